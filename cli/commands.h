@@ -1,0 +1,17 @@
+// The verbs of quorvel-pack. Each returns the process exit code:
+// 0 done, 1 done with something left out, 2 failed or wrong usage.
+#ifndef QUORVEL_CLI_COMMANDS_H_
+#define QUORVEL_CLI_COMMANDS_H_
+
+#include <cstdio>
+
+namespace cli {
+
+enum ExitCode { kExitOk = 0, kExitWarnings = 1, kExitFailed = 2 };
+
+// argv holds the verb's own arguments, without the program and verb names.
+int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err);
+
+}  // namespace cli
+
+#endif  // QUORVEL_CLI_COMMANDS_H_

@@ -1,0 +1,41 @@
+// quorvel-pack: the packager for scripts. A thin layer over the core.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quorvel-pack build SOURCE_PATH\n"
+    "       quorvel-pack --help | --version\n";
+
+struct Verb {
+  const char* name;
+  int (*run)(int argc, char** argv, std::FILE* out, std::FILE* err);
+};
+
+const Verb kVerbs[] = {
+    {"build", cli::RunBuild},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return cli::kExitOk;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("quorvel-pack 1.0");
+    return cli::kExitOk;
+  }
+  if (argc >= 2) {
+    for (const Verb& verb : kVerbs) {
+      if (std::strcmp(argv[1], verb.name) == 0) return verb.run(argc - 2, argv + 2, stdout, stderr);
+    }
+    std::fprintf(stderr, "quorvel-pack: unknown verb \"%s\"\n", argv[1]);
+  }
+  std::fputs(kUsage, stderr);
+  return cli::kExitFailed;
+}

@@ -1,0 +1,92 @@
+// The package file: a four-line header, then one record per packed file.
+//
+//   msg\n  <selected file name>\n  <content path>\n  sd\n
+//   then per file:  <folder line>\n <name>\n <size>\n <size bytes of data>
+//
+// The folder line is "." for the walk root, otherwise "a\b\" style. Nothing
+// follows the last data block: no count, index or trailer.
+#ifndef QUORVEL_PACKAGE_PACKAGE_FORMAT_H_
+#define QUORVEL_PACKAGE_PACKAGE_FORMAT_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace package {
+
+// The package's own limits, the same on every platform.
+constexpr size_t kMaxLineLength = 259;
+constexpr uint64_t kMaxFileSize = 20000000;
+
+struct PackageHeader {
+  std::string fileName;     // line 2: the selected file's name
+  std::string contentPath;  // line 3
+};
+
+// One packed file as a reader sees it. The views point into the package
+// bytes handed to the reader.
+struct FileRecord {
+  std::string_view folderLine;  // "." or ending in a backslash
+  std::string_view name;
+  uint64_t size = 0;
+  std::string_view data;
+  uint64_t offset = 0;  // where the record's folder line begins
+};
+
+// Appends the header and records to an open binary stream. A failed write
+// sticks: ok() stays false and error() says what failed.
+class PackageWriter {
+ public:
+  explicit PackageWriter(std::FILE* stream) : stream_(stream) {}
+
+  bool WriteHeader(const PackageHeader& header);
+  // `folderLine` empty stands for the walk root and is written as ".".
+  bool WriteRecord(std::string_view folderLine, std::string_view name,
+                   const char* data, uint64_t size);
+
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Put(const char* bytes, size_t count);
+  bool PutLine(std::string_view text);
+
+  std::FILE* stream_;
+  bool ok_ = true;
+  std::string error_;
+};
+
+// Reads a package held in memory, mirroring the writer: ReadHeader once,
+// then Next until it returns false; failed() then tells a damaged package
+// from its end, and error()/errorOffset() say what and where.
+class PackageReader {
+ public:
+  explicit PackageReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool ReadHeader(PackageHeader* header);
+  // Header lines exactly as stored (line 1 "msg" and line 4 "sd" are not
+  // checked here; the verifier does that).
+  std::string_view headerLine(int index) const { return headerLines_[index]; }
+  bool Next(FileRecord* record);
+
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+  uint64_t errorOffset() const { return errorOffset_; }
+  uint64_t position() const { return position_; }
+
+ private:
+  bool ReadLine(const char* what, std::string_view* line);
+  bool Fail(uint64_t offset, std::string message);
+
+  std::string_view bytes_;
+  std::string_view headerLines_[4];
+  uint64_t position_ = 0;
+  bool failed_ = false;
+  std::string error_;
+  uint64_t errorOffset_ = 0;
+};
+
+}  // namespace package
+
+#endif  // QUORVEL_PACKAGE_PACKAGE_FORMAT_H_

@@ -1,0 +1,33 @@
+// A buffer that every packed file passes through whole. It is reserved once
+// and kept for the program's run; pages the largest file never reaches are
+// never touched, so they cost address space, not memory.
+#ifndef QUORVEL_PACKAGE_STAGING_BUFFER_H_
+#define QUORVEL_PACKAGE_STAGING_BUFFER_H_
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace package {
+
+class StagingBuffer {
+ public:
+  explicit StagingBuffer(size_t capacity) : capacity_(capacity) {}
+  ~StagingBuffer() { std::free(data_); }
+  StagingBuffer(const StagingBuffer&) = delete;
+  StagingBuffer& operator=(const StagingBuffer&) = delete;
+
+  // nullptr only when the reservation itself fails.
+  char* data() {
+    if (!data_) data_ = static_cast<char*>(std::malloc(capacity_));
+    return data_;
+  }
+  size_t capacity() const { return capacity_; }
+
+ private:
+  size_t capacity_;
+  char* data_ = nullptr;
+};
+
+}  // namespace package
+
+#endif  // QUORVEL_PACKAGE_STAGING_BUFFER_H_

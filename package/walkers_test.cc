@@ -1,0 +1,183 @@
+#include "package/walkers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/test_platform.h"
+#include "tests/test_tree.h"
+
+namespace package {
+namespace {
+
+using testing_support::RecordBytes;
+using testing_support::TestTree;
+
+struct WalkOutput {
+  std::string records;  // the bytes the walk appended
+  std::vector<std::string> leftOut;
+};
+
+template <typename Walk>
+WalkOutput RunWalk(Walk walk) {
+  std::FILE* stream = std::tmpfile();
+  PackageWriter writer(stream);
+  WalkContext context(writer);
+  walk(context);
+  EXPECT_TRUE(writer.ok()) << writer.error();
+  WalkOutput out;
+  out.records.resize(static_cast<size_t>(std::ftell(stream)));
+  std::rewind(stream);
+  if (!out.records.empty()) {
+    EXPECT_EQ(out.records.size(), std::fread(&out.records[0], 1, out.records.size(), stream));
+  }
+  std::fclose(stream);
+  out.leftOut = context.leftOut;
+  return out;
+}
+
+WalkOutput WalkFolder(const std::string& root) {
+  return RunWalk([&](WalkContext& c) { WriteFolderRecords(root, c, ""); });
+}
+
+WalkOutput WalkMatch(const std::string& path) {
+  return RunWalk([&](WalkContext& c) { WriteMatchRecords(path, c, ""); });
+}
+
+TEST(WriteFolderRecords, PacksTheTreeDepthFirstInListingOrder) {
+  TestTree tree;
+  tree.AddFile("readme.txt", "hello");
+  tree.AddFile("maps/lake.bin", "LKB");
+  tree.AddFile("maps/deep/c.dat", "cd");
+  tree.AddFile("a", "four");
+  tree.AddFile("empty.txt", "");
+  tree.AddFile("x/y.txt", "123456789");
+  tree.AddFile("zz/ab", "two-byte name");
+  tree.AddFolder("maps/empty folder");
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  // "a" and "x" have one-byte names: neither packed nor entered.
+  EXPECT_EQ(RecordBytes("maps\\deep\\", "c.dat", "cd") + RecordBytes("maps\\", "lake.bin", "LKB") +
+                RecordBytes(".", "readme.txt", "hello") + RecordBytes("zz\\", "ab", "two-byte name"),
+            out.records);
+  EXPECT_TRUE(out.leftOut.empty());
+}
+
+TEST(WriteFolderRecords, RecordOfReadmeIsByteExact) {
+  TestTree tree;
+  tree.AddFile("readme.txt", "HELLO");
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  EXPECT_EQ(std::string("\x2E\x0A" "readme.txt\x0A" "\x35\x0A" "HELLO"), out.records);
+}
+
+TEST(WriteFolderRecords, CopiesDataUnchangedWhateverItHolds) {
+  TestTree tree;
+  const std::string binary("line\nfeed\r\n\0zero\xFF", 18);
+  tree.AddFile("bin.dat", binary);
+  tree.AddFile("100%s %d.txt", "%s");
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  EXPECT_EQ(RecordBytes(".", "100%s %d.txt", "%s") + RecordBytes(".", "bin.dat", binary), out.records);
+}
+
+TEST(WriteFolderRecords, EmptyOrMissingRootGivesNoRecord) {
+  TestTree tree;
+  tree.AddFile("only/empty", "");
+  tree.AddFolder("only/sub");
+  EXPECT_EQ("", WalkFolder(tree.Path("only", true)).records);
+  EXPECT_TRUE(WalkFolder(tree.Path("only", true)).leftOut.empty());
+
+  WalkOutput missing = WalkFolder(tree.Path("missing", true));
+  EXPECT_EQ("", missing.records);
+  ASSERT_EQ(1u, missing.leftOut.size());
+  EXPECT_NE(std::string::npos, missing.leftOut[0].find("missing")) << missing.leftOut[0];
+}
+
+TEST(WriteFolderRecords, FileOfTheSizeLimitIsPackedWholeAndLargerIsLeftOut) {
+  TestTree tree;
+  tree.AddFileOfSize("big/exact.bin", kMaxFileSize);
+  tree.AddFileOfSize("big/over.bin", kMaxFileSize + 1);
+  tree.AddFile("big/zz.txt", "after");
+  WalkOutput out = WalkFolder(tree.Path("big", true));
+  const std::string head = ".\nexact.bin\n20000000\n";
+  ASSERT_EQ(head.size() + kMaxFileSize + RecordBytes(".", "zz.txt", "after").size(), out.records.size());
+  EXPECT_EQ(head, out.records.substr(0, head.size()));
+  EXPECT_EQ(testing_support::ReadFileBytes(tree.Path("big/exact.bin")),
+            out.records.substr(head.size(), kMaxFileSize));
+  EXPECT_EQ(RecordBytes(".", "zz.txt", "after"), out.records.substr(head.size() + kMaxFileSize));
+  ASSERT_EQ(1u, out.leftOut.size());
+  EXPECT_NE(std::string::npos, out.leftOut[0].find("over.bin")) << out.leftOut[0];
+}
+
+TEST(WriteFolderRecords, UnreadableFileYieldsNoRecordAndIsReported) {
+  TestTree tree;
+  tree.AddFile("locked.txt", "secret");
+  tree.AddFile("open.txt", "fine");
+  auto lock = testing_support::MakeUnreadable(tree.Path("locked.txt"));
+  if (!lock) GTEST_SKIP() << "this platform and user can read every file";
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  EXPECT_EQ(RecordBytes(".", "open.txt", "fine"), out.records);
+  ASSERT_EQ(1u, out.leftOut.size());
+  EXPECT_NE(std::string::npos, out.leftOut[0].find("locked.txt")) << out.leftOut[0];
+}
+
+TEST(WriteFolderRecords, ShortReadYieldsNoRecordAndIsReported) {
+  // Kernel attribute files list a size of a page but give far fewer bytes.
+  const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+  TestTree tree;
+  tree.AddFile("ok.txt", "fine");
+  if (!testing_support::MakeSymbolicLink(shortFile, tree.Path("short.txt")) ||
+      testing_support::ReadFileBytes(shortFile).empty()) {
+    GTEST_SKIP() << "no file here lists more bytes than it gives";
+  }
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
+  ASSERT_EQ(1u, out.leftOut.size());
+  EXPECT_NE(std::string::npos, out.leftOut[0].find("short.txt")) << out.leftOut[0];
+}
+
+TEST(WriteFolderRecords, LinkToAFolderIsReportedNotFollowed) {
+  TestTree tree;
+  tree.AddFile("item/real/f.txt", "data");
+  if (!testing_support::MakeSymbolicLink(tree.Path("item"), tree.Path("item/loop"))) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  WalkOutput out = WalkFolder(tree.Path("item", true));
+  EXPECT_EQ(RecordBytes("real\\", "f.txt", "data"), out.records);
+  ASSERT_EQ(1u, out.leftOut.size());
+  EXPECT_NE(std::string::npos, out.leftOut[0].find("loop")) << out.leftOut[0];
+}
+
+TEST(WriteMatchRecords, PacksTheOneFileThePathNames) {
+  TestTree tree;
+  tree.AddFile("s/splash.wav", "RIFF....");
+  tree.AddFile("s/a", "1");
+  tree.AddFile("s/empty.wav", "");
+  tree.AddFolder("s/folder.wav");
+  EXPECT_EQ(RecordBytes(".", "splash.wav", "RIFF...."), WalkMatch(tree.Path("s/splash.wav")).records);
+
+  const char* const nothing[] = {"s/a", "s/empty.wav", "s/folder.wav"};
+  for (const char* path : nothing) {
+    SCOPED_TRACE(path);
+    WalkOutput out = WalkMatch(tree.Path(path));
+    EXPECT_EQ("", out.records);
+    EXPECT_TRUE(out.leftOut.empty());
+  }
+  WalkOutput missing = WalkMatch(tree.Path("s/none.wav"));
+  EXPECT_EQ("", missing.records);
+  EXPECT_EQ(1u, missing.leftOut.size());
+}
+
+TEST(WriteFolderRecords, SkipsAnExcludedFileByIdentityNotByName) {
+  TestTree tree;
+  tree.AddFile("item/out.dat", "the package");
+  tree.AddFile("item/sub/out.dat", "same name, other file");
+  platform::FileIdentity identity;
+  ASSERT_TRUE(platform::IdentifyFile(tree.Path("item/out.dat"), &identity));
+  WalkOutput out = RunWalk([&](WalkContext& c) {
+    c.excluded.push_back({"OUT.DAT", identity});
+    WriteFolderRecords(tree.Path("item", true), c, "");
+  });
+  EXPECT_EQ(RecordBytes("sub\\", "out.dat", "same name, other file"), out.records);
+}
+
+}  // namespace
+}  // namespace package

@@ -1,0 +1,55 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/test_platform.h"
+
+namespace testing_support {
+
+namespace {
+
+class ModeRestorer : public UnreadableFile {
+ public:
+  explicit ModeRestorer(std::string path) : path_(std::move(path)) { chmod(path_.c_str(), 0); }
+  ~ModeRestorer() override { chmod(path_.c_str(), 0644); }
+
+ private:
+  std::string path_;
+};
+
+class FileSizeLimit : public WriteLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() override {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedHandler_);
+  }
+
+ private:
+  rlimit saved_;
+  void (*savedHandler_)(int);
+};
+
+}  // namespace
+
+std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
+  if (geteuid() == 0) return nullptr;
+  return std::make_unique<ModeRestorer>(path);
+}
+
+std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes) {
+  return std::make_unique<FileSizeLimit>(bytes);
+}
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,92 @@
+#include "tests/test_tree.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <random>
+
+#include "platform/file_system.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+TestTree::TestTree() {
+  static std::atomic<int> counter{0};
+  std::random_device random;
+  for (;;) {
+    fs::path candidate = fs::temp_directory_path() /
+                         ("quorvel-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+    if (fs::create_directory(candidate)) {
+      root_ = candidate;
+      break;
+    }
+  }
+}
+
+TestTree::~TestTree() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string TestTree::Path(const std::string& relative, bool trailing) const {
+  std::string result = root_.string();
+  if (!relative.empty()) result += platform::kPathSeparator;
+  for (char c : relative) result += c == '/' ? platform::kPathSeparator : c;
+  if (trailing) result += platform::kPathSeparator;
+  return result;
+}
+
+void TestTree::AddFile(const std::string& relative, const std::string& content) const {
+  fs::path path = Path(relative);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+void TestTree::AddFileOfSize(const std::string& relative, uint64_t size) const {
+  fs::path path = Path(relative);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  std::string chunk(1 << 16, '\0');
+  for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 7 + 3);
+  for (uint64_t left = size; left > 0;) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    out.write(chunk.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+}
+
+void TestTree::AddFolder(const std::string& relative) const { fs::create_directories(Path(relative)); }
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const fs::path& folder)
+    : previous_(fs::current_path()) {
+  fs::current_path(folder);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ListFolder(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RecordBytes(const std::string& folderLine, const std::string& name, const std::string& data) {
+  return folderLine + "\n" + name + "\n" + std::to_string(data.size()) + "\n" + data;
+}
+
+std::string HeaderBytes(const std::string& fileName, const std::string& contentPath) {
+  return "msg\n" + fileName + "\n" + contentPath + "\nsd\n";
+}
+
+}  // namespace testing_support

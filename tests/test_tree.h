@@ -1,0 +1,53 @@
+// Scoped folders on the real disk for tests, and small file helpers.
+#ifndef QUORVEL_TESTS_TEST_TREE_H_
+#define QUORVEL_TESTS_TEST_TREE_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TestTree {
+ public:
+  TestTree();
+  ~TestTree();
+  TestTree(const TestTree&) = delete;
+  TestTree& operator=(const TestTree&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  // `relative` uses '/' between components; the result uses the platform's
+  // separator and, for a folder, ends with it when `trailing` is set.
+  std::string Path(const std::string& relative, bool trailing = false) const;
+  void AddFile(const std::string& relative, const std::string& content) const;
+  void AddFileOfSize(const std::string& relative, uint64_t size) const;
+  void AddFolder(const std::string& relative) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Makes `folder` the process's working directory until the object goes.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::filesystem::path& folder);
+  ~ScopedWorkingDirectory();
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+std::vector<std::string> ListFolder(const std::filesystem::path& folder);
+
+// The bytes of one record as the package stores it.
+std::string RecordBytes(const std::string& folderLine, const std::string& name,
+                        const std::string& data);
+std::string HeaderBytes(const std::string& fileName, const std::string& contentPath);
+
+}  // namespace testing_support
+
+#endif  // QUORVEL_TESTS_TEST_TREE_H_
