@@ -157,7 +157,7 @@ BuildResult BuildPackage(std::string_view sourcePath) {
   }
   if (!platform::ReplaceFileWith(packageName, tempName, &error)) {
     platform::RemoveFile(tempName);
-    return Refuse("Cannot replace package " + packageName + ": " + error, packageName);
+    return Refuse("Cannot save package " + packageName + ": " + error, packageName);
   }
 
   BuildResult result;

@@ -101,5 +101,188 @@ TEST_F(BuildPackageTest, EachKindNamesWritesAndFillsItsPackage) {
   }
 }
 
+TEST_F(BuildPackageTest, EmptySourcePathDoesNothing) {
+  BuildResult result = BuildPackage("");
+  EXPECT_FALSE(result.hasStatus());
+  EXPECT_EQ("", result.statusText);
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(BuildPackageTest, SecondBuildReplacesTheFirst) {
+  tree_.AddFile("content/c/fish/Pike/fish.def", "one");
+  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source("c/fish/Pike/fish.def")).outcome);
+  tree_.AddFile("content/c/fish/Pike/fish.def", "two!");
+  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source("c/fish/Pike/fish.def")).outcome);
+  EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "two!"), Output("fish_Pike.dat"));
+  EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
+}
+
+// The working directory is the item folder, as after a browse that moved it:
+// neither the package being written nor the one it replaces is packed.
+TEST_F(BuildPackageTest, NeverPacksItsOwnPackage) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
+  const std::string source = Source("c/outings/Lake/outing.def");
+  const std::string expected = HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def");
+  for (int build = 1; build <= 2; ++build) {
+    SCOPED_TRACE(build);
+    BuildResult result = BuildPackage(source);
+    EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
+    EXPECT_EQ(expected, ReadFileBytes("outing_Lake.dat"));
+  }
+  EXPECT_EQ((std::vector<std::string>{"outing.def", "outing_Lake.dat"}), ListFolder("."));
+}
+
+TEST_F(BuildPackageTest, PackageOfTheSameNameElsewhereIsPacked) {
+  tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "not ours");
+  tree_.AddFile("out/outing_Lake.dat", "earlier package");
+  BuildResult result = BuildPackage(Source("c/outings/Lake/outing_Lake.dat"));
+  EXPECT_EQ(HeaderBytes("outing_Lake.dat", "outings/Lake") + RecordBytes(".", "outing_Lake.dat", "not ours"),
+            Output("outing_Lake.dat"));
+}
+
+TEST_F(BuildPackageTest, LeftOutItemsAreReportedAndThePackageStaysReadable) {
+  tree_.AddFile("content/c/food/Bread/a.txt", "keep");
+  tree_.AddFileOfSize("content/c/food/Bread/huge.bin", kMaxFileSize + 1);
+  tree_.AddFile("content/c/food/Bread/z.txt", "keep too");
+  BuildResult result = BuildPackage(Source("c/food/Bread/a.txt"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
+  EXPECT_EQ("Left out 1 item from package food_Bread.dat", result.statusText);
+  ASSERT_EQ(1u, result.leftOut.size());
+  EXPECT_NE(std::string::npos, result.leftOut[0].find("huge.bin")) << result.leftOut[0];
+  EXPECT_EQ(HeaderBytes("a.txt", "food/Bread") + RecordBytes(".", "a.txt", "keep") +
+                RecordBytes(".", "z.txt", "keep too"),
+            Output("food_Bread.dat"));
+}
+
+TEST_F(BuildPackageTest, MissingSoundFileLeavesHeaderAndIsReported) {
+  BuildResult result = BuildPackage(Source("c/sound/none.wav"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
+  EXPECT_EQ(HeaderBytes("none.wav", "sound"), Output("sound_none.dat"));
+}
+
+TEST_F(BuildPackageTest, FailedWriteKeepsTheEarlierPackageAndLeavesNoTemporaryFile) {
+  tree_.AddFileOfSize("content/c/fish/Pike/big.bin", 100000);
+  tree_.AddFile("out/fish_Pike.dat", "earlier package");
+  {
+    auto limit = testing_support::LimitFileWrites(50000);
+    if (!limit) GTEST_SKIP() << "this platform cannot make writes fail";
+    BuildResult result = BuildPackage(Source("c/fish/Pike/big.bin"));
+    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+    EXPECT_EQ(0u, result.statusText.find("Cannot write package fish_Pike.dat: ")) << result.statusText;
+  }
+  EXPECT_EQ("earlier package", Output("fish_Pike.dat"));
+  EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
+}
+
+TEST_F(BuildPackageTest, PackageThatCannotBeSavedIsReportedAndNoTemporaryFileStays) {
+  tree_.AddFile("content/c/fish/Pike/fish.def", "x1");
+  tree_.AddFile("out/fish_Pike.dat/inside", "a folder where the package would go");
+  BuildResult result = BuildPackage(Source("c/fish/Pike/fish.def"));
+  EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+  EXPECT_EQ(0u, result.statusText.find("Cannot save package fish_Pike.dat: ")) << result.statusText;
+  EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
+  EXPECT_EQ("a folder where the package would go", Output("fish_Pike.dat/inside"));
+}
+
+// '/' in these texts stands for the platform's separator.
+std::string Native(std::string text) {
+  for (char& ch : text) ch = ch == '/' ? platform::kPathSeparator : ch;
+  return text;
+}
+
+TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
+  struct RefusalCase {
+    std::string source;
+    std::string status;
+  };
+  const RefusalCase cases[] = {
+      {"outing.def", "Cannot build: select a file inside the item folder"},
+      {"Lake/outing.def", "Cannot build: select a file inside the item folder"},
+      {"/Lake", "Cannot build: select a file inside the item folder"},
+      {"c/sound/*.wav", "Cannot build: " + Native("c/sound/*.wav") + " holds a wildcard (* or ?)"},
+      {"c/x/take?.mp3", "Cannot build: " + Native("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
+      {"c/fish/a*b/x.txt", "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
+      {"c/fish/a:b/x.txt", "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
+      {"c/x/a|b<c>/x.txt", "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
+      {"c/x/q\"\x01/x.txt", "Cannot build: package name combo_q\"\x01.dat holds a character that file names cannot hold"},
+      // Short enough for the path limits of every platform.
+      {"c/" + std::string(250, 'F') + "/x", "Cannot build: the item folder's name is too long for a package name"},
+      {"c/" + std::string(250, 's') + ".wav", "Cannot build: the sound file's name is too long for a package name"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    BuildResult result = BuildPackage(Native(c.source));
+    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+    EXPECT_EQ(c.status, result.statusText);
+    EXPECT_TRUE(OutputFiles().empty());
+  }
+}
+
+TEST_F(BuildPackageTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the backslash separates names here";
+  BuildResult result = BuildPackage("c/x/y/a\\b.wav");
+  EXPECT_EQ("Cannot build: package name sound_a\\b.dat holds a character that file names cannot hold",
+            result.statusText);
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
+  // Package names of exactly 259 characters pass the package's limits. The
+  // file system may still refuse a name that long (most take 255 bytes, and
+  // Windows counts the working directory too); then the build says so and
+  // leaves no temporary file behind.
+  const std::string folder(249, 'F'), stem(249, 's');
+  const std::string sources[] = {Native("c/" + folder + "/x"), Native("c/" + stem + ".wav")};
+  const std::string packages[] = {"combo_" + folder + ".dat", "sound_" + stem + ".dat"};
+  for (int i = 0; i < 2; ++i) {
+    BuildResult result = BuildPackage(sources[i]);
+    SCOPED_TRACE(result.statusText);
+    EXPECT_EQ(packages[i], result.packageFileName);
+    EXPECT_NE(0u, result.statusText.find("Cannot build"));
+    if (result.outcome == BuildOutcome::kFailed) {
+      EXPECT_EQ(0u, result.statusText.find("Cannot save package " + packages[i] + ": "));
+      EXPECT_TRUE(OutputFiles().empty());
+    } else {
+      EXPECT_EQ(std::vector<std::string>{packages[i]}, OutputFiles());
+    }
+  }
+}
+
+TEST_F(BuildPackageTest, SourcePathBeyondThePlatformLimitIsRefused) {
+  std::string source = "c";
+  while (source.size() <= platform::kMaxPathLength) source += std::string(1, platform::kPathSeparator) + "abcdefgh";
+  source += std::string(1, platform::kPathSeparator) + "x.wav";
+  BuildResult result = BuildPackage(source);
+  EXPECT_EQ("Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) + " characters",
+            result.statusText);
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(BuildPackageTest, FewSeparators) {
+  // One separator is enough for a sound.
+  tree_.AddFile("out/s/splash.wav", "wave");
+  BuildResult sound = BuildPackage(Native("s/splash.wav"));
+  EXPECT_EQ("Created package sound_splash.dat", sound.statusText);
+  EXPECT_EQ(HeaderBytes("splash.wav", "sound") + RecordBytes(".", "splash.wav", "wave"), Output("sound_splash.dat"));
+
+  // Two separators: the folder kinds walk the path without its file name.
+  tree_.AddFile("out/x/Lake/outing.def", "def");
+  BuildResult outing = BuildPackage(Native("x/Lake/outing.def"));
+  EXPECT_EQ("Created package outing_Lake.dat", outing.statusText);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def"),
+            Output("outing_Lake.dat"));
+}
+
+TEST_F(BuildPackageTest, SoundNamesTheFileAsStored) {
+  tree_.AddFile("content/c/sound/Splash.WAV", "wave");
+  std::string typed = Source("c/sound/sPLASH.wav");
+  platform::FileIdentity identity;
+  if (!platform::IdentifyFile(typed, &identity)) GTEST_SKIP() << "file names here are case-sensitive";
+  BuildResult result = BuildPackage(typed);
+  EXPECT_EQ("Created package sound_sPLASH.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"), Output("sound_sPLASH.dat"));
+}
+
 }  // namespace
 }  // namespace package
