@@ -78,6 +78,18 @@ TEST(WriteFolderRecords, CopiesDataUnchangedWhateverItHolds) {
   EXPECT_EQ(RecordBytes(".", "100%s %d.txt", "%s") + RecordBytes(".", "bin.dat", binary), out.records);
 }
 
+TEST(WriteFolderRecords, HiddenAndSystemFilesArePackedLikeAnyOther) {
+  TestTree tree;
+  tree.AddFile(".hidden", "dot");
+  tree.AddFile("sys/marked.bin", "marks");
+  bool marked = testing_support::MarkHiddenAndSystem(tree.Path("sys/marked.bin")) &&
+                testing_support::MarkHiddenAndSystem(tree.Path("sys"));
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  EXPECT_EQ(RecordBytes(".", ".hidden", "dot") + RecordBytes("sys\\", "marked.bin", "marks"), out.records)
+      << (marked ? "with hidden and system marks" : "no such marks here");
+  EXPECT_TRUE(out.leftOut.empty());
+}
+
 TEST(WriteFolderRecords, EmptyOrMissingRootGivesNoRecord) {
   TestTree tree;
   tree.AddFile("only/empty", "");

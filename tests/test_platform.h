@@ -24,6 +24,10 @@ class WriteLimit {
 };
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes);
 
+// Gives a file the platform's hidden and system marks where it has them;
+// false where it has none (a leading dot is only a naming habit there).
+bool MarkHiddenAndSystem(const std::string& path);
+
 // Makes `link` a symbolic link to `target`; false where that cannot be done.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 

@@ -27,6 +27,10 @@ std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
 
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t) { return nullptr; }
 
+bool MarkHiddenAndSystem(const std::string& path) {
+  return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) != 0;
+}
+
 bool MakeSymbolicLink(const std::string&, const std::string&) { return false; }
 
 }  // namespace testing_support
