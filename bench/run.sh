@@ -1,0 +1,134 @@
+#!/bin/bash
+# Times `quorvel-pack build` against `tar -cf` and `cat` of the same files on
+# three generated trees, with a warm page cache, and prints the median times,
+# the packer's ratios to tar and cat, and its peak memory.
+#
+# usage: bench/run.sh [--tiny] [--rounds N] [--pack PATH] [--wine [--exe PATH]] [--trees DIR]
+#   --tiny     small trees and two rounds: checks that the benchmark runs
+#   --rounds   timed rounds; each round runs packer, tar and cat once, in turn
+#   --pack     an existing quorvel-pack; otherwise build/bench-native is built
+#   --wine     times the Windows quorvel-pack.exe under wine instead
+#              (build/bench-windows unless --exe names one)
+#   --trees    where the trees are made and kept (default build/bench-trees*)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+tiny=0 rounds="" pack="" wine=0 exe="" trees=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tiny) tiny=1 ;;
+    --rounds) rounds=$2; shift ;;
+    --pack) pack=$(realpath "$2"); shift ;;
+    --wine) wine=1 ;;
+    --exe) exe=$(realpath "$2"); shift ;;
+    --trees) trees=$2; shift ;;
+    *) echo "bench: unknown argument \"$1\"" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ "$tiny" = 1 ]; then
+  : "${rounds:=2}" "${trees:=build/bench-trees-tiny}"
+else
+  : "${rounds:=7}" "${trees:=build/bench-trees}"
+fi
+
+for tool in hyperfine /usr/bin/time g++ tar; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing: run tools/setup.sh" >&2; exit 1; }
+done
+
+# The programs under test.
+if [ "$wine" = 1 ]; then
+  if [ -z "$exe" ]; then
+    cmake -S . -B build/bench-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/bench-windows -j2 --target quorvel-pack >/dev/null
+    exe=$repo/build/bench-windows/cli/quorvel-pack.exe
+  fi
+  export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-bench} WINEDEBUG=-all
+  [ -f "$WINEPREFIX/system.reg" ] || cp -a "$HOME/.wine" "$WINEPREFIX"
+  # One server for the whole run, so that no timed start pays for it.
+  wineserver -p
+  trap 'wineserver -k || true' EXIT
+elif [ -z "$pack" ]; then
+  cmake -S . -B build/bench-native -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ >/dev/null
+  cmake --build build/bench-native -j2 --target quorvel-pack >/dev/null
+  pack=$repo/build/bench-native/cli/quorvel-pack
+fi
+
+# The trees, made once per shape and seed.
+mkdir -p build/bench-tools "$trees"
+trees=$(realpath "$trees")
+g++ -O2 -std=c++17 -o build/bench-tools/make_trees bench/make_trees.cc
+stamp="seed 20261216 tiny $tiny $(sha1sum bench/make_trees.cc | cut -c1-12)"
+if [ "$(cat "$trees/.stamp" 2>/dev/null)" != "$stamp" ]; then
+  echo "bench: making the trees in $trees"
+  rm -rf "${trees:?}"/small "$trees"/large "$trees"/mixed "$trees/.stamp"
+  build/bench-tools/make_trees "$trees" $([ "$tiny" = 1 ] && echo --tiny)
+  echo "$stamp" >"$trees/.stamp"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [ "$wine" = 1 ] && wineserver -k; true' EXIT
+out=$work/out
+mkdir "$out"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores," \
+  "$(free -g | awk '/Mem:/ { print $2 }') GiB; $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "packer: $([ "$wine" = 1 ] && echo "wine $exe" || echo "$pack"); rounds: $rounds"
+printf '%-6s %6s %9s %9s %9s %9s %8s %8s %9s %9s\n' tree files MiB pack_s tar_s cat_s pack/tar pack/cat peak_MiB limit_MiB
+
+for tree in small large mixed; do
+  (cd "$trees" && find "$tree" -type f | LC_ALL=C sort) >"$work/$tree.list"
+  files=$(wc -l <"$work/$tree.list")
+  bytes=$(cd "$trees" && xargs -d '\n' -a "$work/$tree.list" stat -c %s | awk '{ s += $1; if ($1 > m) m = $1 } END { print s, m }')
+  total=${bytes% *} largest=${bytes#* }
+  if [ "$wine" = 1 ]; then
+    pack_cmd="wine '$exe' build '$(winepath -w "$trees/$tree/item.def")' >/dev/null"
+  else
+    pack_cmd="'$pack' build '$trees/$tree/item.def' >/dev/null"
+  fi
+  tar_cmd="tar -cf '$out/tree.tar' -C '$trees' '$tree'"
+  cat_cmd="cd '$trees' && xargs -d '\n' -a '$work/$tree.list' cat >'$out/tree.cat'"
+
+  # Warm the page cache and check that every command works.
+  xargs -d '\n' -a "$work/$tree.list" -I{} cat "$trees/{}" >/dev/null 2>&1 || true
+  (cd "$out" && bash -c "$pack_cmd" && bash -c "$tar_cmd" && bash -c "$cat_cmd")
+
+  : >"$work/times"
+  for ((round = 0; round < rounds; ++round)); do
+    # One run of each command per round, so that the three alternate.
+    (cd "$out" && hyperfine --runs 1 --shell=bash --style=none --prepare "rm -f '$out'/*" \
+      --export-csv "$work/round.csv" "$pack_cmd" "$tar_cmd" "$cat_cmd" >/dev/null)
+    tail -n +2 "$work/round.csv" | awk -F, '{ print NR, $2 }' >>"$work/times"
+  done
+  pack_s=$(awk '$1 == 1 { print $2 }' "$work/times" | median)
+  tar_s=$(awk '$1 == 2 { print $2 }' "$work/times" | median)
+  cat_s=$(awk '$1 == 3 { print $2 }' "$work/times" | median)
+
+  if [ "$wine" = 1 ]; then
+    peak="-"
+  else
+    peak=$(cd "$out" && /usr/bin/time -f %M bash -c "exec $pack_cmd" 2>&1 >/dev/null | tail -1)
+    peak=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
+  fi
+  limit=$(awk -v b="$largest" 'BEGIN { printf "%.1f", b / 1048576 + 8 }')
+  awk -v t="$tree" -v f="$files" -v b="$total" -v p="$pack_s" -v r="$tar_s" -v c="$cat_s" \
+    -v m="$peak" -v l="$limit" 'BEGIN {
+      printf "%-6s %6d %9.1f %9.4f %9.4f %9.4f %8.2f %8.2f %9s %9s\n",
+        t, f, b / 1048576, p, r, c, p / r, p / c, m, l }'
+  echo "$tree $pack_s $tar_s $cat_s $peak $limit" >>"$work/summary"
+done
+
+# The targets hold for the native build only.
+if [ "$wine" = 0 ]; then
+  awk '
+    function verdict(ok) { return ok ? "met" : "MISSED" }
+    $1 == "small" { printf "target small files: packer <= 1.0 x tar: %.2f, %s\n", $2 / $3, verdict($2 <= $3) }
+    $1 == "large" { printf "target large files: packer <= 1.1 x cat: %.2f, %s\n", $2 / $4, verdict($2 <= 1.1 * $4) }
+    { if ($5 > $6) over = over " " $1 }
+    END { printf "target peak memory <= largest file + 8 MiB: %s\n", over == "" ? "met on every tree" : "MISSED on" over }
+  ' "$work/summary"
+fi
