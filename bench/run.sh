@@ -122,8 +122,8 @@ for tree in small large mixed; do
   echo "$tree $pack_s $tar_s $cat_s $peak $limit" >>"$work/summary"
 done
 
-# The targets hold for the native build only.
-if [ "$wine" = 0 ]; then
+# The targets are for the native build on the full trees.
+if [ "$wine" = 0 ] && [ "$tiny" = 0 ]; then
   awk '
     function verdict(ok) { return ok ? "met" : "MISSED" }
     $1 == "small" { printf "target small files: packer <= 1.0 x tar: %.2f, %s\n", $2 / $3, verdict($2 <= $3) }

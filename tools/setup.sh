@@ -7,6 +7,7 @@ packages=(
   cmake make g++ libgtest-dev googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine fonts-wine xvfb xdotool imagemagick
+  hyperfine time
 )
 missing=()
 for p in "${packages[@]}"; do

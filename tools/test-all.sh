@@ -11,6 +11,9 @@ for preset in native windows; do
   cmake --build --preset "$preset"
 done
 
+echo "== benchmark: a quick run on tiny trees"
+bash bench/run.sh --tiny --pack build/native/cli/quorvel-pack
+
 status=0
 for preset in native windows; do
   echo "== $preset: tests"
