@@ -1,0 +1,11 @@
+// The program's entry point: runs the global application object.
+#include <windows.h>
+
+#include "framework/win_app.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  CWinApp* app = CWinApp::Instance();
+  if (app == nullptr) return 1;
+  if (app->InitInstance()) app->Run();
+  return app->ExitInstance();
+}

@@ -1,0 +1,7 @@
+#include "framework/paint_dc.h"
+
+#include "framework/wnd.h"
+
+CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
+
+CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }

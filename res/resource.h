@@ -1,0 +1,17 @@
+// Resource ids shared by quorvel.rc and the dialogs' code.
+#ifndef QUORVEL_RES_RESOURCE_H_
+#define QUORVEL_RES_RESOURCE_H_
+
+#define IDD_ABOUT 100
+#define IDS_ABOUT_MENU 101
+#define IDD_PACKAGER 102
+#define IDI_MAIN 128
+#define IDC_SOURCE_PATH 1000
+#define IDC_BROWSE 1004
+#define IDC_STATUS 1009
+
+// The About command of the system menu; the platform keeps the four low
+// bits of system commands for itself.
+#define IDM_ABOUT 0x0010
+
+#endif  // QUORVEL_RES_RESOURCE_H_

@@ -1,0 +1,26 @@
+#include "ui/quorvel_app.h"
+
+#include "ui/quorvel_dlg.h"
+
+// The one application object; the entry point runs it.
+CQuorvelApp theApp;
+
+bool CQuorvelApp::RouteCommand(UINT id) {
+  if (id == ID_HELP) {
+    CWinApp::OnHelp();
+    return true;
+  }
+  return CWinApp::RouteCommand(id);
+}
+
+BOOL CQuorvelApp::InitInstance() {
+  AfxEnableControlContainer();
+
+  CQuorvelDlg dlg;
+  m_pMainWnd = &dlg;
+  dlg.DoModal();
+  m_pMainWnd = nullptr;
+
+  // The dialog has ended: skip the message loop and end the program.
+  return FALSE;
+}
