@@ -11,6 +11,9 @@ enum ExitCode { kExitOk = 0, kExitWarnings = 1, kExitFailed = 2 };
 
 // argv holds the verb's own arguments, without the program and verb names.
 int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunList(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace cli
 

@@ -8,6 +8,10 @@ namespace {
 
 const char kUsage[] =
     "usage: quorvel-pack build SOURCE_PATH\n"
+    "       quorvel-pack list PACKAGE\n"
+    "       quorvel-pack verify PACKAGE\n"
+    "       quorvel-pack extract [--force] PACKAGE [DIR]\n"
+    "       quorvel-pack VERB --help | --version\n"
     "       quorvel-pack --help | --version\n";
 
 struct Verb {
@@ -17,7 +21,15 @@ struct Verb {
 
 const Verb kVerbs[] = {
     {"build", cli::RunBuild},
+    {"list", cli::RunList},
+    {"verify", cli::RunVerify},
+    {"extract", cli::RunExtract},
 };
+
+int PrintVersion() {
+  std::puts("quorvel-pack 1.0");
+  return cli::kExitOk;
+}
 
 }  // namespace
 
@@ -26,13 +38,13 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return cli::kExitOk;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("quorvel-pack 1.0");
-    return cli::kExitOk;
-  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return PrintVersion();
   if (argc >= 2) {
     for (const Verb& verb : kVerbs) {
-      if (std::strcmp(argv[1], verb.name) == 0) return verb.run(argc - 2, argv + 2, stdout, stderr);
+      if (std::strcmp(argv[1], verb.name) != 0) continue;
+      // Every verb is part of the one program and shares its version.
+      if (argc == 3 && std::strcmp(argv[2], "--version") == 0) return PrintVersion();
+      return verb.run(argc - 2, argv + 2, stdout, stderr);
     }
     std::fprintf(stderr, "quorvel-pack: unknown verb \"%s\"\n", argv[1]);
   }

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/verb_test_support.h"
+#include "package/build_package.h"
+#include "tests/test_platform.h"
+#include "tests/test_tree.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HeaderBytes;
+using testing_support::ReadFileBytes;
+using testing_support::RecordBytes;
+using testing_support::ScopedWorkingDirectory;
+using testing_support::TestTree;
+
+// Every regular file below `folder`, by its path relative to it.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), folder).generic_string()] = ReadFileBytes(entry.path());
+  }
+  return files;
+}
+
+std::string RandomBytes(std::mt19937* random, size_t size) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>((*random)() & 0xFF);
+  return bytes;
+}
+
+TEST(ExtractCommand, BuildThenExtractReproducesEveryFile) {
+  TestTree tree;
+  std::mt19937 random(20261216);
+  const char* const folders[] = {"", "maps/", "maps/deep lake/", "maps/deep lake/100% dark/", "50% off/"};
+  const char* const names[] = {"readme.txt", "a b.bin", "%s%d%n.dat", "x%20y z"};
+  for (const char* folder : folders) {
+    for (const char* name : names) {
+      tree.AddFile(std::string("c/stuff/My Item/") + folder + name,
+                   RandomBytes(&random, 1 + random() % 3000));
+    }
+  }
+  tree.AddFile("c/stuff/My Item/maps/lines.txt", std::string("\n\r\n\0\n", 5));
+  tree.AddFile("c/stuff/My Item/big.bin", RandomBytes(&random, 1 << 20));
+  tree.AddFolder("out");
+  ScopedWorkingDirectory cwd(tree.root() / "out");
+  package::BuildResult built = package::BuildPackage(tree.Path("c/stuff/My Item/readme.txt"));
+  ASSERT_EQ(package::BuildOutcome::kComplete, built.outcome) << built.statusText;
+
+  const std::map<std::string, std::string> expected = FilesBelow(tree.Path("c/stuff/My Item"));
+  ASSERT_EQ(22u, expected.size());
+  VerbOutput named = RunVerb(RunExtract, {built.packageFileName, tree.Path("named")});
+  EXPECT_EQ(kExitOk, named.exitCode) << named.err;
+  uint64_t total = 0;
+  for (const auto& file : expected) total += file.second.size();
+  EXPECT_EQ(
+      "Extracted 22 of 22 files (" + std::to_string(total) + " bytes) into " + tree.Path("named") + "\n",
+      named.out);
+  EXPECT_EQ(expected, FilesBelow(tree.Path("named")));
+
+  VerbOutput byDefault = RunVerb(RunExtract, {built.packageFileName});
+  EXPECT_EQ(kExitOk, byDefault.exitCode) << byDefault.err;
+  EXPECT_EQ(expected, FilesBelow(tree.root() / "out" / "combo_My Item"));
+}
+
+// A package whose second record is `bad`, between two good ones.
+std::string PackageWithBadRecord(const std::string& folderLine, const std::string& name) {
+  return HeaderBytes("a.txt", ".") + RecordBytes(".", "first.txt", "one") +
+         RecordBytes(folderLine, name, "evil") + RecordBytes("ok\\", "last.txt", "three");
+}
+
+TEST(ExtractCommand, UnsafePathsAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string folderLine, name, reason;
+  } cases[] = {
+      {"\\tmp\\", "evil.txt", "absolute path"},
+      {"/tmp/", "evil.txt", "absolute path"},
+      {".", "/tmp/evil.txt", "absolute path"},
+      {"C:\\Windows\\", "evil.txt", "drive letter"},
+      {".", "c:evil.txt", "drive letter"},
+      {"..\\", "evil.txt", "the name \"..\""},
+      {"ok\\..\\..\\", "evil.txt", "the name \"..\""},
+      {".", "..", "the name \"..\""},
+      {".\\", "evil.txt", "the name \".\""},
+      {"ok\\\\", "evil.txt", "an empty name"},
+      {".", "", "an empty name"},
+      {"ok", "evil.txt", "neither \".\" nor ends in a backslash"},
+      {".", "evil.txt:stream", "':'"},
+      {"ok:stream\\", "evil.txt", "':'"},
+      {".", "CON", "device name"},
+      {".", "nul.txt", "device name"},
+      {"aux\\", "evil.txt", "device name"},
+      {".", "PRN.tar.gz", "device name"},
+      {".", "Com7", "device name"},
+      {"lpt2.d\\", "evil.txt", "device name"},
+      {".", "evil.", "ending in a dot"},
+      {"dir.\\", "evil.txt", "ending in a dot"},
+      {".", "evil ", "ending in a space"},
+      {".", "e/vil.txt", "the byte 0x2F"},
+      {".", "e\\vil.txt", "the byte 0x5C"},
+      {".", "e*vil", "the byte 0x2A"},
+      {".", "e?vil", "the byte 0x3F"},
+      {".", "e|vil", "the byte 0x7C"},
+      {".", "e<vil>", "the byte 0x3C"},
+      {".", "e\"vil", "the byte 0x22"},
+      {".", "e\tvil", "the byte 0x09"},
+      {"e\x01vil\\", "x.txt", "the byte 0x01"},
+  };
+  TestTree tree;
+  for (const Case& c : cases) {
+    tree.AddFile("bad.dat", PackageWithBadRecord(c.folderLine, c.name));
+    VerbOutput result = RunVerb(RunExtract, {tree.Path("bad.dat"), tree.Path("target")});
+    EXPECT_EQ(kExitFailed, result.exitCode) << c.folderLine << " / " << c.name;
+    EXPECT_EQ("", result.out);
+    const std::string recordText = tree.Path("bad.dat") + ": record 2 (";
+    EXPECT_NE(std::string::npos, result.err.find(recordText)) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find(c.reason))
+        << c.folderLine << " / " << c.name << ": " << result.err;
+    EXPECT_NE(std::string::npos, result.err.find(": nothing extracted\n")) << result.err;
+    EXPECT_FALSE(fs::exists(tree.Path("target"))) << c.folderLine << " / " << c.name;
+    EXPECT_FALSE(fs::exists(tree.root() / "evil.txt"));
+  }
+}
+
+TEST(ExtractCommand, DamagedOrForeignPackageWritesNothing) {
+  const std::string good = HeaderBytes("a.txt", ".") + RecordBytes(".", "first.txt", "one");
+  struct Case {
+    std::string bytes, message;
+  } cases[] = {
+      {good + ".\nsecond.txt\n9\nshort", "damaged at byte " + std::to_string(good.size() + 15)},
+      {good + ".\nsecond.txt\nnine\n", "damaged at byte " + std::to_string(good.size() + 13)},
+      {"msg\nno end", "damaged at byte 4"},
+      {"MSG\na\nb\nsd\n" + RecordBytes(".", "first.txt", "one"), "not a package"},
+  };
+  TestTree tree;
+  for (const Case& c : cases) {
+    tree.AddFile("bad.dat", c.bytes);
+    VerbOutput result = RunVerb(RunExtract, {tree.Path("bad.dat"), tree.Path("target")});
+    EXPECT_EQ(kExitFailed, result.exitCode);
+    EXPECT_NE(std::string::npos, result.err.find(tree.Path("bad.dat") + ": " + c.message)) << result.err;
+    EXPECT_FALSE(fs::exists(tree.Path("target"))) << c.message;
+  }
+}
+
+TEST(ExtractCommand, ExistingFilesAreOverwrittenOnlyWithForce) {
+  TestTree tree;
+  tree.AddFile("p.dat", HeaderBytes("a.txt", ".") + RecordBytes(".", "first.txt", "one") +
+                            RecordBytes("ok\\", "last.txt", "three"));
+  tree.AddFile("target/ok/last.txt", "mine");
+  VerbOutput kept = RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
+  EXPECT_EQ(kExitWarnings, kept.exitCode);
+  EXPECT_EQ("Extracted 1 of 2 files (3 bytes) into " + tree.Path("target") + "\n", kept.out);
+  EXPECT_NE(std::string::npos, kept.err.find(tree.Path("target/ok/last.txt") + ": exists; left alone"))
+      << kept.err;
+  EXPECT_EQ("mine", ReadFileBytes(tree.Path("target/ok/last.txt")));
+  EXPECT_EQ("one", ReadFileBytes(tree.Path("target/first.txt")));
+
+  VerbOutput forced = RunVerb(RunExtract, {"--force", tree.Path("p.dat"), tree.Path("target")});
+  EXPECT_EQ(kExitOk, forced.exitCode) << forced.err;
+  EXPECT_EQ("three", ReadFileBytes(tree.Path("target/ok/last.txt")));
+  EXPECT_EQ("one", ReadFileBytes(tree.Path("target/first.txt")));
+}
+
+TEST(ExtractCommand, LinksInsideTheTargetAreNeverFollowed) {
+  TestTree tree;
+  tree.AddFile("outside/secret.txt", "keep");
+  tree.AddFile("p.dat", HeaderBytes("a.txt", ".") + RecordBytes("maps\\", "lake.bin", "lake") +
+                            RecordBytes(".", "secret.txt", "overwritten"));
+  tree.AddFolder("target");
+  if (!testing_support::MakeSymbolicLink(tree.Path("outside"), tree.Path("target/maps")) ||
+      !testing_support::MakeSymbolicLink(tree.Path("outside/secret.txt"), tree.Path("target/secret.txt"))) {
+    GTEST_SKIP() << "this platform cannot make links here";
+  }
+  for (bool force : {false, true}) {
+    VerbOutput result = force ? RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target"), "--force"})
+                              : RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
+    EXPECT_EQ(kExitFailed, result.exitCode);
+    EXPECT_NE(std::string::npos, result.err.find("maps/: is a link, which extract does not follow"))
+        << result.err;
+    EXPECT_FALSE(fs::exists(tree.Path("outside/lake.bin")));
+  }
+  fs::remove(tree.Path("target/maps"));
+  VerbOutput kept = RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
+  EXPECT_EQ(kExitWarnings, kept.exitCode) << kept.err;
+  EXPECT_EQ("keep", ReadFileBytes(tree.Path("outside/secret.txt")));
+  VerbOutput forced = RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target"), "--force"});
+  EXPECT_EQ(kExitOk, forced.exitCode) << forced.err;
+  EXPECT_EQ("keep", ReadFileBytes(tree.Path("outside/secret.txt")));
+  EXPECT_FALSE(fs::is_symlink(tree.Path("target/secret.txt")));
+  EXPECT_EQ("overwritten", ReadFileBytes(tree.Path("target/secret.txt")));
+}
+
+TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
+  TestTree tree;
+  tree.AddFile("fish_Pike.DAT", HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "pike"));
+  tree.AddFile("pike.pkg", HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "pike"));
+  ScopedWorkingDirectory cwd(tree.root());
+  VerbOutput byDefault = RunVerb(RunExtract, {tree.Path("fish_Pike.DAT")});
+  EXPECT_EQ(kExitOk, byDefault.exitCode) << byDefault.err;
+  EXPECT_EQ("pike", ReadFileBytes(tree.root() / "fish_Pike" / "fish.def"));
+
+  VerbOutput noDat = RunVerb(RunExtract, {"pike.pkg"});
+  EXPECT_EQ(kExitFailed, noDat.exitCode);
+  EXPECT_EQ(0u, noDat.err.find("quorvel-pack: pike.pkg does not end in \".dat\"")) << noDat.err;
+  EXPECT_FALSE(fs::exists(tree.root() / "pike"));
+
+  const std::vector<std::vector<std::string>> usageErrors = {
+      {}, {"--force"}, {""}, {"a.dat", "dir", "extra"}, {"-f", "a.dat"}, {"a.dat", ""}};
+  for (const auto& args : usageErrors) {
+    VerbOutput usage = RunVerb(RunExtract, args);
+    EXPECT_EQ(kExitFailed, usage.exitCode);
+    EXPECT_EQ("usage: quorvel-pack extract [--force] PACKAGE [DIR]\n", usage.err);
+  }
+  VerbOutput help = RunVerb(RunExtract, {"--help"});
+  EXPECT_EQ(kExitOk, help.exitCode);
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack extract [--force] PACKAGE [DIR]\n"));
+}
+
+}  // namespace
+}  // namespace cli

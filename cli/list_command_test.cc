@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/verb_test_support.h"
+#include "tests/test_tree.h"
+
+namespace cli {
+namespace {
+
+using testing_support::HeaderBytes;
+using testing_support::RecordBytes;
+using testing_support::TestTree;
+
+TEST(ListCommand, PrintsHeaderEachFileAndTotals) {
+  TestTree tree;
+  tree.AddFile("p.dat", HeaderBytes("outing.def", "outings/Lake Trip") +
+                            RecordBytes(".", "readme.txt", "hello") +
+                            RecordBytes("maps\\deep\\", "c 100%.dat", std::string("\0\n", 2)));
+  tree.AddFile("empty.dat", HeaderBytes("splash.wav", "sound"));
+  struct Case {
+    std::string file, expected;
+  } cases[] = {
+      {"p.dat",
+       "file name: outing.def\ncontent path: outings/Lake Trip\nreadme.txt\t5\nmaps\\deep\\c 100%.dat\t2\n"
+       "2 files, 7 bytes\n"},
+      {"empty.dat", "file name: splash.wav\ncontent path: sound\n0 files, 0 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    VerbOutput result = RunVerb(RunList, {tree.Path(c.file)});
+    EXPECT_EQ(kExitOk, result.exitCode) << result.err;
+    EXPECT_EQ(c.expected, result.out);
+    EXPECT_EQ("", result.err);
+  }
+}
+
+TEST(ListCommand, DamagedPackageListsWhatCameBeforeAndNamesTheOffset) {
+  TestTree tree;
+  const std::string good = HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "pike");
+  tree.AddFile("cut.dat", good + ".\nscales.bin\n10\nshort");
+  VerbOutput result = RunVerb(RunList, {tree.Path("cut.dat")});
+  EXPECT_EQ(kExitFailed, result.exitCode);
+  EXPECT_EQ("file name: fish.def\ncontent path: fish/Pike\nfish.def\t4\n", result.out);
+  const std::string dataOffset = std::to_string(good.size() + std::string(".\nscales.bin\n10\n").size());
+  EXPECT_EQ(
+      0u, result.err.find("quorvel-pack: " + tree.Path("cut.dat") + ": damaged at byte " + dataOffset + ": "))
+      << result.err;
+}
+
+TEST(ListCommand, ForeignHeaderIsAWarningAndUsageErrorsFail) {
+  TestTree tree;
+  tree.AddFile("odd.dat", "MSG\na\nb\nSD\n" + RecordBytes(".", "x.txt", "xyz"));
+  VerbOutput odd = RunVerb(RunList, {tree.Path("odd.dat")});
+  EXPECT_EQ(kExitWarnings, odd.exitCode);
+  EXPECT_NE(std::string::npos, odd.out.find("x.txt\t3\n"));
+  EXPECT_NE(std::string::npos, odd.err.find(tree.Path("odd.dat") + ": header lines 1 and 4")) << odd.err;
+
+  VerbOutput missing = RunVerb(RunList, {tree.Path("none.dat")});
+  EXPECT_EQ(kExitFailed, missing.exitCode);
+  EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read " + tree.Path("none.dat") + ": ")) << missing.err;
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"--all"}}) {
+    VerbOutput usage = RunVerb(RunList, args);
+    EXPECT_EQ(kExitFailed, usage.exitCode);
+    EXPECT_EQ("usage: quorvel-pack list PACKAGE\n", usage.err);
+  }
+  VerbOutput help = RunVerb(RunList, {"--help"});
+  EXPECT_EQ(kExitOk, help.exitCode);
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack list PACKAGE\n"));
+}
+
+}  // namespace
+}  // namespace cli
