@@ -1,6 +1,7 @@
 #include "package/build_package.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "package/package_format.h"
 #include "package/package_kind.h"
@@ -127,7 +128,10 @@ BuildResult BuildPackage(std::string_view sourcePath) {
   std::string tempName, error;
   std::FILE* stream = CreateTemporaryPackage(&tempName, &error);
   if (!stream) return Refuse("Cannot create package " + packageName + ": " + error, packageName);
-  std::setvbuf(stream, nullptr, _IOFBF, kPackageStreamBuffer);
+  // Handed a buffer of our own: given none, the C library may keep its small
+  // default whatever size is asked for, and write once per record.
+  std::unique_ptr<char[]> streamBuffer(new char[kPackageStreamBuffer]);
+  std::setvbuf(stream, streamBuffer.get(), _IOFBF, kPackageStreamBuffer);
 
   PackageWriter writer(stream);
   WalkContext context(writer);
