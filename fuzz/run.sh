@@ -1,0 +1,30 @@
+#!/bin/bash
+# Builds the package reader's libFuzzer target with clang and runs it for
+# SECONDS, seeded with the packages the smoke test builds and compares
+# (examples/expected). Prints libFuzzer's final figures; exits non-zero when
+# the fuzzer finds a crash, a sanitizer report or a disagreement.
+# usage: fuzz/run.sh SECONDS    (FUZZ_BUILD=folder, default build/fuzz)
+set -euo pipefail
+seconds=${1:?usage: fuzz/run.sh SECONDS}
+cd "$(dirname "$0")/.."
+out=${FUZZ_BUILD:-build/fuzz}
+mkdir -p "$out/corpus" "$out/seeds"
+
+sources=(fuzz/package_reader_fuzzer.cc package/package_format.cc package/package_verifier.cc
+         package/extract_paths.cc)
+fuzzer="$out/package_reader_fuzzer"
+echo "== fuzz: building $fuzzer"
+clang++ -std=c++17 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+  "${sources[@]}" -o "$fuzzer"
+
+cp examples/expected/*.dat "$out/seeds/"
+
+echo "== fuzz: running for $seconds seconds"
+# The corpus folder keeps what earlier runs found; the seeds are read only.
+"$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -max_len=4096 \
+  -artifact_prefix="$out/" "$out/corpus" "$out/seeds" 2>"$out/fuzz.log" || {
+  tail -n 60 "$out/fuzz.log"
+  echo "fuzz: the fuzzer found a fault; the input is in $out/" >&2
+  exit 1
+}
+grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)" "$out/fuzz.log"
