@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine fonts-wine xvfb xdotool imagemagick
   hyperfine time
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
