@@ -1,0 +1,39 @@
+#!/bin/bash
+# Runs the end-to-end tests of quorvel.exe: starts a virtual X display of its
+# own, runs the test driver under wine in it, and stops the display again.
+# usage: run_e2e.sh RUNNER DRIVER_EXE QUORVEL_EXE EXAMPLES_DIR [gtest arguments]
+set -euo pipefail
+runner=$1 driver=$2 quorvel=$3 examples=$4
+shift 4
+
+: "${WINEPREFIX:=$HOME/.wine}"
+export WINEPREFIX WINEDEBUG=-all
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  # Let wine's own processes of this display end before the display goes.
+  wineserver -w 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine processes started earlier against another display must be gone first:
+# the desktop process of a running wine server keeps the display it began with.
+wineserver -w 2>/dev/null || true
+
+# Xvfb picks a free display number itself and writes it to the pipe.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "run_e2e: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+QUORVEL_EXE=$(winepath -w "$quorvel" 2>/dev/null)
+QUORVEL_EXAMPLES=$(winepath -w "$examples" 2>/dev/null)
+export QUORVEL_EXE QUORVEL_EXAMPLES
+"$runner" "$driver" "$@" </dev/null
