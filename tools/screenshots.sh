@@ -1,0 +1,72 @@
+#!/bin/bash
+# Takes the README's pictures of quorvel.exe under wine: the main dialog after
+# a build, and the About box over it. Wine's virtual desktop draws the window
+# frames and captions, so no window manager is needed.
+# usage: tools/screenshots.sh [BUILD_DIR]   (default build/windows, built first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build/windows}
+if [ "$build" = build/windows ]; then
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows --target quorvel quorvel_pose
+fi
+quorvel=$root/$build/ui/quorvel.exe
+pose=$root/$build/tests/e2e/quorvel_pose.exe
+
+: "${WINEPREFIX:=$HOME/.wine}"
+export WINEPREFIX WINEDEBUG=-all
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  # Close the dialogs (also after a failure), then let wine end its
+  # processes of this display before the display goes.
+  [ -n "${desktop:-}" ] && timeout 60 wine explorer "$desktop" "$pose" close 2>/dev/null
+  timeout 60 wineserver -w 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+  [ -n "${content:-}" ] && rm -rf "$content"
+}
+trap cleanup EXIT
+wineserver -w 2>/dev/null || true
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+# Wine here does not find fonts-wine's Marlett, which draws the caption
+# buttons, in its own folder: give the prefix a copy.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+[ -f "$fonts/marlett.ttf" ] || cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+
+# The example content as C:\Content, the path the README shows.
+[ ! -e "$WINEPREFIX/drive_c/Content" ] || { echo "screenshots: $WINEPREFIX/drive_c/Content is in the way" >&2; exit 1; }
+content=$WINEPREFIX/drive_c/Content  # removed again on exit
+cp -r examples/Content "$content"
+mkdir "$work/out"
+cd "$work/out"
+desktop=/desktop=quorvel,1024x768
+wine explorer "$desktop" "$quorvel" &
+source_path='C:\Content\outings\Lake Trip\outing.def'
+
+# Crops the virtual desktop to the rectangle the pose wrote, with a margin.
+shoot() {  # shoot RECT_FILE PNG
+  read -r x y w h < <(tr -d '\r' <"$1")
+  local m=12
+  import -window root -crop "$((w + 2 * m))x$((h + 2 * m))+$((x - m))+$((y - m))" +repage "$2"
+  echo "screenshots: wrote $2"
+}
+
+wine explorer "$desktop" "$pose" build "$source_path" "$(winepath -w "$work/built.rect" 2>/dev/null)"
+for _ in $(seq 200); do [ -s "$work/built.rect" ] && break; sleep 0.1; done
+shoot "$work/built.rect" "$root/docs/quorvel-dialog.png"
+
+wine explorer "$desktop" "$pose" about "$(winepath -w "$work/about.rect" 2>/dev/null)"
+for _ in $(seq 200); do [ -s "$work/about.rect" ] && break; sleep 0.1; done
+shoot "$work/about.rect" "$root/docs/quorvel-about.png"
