@@ -10,18 +10,22 @@ cd "$(dirname "$0")/.."
 out=${FUZZ_BUILD:-build/fuzz}
 mkdir -p "$out/corpus" "$out/seeds"
 
-sources=(fuzz/package_reader_fuzzer.cc package/package_format.cc package/package_verifier.cc
-         package/extract_paths.cc)
 fuzzer="$out/package_reader_fuzzer"
 echo "== fuzz: building $fuzzer"
-clang++ -std=c++17 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  "${sources[@]}" -o "$fuzzer"
+# The core libraries come from the project's own build files, instrumented
+# for the fuzzer; only the target itself is linked here.
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+cmake -S . -B "$out/core" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$out/core" --target quorvel_core -j2 >/dev/null
+clang++ -std=c++17 $flags -fsanitize=fuzzer -I. fuzz/package_reader_fuzzer.cc \
+  "$out/core/package/libquorvel_core.a" "$out/core/platform/libquorvel_platform.a" -o "$fuzzer"
 
 cp examples/expected/*.dat "$out/seeds/"
 
 echo "== fuzz: running for $seconds seconds"
 # The corpus folder keeps what earlier runs found; the seeds are read only.
-"$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -max_len=4096 \
+"$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -max_len=4096 -dict=fuzz/package.dict \
   -artifact_prefix="$out/" "$out/corpus" "$out/seeds" 2>"$out/fuzz.log" || {
   tail -n 60 "$out/fuzz.log"
   echo "fuzz: the fuzzer found a fault; the input is in $out/" >&2
