@@ -2,16 +2,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "platform/file_system.h"
 
 namespace package {
 
 bool PackageWriter::Put(const char* bytes, size_t count) {
   if (!ok_) return false;
   if (count > 0 && std::fwrite(bytes, 1, count, stream_) != count) {
-    ok_ = false;
-    error_ = std::strerror(errno);
+    return Fail(std::strerror(errno));
   }
-  return ok_;
+  return true;
 }
 
 bool PackageWriter::PutLine(std::string_view text) {
@@ -23,15 +25,58 @@ bool PackageWriter::WriteHeader(const PackageHeader& header) {
          PutLine(header.contentPath) && PutLine("sd");
 }
 
-bool PackageWriter::WriteRecord(std::string_view folderLine,
-                                std::string_view name, const char* data,
-                                uint64_t size) {
+bool PackageWriter::Fail(std::string error) {
+  ok_ = false;
+  error_ = std::move(error);
+  return false;
+}
+
+bool PackageWriter::PutRecordLines(std::string_view folderLine,
+                                   std::string_view name, uint64_t size) {
   char sizeLine[24];
   int sizeLength = std::snprintf(sizeLine, sizeof sizeLine, "%llu",
                                  static_cast<unsigned long long>(size));
   return PutLine(folderLine.empty() ? std::string_view(".") : folderLine) &&
-         PutLine(name) && PutLine(std::string_view(sizeLine, sizeLength)) &&
+         PutLine(name) && PutLine(std::string_view(sizeLine, sizeLength));
+}
+
+bool PackageWriter::WriteRecord(std::string_view folderLine,
+                                std::string_view name, const char* data,
+                                uint64_t size) {
+  return PutRecordLines(folderLine, name, size) &&
          Put(data, static_cast<size_t>(size));
+}
+
+RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine,
+                                                 std::string_view name,
+                                                 const std::string& sourcePath,
+                                                 uint64_t size,
+                                                 std::string* sourceError) {
+  uint64_t recordStart = 0;
+  std::string error;
+  if (!ok_) return RecordOutcome::kWriteFailed;
+  if (!platform::TellStream(stream_, &recordStart, &error)) {
+    Fail(error);
+    return RecordOutcome::kWriteFailed;
+  }
+  if (!PutRecordLines(folderLine, name, size)) return RecordOutcome::kWriteFailed;
+  switch (platform::AppendFileData(stream_, sourcePath, size, &error)) {
+    case platform::AppendFailure::kNone:
+      return RecordOutcome::kWritten;
+    case platform::AppendFailure::kTarget:
+      Fail(error);
+      return RecordOutcome::kWriteFailed;
+    case platform::AppendFailure::kSource:
+      break;
+  }
+  // Lines without their whole data would make the rest of the package
+  // unreadable: nothing of the record may stay.
+  *sourceError = error;
+  if (!platform::TruncateStream(stream_, recordStart, &error)) {
+    Fail(error);
+    return RecordOutcome::kWriteFailed;
+  }
+  return RecordOutcome::kSourceFailed;
 }
 
 bool PackageReader::Fail(uint64_t offset, std::string message) {

@@ -34,6 +34,8 @@ struct FileRecord {
   uint64_t offset = 0;  // where the record's folder line begins
 };
 
+enum class RecordOutcome { kWritten, kSourceFailed, kWriteFailed };
+
 // Appends the header and records to an open binary stream. A failed write
 // sticks: ok() stays false and error() says what failed.
 class PackageWriter {
@@ -44,6 +46,13 @@ class PackageWriter {
   // `folderLine` empty stands for the walk root and is written as ".".
   bool WriteRecord(std::string_view folderLine, std::string_view name,
                    const char* data, uint64_t size);
+  // The same record with its data copied straight from the file at
+  // `sourcePath`, which must give `size` bytes. When it cannot be read or
+  // gives fewer, the record is cut off again whole: kSourceFailed, the
+  // writer stays ok and `sourceError` says why.
+  RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
+                                    const std::string& sourcePath, uint64_t size,
+                                    std::string* sourceError);
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
@@ -51,6 +60,8 @@ class PackageWriter {
  private:
   bool Put(const char* bytes, size_t count);
   bool PutLine(std::string_view text);
+  bool PutRecordLines(std::string_view folderLine, std::string_view name, uint64_t size);
+  bool Fail(std::string error);
 
   std::FILE* stream_;
   bool ok_ = true;

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/test_platform.h"
+#include "tests/test_tree.h"
+
 namespace package {
 namespace {
 
@@ -101,6 +104,122 @@ TEST(PackageReader, HeaderAloneIsAnEmptyPackage) {
   ASSERT_TRUE(reader.ReadHeader(&header));
   EXPECT_FALSE(reader.Next(&record));
   EXPECT_FALSE(reader.failed());
+}
+
+// Bytes that differ from offset to offset, so that a misplaced block shows.
+std::string PatternBytes(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) ^ (i >> 9));
+  return bytes;
+}
+
+// Writes a header, a small record, the record under test and a small record
+// after it, and returns everything the stream holds.
+template <typename WriteMiddle>
+std::string WriteAround(WriteMiddle writeMiddle, bool* writerOk) {
+  std::FILE* stream = std::tmpfile();
+  EXPECT_NE(nullptr, stream);
+  PackageWriter writer(stream);
+  writer.WriteHeader({"item.def", "."});
+  writer.WriteRecord("", "before", "b4", 2);
+  writeMiddle(writer);
+  writer.WriteRecord("z\\", "after", "AF", 2);
+  *writerOk = writer.ok();
+  // The file's whole length, not the write position: bytes left behind the
+  // last record must show too.
+  std::fseek(stream, 0, SEEK_END);
+  std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
+  std::rewind(stream);
+  if (!bytes.empty()) {
+    EXPECT_EQ(bytes.size(), std::fread(&bytes[0], 1, bytes.size(), stream));
+  }
+  std::fclose(stream);
+  return bytes;
+}
+
+TEST(PackageWriter, RecordFromFileHasTheBytesOfTheRecordFromMemory) {
+  // Around the copy chunk and the stream buffer (1 MiB), and a file that
+  // takes several chunks.
+  const size_t sizes[] = {1, 4095, 65536, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, 3 * (1u << 20) + 7};
+  for (size_t size : sizes) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const std::string content = PatternBytes(size, static_cast<unsigned>(size));
+    testing_support::TestTree tree;
+    tree.AddFile("data.bin", content);
+    bool fromMemoryOk = false, fromFileOk = false;
+    std::string fromMemory = WriteAround(
+        [&](PackageWriter& w) { w.WriteRecord("maps\\", "data.bin", content.data(), size); }, &fromMemoryOk);
+    std::string sourceError;
+    RecordOutcome outcome = RecordOutcome::kWriteFailed;
+    std::string fromFile = WriteAround(
+        [&](PackageWriter& w) {
+          outcome = w.WriteRecordFromFile("maps\\", "data.bin", tree.Path("data.bin"), size, &sourceError);
+        },
+        &fromFileOk);
+    EXPECT_TRUE(fromMemoryOk && fromFileOk);
+    EXPECT_EQ(RecordOutcome::kWritten, outcome) << sourceError;
+    ASSERT_EQ(fromMemory.size(), fromFile.size());
+    EXPECT_TRUE(fromMemory == fromFile) << "the packages differ";
+  }
+}
+
+TEST(PackageWriter, RecordFromFileThatGivesTooFewBytesLeavesNoTrace) {
+  struct ShortCase {
+    const char* name;
+    size_t actualSize;  // bytes the file holds; npos: no file at all
+    uint64_t listedSize;
+    const char* errorPart;
+  };
+  const ShortCase cases[] = {
+      {"no such file", std::string::npos, 10, "cannot open"},
+      {"empty", 0, 7, "gave 0 of 7 bytes"},
+      {"one byte short", 100, 101, "gave 100 of 101 bytes"},
+      {"short past the first chunk", (1u << 20) + 5, 2u << 20, "gave 1048581 of 2097152 bytes"},
+  };
+  bool plainOk = false;
+  std::string withoutRecord = WriteAround([](PackageWriter&) {}, &plainOk);
+  ASSERT_TRUE(plainOk);
+  for (const ShortCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TestTree tree;
+    if (c.actualSize != std::string::npos) tree.AddFile("data.bin", PatternBytes(c.actualSize, 5));
+    std::string sourceError;
+    RecordOutcome outcome = RecordOutcome::kWritten;
+    bool ok = false;
+    std::string bytes = WriteAround(
+        [&](PackageWriter& w) {
+          outcome = w.WriteRecordFromFile("", "data.bin", tree.Path("data.bin"), c.listedSize, &sourceError);
+        },
+        &ok);
+    EXPECT_EQ(RecordOutcome::kSourceFailed, outcome);
+    EXPECT_TRUE(ok) << "a source that fails must not fail the package";
+    EXPECT_NE(std::string::npos, sourceError.find(c.errorPart)) << sourceError;
+    ASSERT_EQ(withoutRecord.size(), bytes.size());
+    EXPECT_TRUE(withoutRecord == bytes) << "part of the failed record stayed";
+  }
+}
+
+TEST(PackageWriter, RecordFromFileThatCannotBeWrittenFailsTheWriter) {
+  testing_support::TestTree tree;
+  tree.AddFileOfSize("big.bin", 300000);
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(nullptr, stream);
+  PackageWriter writer(stream);
+  std::string sourceError;
+  RecordOutcome outcome = RecordOutcome::kWritten;
+  {
+    auto limit = testing_support::LimitFileWrites(100000);
+    if (!limit) {
+      std::fclose(stream);
+      GTEST_SKIP() << "this platform cannot make writes fail";
+    }
+    outcome = writer.WriteRecordFromFile("", "big.bin", tree.Path("big.bin"), 300000, &sourceError);
+  }
+  std::fclose(stream);
+  EXPECT_EQ(RecordOutcome::kWriteFailed, outcome);
+  EXPECT_FALSE(writer.ok());
+  EXPECT_FALSE(writer.error().empty());
+  EXPECT_EQ("", sourceError);
 }
 
 }  // namespace

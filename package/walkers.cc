@@ -9,14 +9,15 @@ namespace {
 
 using platform::FolderEntry;
 
-// Each walker has its own staging buffer for the program's whole run.
+// Each walker has its own staging buffer for the program's whole run, for
+// the files below the direct copy's size.
 StagingBuffer& FolderWalkerBuffer() {
-  static StagingBuffer buffer(kMaxFileSize);
+  static StagingBuffer buffer(kDirectCopyFrom);
   return buffer;
 }
 
 StagingBuffer& MatchWalkerBuffer() {
-  static StagingBuffer buffer(kMaxFileSize);
+  static StagingBuffer buffer(kDirectCopyFrom);
   return buffer;
 }
 
@@ -44,8 +45,27 @@ void LeaveOut(WalkContext& context, const std::string& path, const std::string& 
   context.leftOut.push_back(path + ": " + reason);
 }
 
-// Reads the whole file first, so that a record is written only when its
-// content is in hand and the package stays readable whatever the source does.
+// The writer cuts the record off again when the file gives fewer bytes than
+// listed: a record stays only with its whole content.
+void PackLargeFile(WalkContext& context, const std::string& relativeFolder,
+                   const FolderEntry& entry, const std::string& sourcePath) {
+  std::string error;
+  switch (context.writer.WriteRecordFromFile(relativeFolder, std::string_view(entry.name, entry.nameLength),
+                                             sourcePath, entry.size, &error)) {
+    case RecordOutcome::kWritten:
+      ++context.filesPacked;
+      break;
+    case RecordOutcome::kSourceFailed:
+      LeaveOut(context, sourcePath, error);
+      break;
+    case RecordOutcome::kWriteFailed:
+      break;  // the writer holds the error and the build fails
+  }
+}
+
+// A small file is read whole before its record is written, so that a record
+// stays only with its whole content and the package stays readable
+// whatever the source does.
 void PackFile(WalkContext& context, StagingBuffer& buffer, const std::string& relativeFolder,
               const FolderEntry& entry, const std::string& sourcePath) {
   if (entry.size > kMaxFileSize) {
@@ -57,6 +77,10 @@ void PackFile(WalkContext& context, StagingBuffer& buffer, const std::string& re
     return;
   }
   if (IsExcluded(context, entry, sourcePath)) return;
+  if (entry.size >= kDirectCopyFrom) {
+    PackLargeFile(context, relativeFolder, entry, sourcePath);
+    return;
+  }
   char* data = buffer.data();
   if (!data) {
     LeaveOut(context, sourcePath, "no memory for the staging buffer");

@@ -10,6 +10,11 @@
 
 namespace package {
 
+// Files of at least this size go from file to package without a stop in
+// this process's memory; smaller ones are read whole first and buffered,
+// which costs fewer system calls.
+constexpr uint64_t kDirectCopyFrom = 64 * 1024;
+
 // A file the walk must not pack although it may lie in the walked folder:
 // the package being written and the one it replaces.
 struct ExcludedFile {

@@ -119,6 +119,34 @@ TEST(WriteFolderRecords, FileOfTheSizeLimitIsPackedWholeAndLargerIsLeftOut) {
   EXPECT_NE(std::string::npos, out.leftOut[0].find("over.bin")) << out.leftOut[0];
 }
 
+TEST(WriteFolderRecords, FilesEitherSideOfTheDirectCopySizePackTheSameBytes) {
+  // Below the size a file is read whole and buffered; from it on it is
+  // copied straight into the package. The records must not tell.
+  const uint64_t sizes[] = {kDirectCopyFrom - 1, kDirectCopyFrom, kDirectCopyFrom + 1, 5 * kDirectCopyFrom + 3};
+  TestTree tree;
+  std::string expected;
+  int index = 0;
+  for (uint64_t size : sizes) {
+    std::string content(static_cast<size_t>(size), '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + index * 7 + (i >> 8));
+    const std::string name = "f" + std::to_string(index++) + ".bin";
+    tree.AddFile("sub/" + name, content);
+    expected += RecordBytes("sub\\", name, content);
+  }
+  tree.AddFile("sub/zz.txt", "small after large");
+  expected += RecordBytes("sub\\", "zz.txt", "small after large");
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  EXPECT_TRUE(out.leftOut.empty());
+  ASSERT_EQ(expected.size(), out.records.size());
+  EXPECT_TRUE(expected == out.records) << "the records differ";
+
+  WalkOutput match = WalkMatch(tree.Path("sub/f3.bin"));
+  EXPECT_TRUE(match.leftOut.empty());
+  EXPECT_TRUE(RecordBytes(".", "f3.bin", testing_support::ReadFileBytes(tree.Path("sub/f3.bin"))) ==
+              match.records)
+      << "the record of the matched file differs";
+}
+
 TEST(WriteFolderRecords, UnreadableFileYieldsNoRecordAndIsReported) {
   TestTree tree;
   tree.AddFile("locked.txt", "secret");

@@ -64,6 +64,24 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry,
 bool ReadWholeFile(const std::string& path, char* buffer, uint64_t size,
                    std::string* error);
 
+// Which side failed when a file's bytes were appended to a stream.
+enum class AppendFailure { kNone, kSource, kTarget };
+
+// Appends exactly `size` bytes of the file at `path` to `stream`, flushing
+// it first. On Linux the bytes go from file to file inside the kernel, never
+// through this process. kSource when the file cannot be opened or read or
+// gives fewer bytes, kTarget when writing fails; either way part of the data
+// may already be in the file, for the caller to cut back (TruncateStream).
+AppendFailure AppendFileData(std::FILE* stream, const std::string& path,
+                             uint64_t size, std::string* error);
+
+// The offset in its file at which `stream` writes next.
+bool TellStream(std::FILE* stream, uint64_t* position, std::string* error);
+
+// Cuts the file that `stream` writes back to `length` bytes and goes on
+// writing at its new end.
+bool TruncateStream(std::FILE* stream, uint64_t length, std::string* error);
+
 // Identifies a file independently of the name it was reached by.
 struct FileIdentity {
   uint64_t volume = 0;

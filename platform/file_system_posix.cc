@@ -1,5 +1,6 @@
 // POSIX file system: opendir/readdir with fstatat, entries sorted as an NTFS
-// folder lists them so that a tree packs the same bytes as on Windows.
+// folder lists them so that a tree packs the same bytes as on Windows; file
+// data copied into a package by copy_file_range where the kernel has it.
 #include "platform/file_system.h"
 
 #include <dirent.h>
@@ -149,6 +150,106 @@ bool ReadWholeFile(const std::string& path, char* buffer, uint64_t size,
   if (got < size) {
     *error = "gave " + std::to_string(got) + " of " + std::to_string(size) +
              " bytes";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string ShortFileText(uint64_t got, uint64_t size) {
+  return "gave " + std::to_string(got) + " of " + std::to_string(size) + " bytes";
+}
+
+// The way for what the kernel copy could not do. Reading and writing apart
+// also tells a failing source from a failing target.
+AppendFailure CopyThroughBuffer(int in, int out, uint64_t size, uint64_t* done,
+                                std::string* error) {
+  constexpr size_t kChunk = 1 << 20;
+  static std::vector<char> buffer(kChunk);
+  while (*done < size) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - *done));
+    ssize_t got = read(in, buffer.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = std::string("cannot read: ") + std::strerror(errno);
+      return AppendFailure::kSource;
+    }
+    if (got == 0) {
+      *error = ShortFileText(*done, size);
+      return AppendFailure::kSource;
+    }
+    for (ssize_t put = 0; put < got;) {
+      ssize_t n = write(out, buffer.data() + put, static_cast<size_t>(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *error = std::strerror(errno);
+        return AppendFailure::kTarget;
+      }
+      put += n;
+    }
+    *done += static_cast<uint64_t>(got);
+  }
+  return AppendFailure::kNone;
+}
+
+// The C library keeps its own idea of the offset, which writes past it
+// leave stale: tell it where the file descriptor now stands.
+bool ResyncStream(std::FILE* stream, std::string* error) {
+  off_t now = lseek(fileno(stream), 0, SEEK_CUR);
+  if (now < 0 || fseeko(stream, now, SEEK_SET) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+AppendFailure AppendFileData(std::FILE* stream, const std::string& path,
+                             uint64_t size, std::string* error) {
+  if (std::fflush(stream) != 0) {
+    *error = std::strerror(errno);
+    return AppendFailure::kTarget;
+  }
+  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *error = std::string("cannot open: ") + std::strerror(errno);
+    return AppendFailure::kSource;
+  }
+  int out = fileno(stream);
+  uint64_t done = 0;
+  while (done < size) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
+    if (n < 0 && errno == EINTR) continue;
+    // Zero is an early end of the file; an error may be the kernel's refusal
+    // of this pair of files. The buffered copy tells which.
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  AppendFailure failure = AppendFailure::kNone;
+  if (done < size) failure = CopyThroughBuffer(in, out, size, &done, error);
+  close(in);
+  if (!ResyncStream(stream, error)) return AppendFailure::kTarget;
+  return failure;
+}
+
+bool TellStream(std::FILE* stream, uint64_t* position, std::string* error) {
+  // Asked of the descriptor, not the C library, whose cached offset writes
+  // by AppendFileData pass by.
+  off_t at = std::fflush(stream) == 0 ? lseek(fileno(stream), 0, SEEK_CUR) : -1;
+  if (at < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  *position = static_cast<uint64_t>(at);
+  return true;
+}
+
+bool TruncateStream(std::FILE* stream, uint64_t length, std::string* error) {
+  if (std::fflush(stream) != 0 || ftruncate(fileno(stream), static_cast<off_t>(length)) != 0 ||
+      fseeko(stream, static_cast<off_t>(length), SEEK_SET) != 0) {
+    *error = std::strerror(errno);
     return false;
   }
   return true;

@@ -7,8 +7,10 @@
 #include <io.h>
 #include <process.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -120,6 +122,62 @@ bool ReadWholeFile(const std::string& path, char* buffer, uint64_t size,
   if (got < size) {
     *error = "gave " + std::to_string(got) + " of " + std::to_string(size) +
              " bytes";
+    return false;
+  }
+  return true;
+}
+
+AppendFailure AppendFileData(std::FILE* stream, const std::string& path,
+                             uint64_t size, std::string* error) {
+  std::FILE* source = std::fopen(path.c_str(), "rb");
+  if (!source) {
+    *error = std::string("cannot open: ") + std::strerror(errno);
+    return AppendFailure::kSource;
+  }
+  // One chunk at a time, so that a large file never needs its size in memory.
+  constexpr size_t kChunk = 1 << 20;
+  static std::vector<char> buffer(kChunk);
+  AppendFailure failure = AppendFailure::kNone;
+  for (uint64_t done = 0; done < size;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
+    size_t got = std::fread(buffer.data(), 1, want, source);
+    if (got < want && std::ferror(source)) {
+      *error = std::string("cannot read: ") + std::strerror(errno);
+      failure = AppendFailure::kSource;
+      break;
+    }
+    if (got > 0 && std::fwrite(buffer.data(), 1, got, stream) != got) {
+      *error = std::strerror(errno);
+      failure = AppendFailure::kTarget;
+      break;
+    }
+    done += got;
+    if (got < want) {
+      *error = "gave " + std::to_string(done) + " of " + std::to_string(size) + " bytes";
+      failure = AppendFailure::kSource;
+      break;
+    }
+  }
+  std::fclose(source);
+  return failure;
+}
+
+bool TellStream(std::FILE* stream, uint64_t* position, std::string* error) {
+  __int64 at = _ftelli64(stream);
+  if (at < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  *position = static_cast<uint64_t>(at);
+  return true;
+}
+
+bool TruncateStream(std::FILE* stream, uint64_t length, std::string* error) {
+  __int64 to = static_cast<__int64>(length);
+  errno_t failed = std::fflush(stream) != 0 ? errno : _chsize_s(_fileno(stream), to);
+  if (failed == 0 && _fseeki64(stream, to, SEEK_SET) != 0) failed = errno;
+  if (failed != 0) {
+    *error = std::strerror(failed);
     return false;
   }
   return true;
