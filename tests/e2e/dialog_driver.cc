@@ -24,9 +24,11 @@ RunningProgram::~RunningProgram() {
   CloseHandle(info_.hProcess);
 }
 
-bool RunningProgram::Start(const std::string& exe, const std::string& workingDirectory,
-                           const std::string& caption, std::string* error) {
+bool RunningProgram::Start(const std::string& exe, const std::string& arguments,
+                           const std::string& workingDirectory, const std::string& caption,
+                           std::string* error) {
   std::string commandLine = "\"" + exe + "\"";
+  if (!arguments.empty()) commandLine += " " + arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,

@@ -24,10 +24,10 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  // Starts `exe` in `workingDirectory` and waits for its visible top-level
+  // Starts `exe` with `arguments` in `workingDirectory` and waits for its visible top-level
   // window with `caption`. False, with `error` filled, when either fails.
-  bool Start(const std::string& exe, const std::string& workingDirectory, const std::string& caption,
-             std::string* error);
+  bool Start(const std::string& exe, const std::string& arguments, const std::string& workingDirectory,
+             const std::string& caption, std::string* error);
   // Whether the process ends within `timeoutMs`.
   bool WaitForExit(DWORD timeoutMs = kStepTimeoutMs) const;
 

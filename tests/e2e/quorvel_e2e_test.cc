@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/dialog_driver.h"
-#include "tests/e2e/menu_probe.h"
+#include "tests/e2e/window_probe.h"
 #include "tests/test_tree.h"
 
 namespace {
@@ -58,7 +59,8 @@ class PackagerDialog : public ::testing::Test {
     fs::copy(Examples() / "Content", tree_.root() / "Content", fs::copy_options::recursive);
     fs::create_directory(workingFolder());
     std::string error;
-    ASSERT_TRUE(program_.Start(QuorvelExe(), workingFolder().string(), kCaption, &error)) << error;
+    ASSERT_TRUE(program_.Start(QuorvelExe(), arguments_, workingFolder().string(), kCaption, &error))
+        << error;
     dialog_ = program_.window();
   }
 
@@ -107,12 +109,20 @@ class PackagerDialog : public ::testing::Test {
         << package.string() << " differs from the expected package";
   }
 
+  // The command line after the program's name.
+  std::string arguments_;
   testing_support::TestTree tree_;
   e2e::RunningProgram program_;
   HWND dialog_ = nullptr;
 };
 
-TEST_F(PackagerDialog, OpensCentredAndEmptyWithTheFocusInTheEditBox) {
+// Command-line arguments change nothing.
+class Opening : public PackagerDialog, public ::testing::WithParamInterface<const char*> {
+ protected:
+  Opening() { arguments_ = GetParam(); }
+};
+
+TEST_P(Opening, IsCentredAndEmptyWithTheFocusInTheEditBox) {
   RECT area;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
   RECT window = e2e::ScreenRect(dialog_);
@@ -123,6 +133,19 @@ TEST_F(PackagerDialog, OpensCentredAndEmptyWithTheFocusInTheEditBox) {
   EXPECT_EQ(TextOf(item(kStatus)), "");
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kSourcePath); }))
       << "the focus is on window " << e2e::FocusOf(program_.threadId());
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutArguments, Opening,
+                         ::testing::Values("", "\"C:\\Content\\fish\\Pike\\fish.def\" /build"));
+
+TEST_F(PackagerDialog, TabMovesThroughTheThreeTabStops) {
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kSourcePath); }));
+  for (int next : {kBrowse, IDOK, kSourcePath}) {
+    e2e::PressKey(e2e::FocusOf(program_.threadId()), VK_TAB);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(next); }))
+        << "Tab did not move the focus to control " << next;
+  }
 }
 
 TEST_F(PackagerDialog, HasTheTemplatesFrameStylesAndSize) {
@@ -297,6 +320,16 @@ TEST_F(PackagerDialog, BrowseAndCancelEmptiesTheBox) {
       << "the edit box holds \"" << TextOf(item(kSourcePath)) << "\"";
   EXPECT_TRUE(IsWindowEnabled(dialog_));
 
+  // Right after a browse the focus is on the browse button, where Space
+  // opens the file dialog again. (So does Enter on Windows; wine's dialog
+  // manager sends Enter to the default button instead.)
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kBrowse); }));
+  e2e::PressKey(item(kBrowse), VK_SPACE);
+  fileDialog = AwaitFileDialog(dialog_);
+  ASSERT_NE(fileDialog, nullptr) << "Space on the browse button opened no file dialog";
+  PressDialogButton(fileDialog, IDCANCEL);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
+
   // Right after a browse the focus is on the browse button: a build from the
   // Build button finds the box empty and does nothing.
   e2e::Click(item(IDOK));
@@ -305,39 +338,51 @@ TEST_F(PackagerDialog, BrowseAndCancelEmptiesTheBox) {
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
 }
 
-// Reads the main dialog's system menu from inside the program.
-std::string SystemMenuListing(DWORD threadId, HWND window) {
+// Reads the main dialog's system menu and icons from inside the program.
+std::string ProbeReport(DWORD threadId, HWND window) {
   const DWORD self = GetCurrentProcessId();
-  HANDLE memory = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, e2e::kMenuListingSize,
-                                     e2e::MenuListingName(self).c_str());
-  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, e2e::MenuReadyName(self).c_str());
+  HANDLE memory = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, e2e::kProbeReportSize,
+                                     e2e::ProbeReportName(self).c_str());
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, e2e::ProbeReadyName(self).c_str());
   char driverPath[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, driverPath, MAX_PATH);
-  HMODULE probe = LoadLibraryA((fs::path(driverPath).parent_path() / "menu_probe.dll").string().c_str());
+  HMODULE probe = LoadLibraryA((fs::path(driverPath).parent_path() / "window_probe.dll").string().c_str());
   auto hook = reinterpret_cast<HOOKPROC>(
-      reinterpret_cast<void*>(probe != nullptr ? GetProcAddress(probe, "ReadSystemMenuHook") : nullptr));
-  std::string listing = "<no answer from the menu probe>";
+      reinterpret_cast<void*>(probe != nullptr ? GetProcAddress(probe, "WindowProbeHook") : nullptr));
+  std::string report = "<no answer from the window probe>";
   if (hook != nullptr && memory != nullptr && ready != nullptr) {
     HHOOK installed = SetWindowsHookExA(WH_GETMESSAGE, hook, probe, threadId);
-    PostMessageA(window, RegisterWindowMessageA(e2e::kReadSystemMenuMessage), self, 0);
+    PostMessageA(window, RegisterWindowMessageA(e2e::kProbeMessage), self, 0);
     if (installed != nullptr && WaitForSingleObject(ready, e2e::kStepTimeoutMs) == WAIT_OBJECT_0) {
       const char* view = static_cast<const char*>(MapViewOfFile(memory, FILE_MAP_READ, 0, 0, 0));
-      listing = view;
+      report = view;
       UnmapViewOfFile(view);
     }
     if (installed != nullptr) UnhookWindowsHookEx(installed);
   }
   if (ready != nullptr) CloseHandle(ready);
   if (memory != nullptr) CloseHandle(memory);
-  return listing;
+  return report;
 }
 
 TEST_F(PackagerDialog, SystemMenuEndsWithASeparatorAndTheAboutItem) {
-  const std::string listing = SystemMenuListing(program_.threadId(), dialog_);
+  const std::string report = ProbeReport(program_.threadId(), dialog_);
+  const std::string menu = report.substr(0, report.find("icons "));
   const std::string ending = "separator\n16 &About quorvel...\n";
-  ASSERT_GE(listing.size(), ending.size()) << listing;
-  EXPECT_EQ(listing.substr(listing.size() - ending.size()), ending) << listing;
-  EXPECT_NE(listing.find(std::to_string(SC_CLOSE) + " "), std::string::npos) << listing;
+  ASSERT_GE(menu.size(), ending.size()) << report;
+  EXPECT_EQ(menu.substr(menu.size() - ending.size()), ending) << report;
+  EXPECT_NE(menu.find(std::to_string(SC_CLOSE) + " "), std::string::npos) << report;
+}
+
+TEST_F(PackagerDialog, OneIconServesAsLargeSmallAndDragIcon) {
+  const std::string report = ProbeReport(program_.threadId(), dialog_);
+  const size_t at = report.find("icons ");
+  ASSERT_NE(at, std::string::npos) << report;
+  char big[32] = {}, small[32] = {}, drag[32] = {};
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "icons %31s %31s %31s", big, small, drag), 3) << report;
+  EXPECT_STRNE(big, "none");
+  EXPECT_STREQ(small, big);
+  EXPECT_STREQ(drag, big);
 }
 
 // Opening the About box with a system command and closing it again.
