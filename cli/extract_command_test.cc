@@ -190,12 +190,13 @@ TEST(ExtractCommand, LinksInsideTheTargetAreNeverFollowed) {
   fs::remove(tree.Path("target/maps"));
   VerbOutput kept = RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
   EXPECT_EQ(kExitWarnings, kept.exitCode) << kept.err;
-  EXPECT_EQ("keep", ReadFileBytes(tree.Path("outside/secret.txt")));
+  EXPECT_EQ("lake", ReadFileBytes(tree.Path("target/maps/lake.bin")));
   VerbOutput forced = RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target"), "--force"});
-  EXPECT_EQ(kExitOk, forced.exitCode) << forced.err;
+  EXPECT_EQ(kExitFailed, forced.exitCode);
+  EXPECT_NE(std::string::npos, forced.err.find("secret.txt: is a link, which extract does not follow"))
+      << forced.err;
   EXPECT_EQ("keep", ReadFileBytes(tree.Path("outside/secret.txt")));
-  EXPECT_FALSE(fs::is_symlink(tree.Path("target/secret.txt")));
-  EXPECT_EQ("overwritten", ReadFileBytes(tree.Path("target/secret.txt")));
+  EXPECT_TRUE(fs::is_symlink(tree.Path("target/secret.txt")));
 }
 
 TEST(ExtractCommand, DefaultFolderAndUsageErrors) {

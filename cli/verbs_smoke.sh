@@ -2,7 +2,8 @@
 # Drives list, verify and extract of the real quorvel-pack (natively, or
 # under wine when RUNNER names it): builds the example outing, checks that
 # list names what extract writes, byte for byte against the source item,
-# and that a package with a ".." folder line is refused with nothing written.
+# that a package with a ".." folder line is refused with nothing written,
+# and that links in the target folder are not followed.
 # usage: verbs_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
 runner=""
@@ -51,6 +52,22 @@ printf '%s..\\\nevil.txt\n4\nevil' "$good" >evil.dat
 code=0; run extract evil.dat >/dev/null || code=$?
 [ "$code" = 2 ] && grep -qF "record 2 (..\\evil.txt) at byte ${#good}: refused" "$work/err" || fail "evil.dat: exit $code"
 [ ! -e evil ] && [ ! -e evil.txt ] || fail "evil.dat: something was written"
+passed=$((passed + 1))
+
+# Links planted in the target folder are never followed, with or without
+# --force (under wine a POSIX link looks like a plain folder or file).
+mkdir -p linked/outside linked/target
+echo keep >linked/outside/secret.txt
+ln -s ../outside linked/target/maps
+ln -s ../outside/secret.txt linked/target/secret.txt
+printf 'msg\na\n.\nsd\nmaps\\\nlake.bin\n4\nlake' >linked/maps.dat
+printf 'msg\na\n.\nsd\n.\nsecret.txt\n3\nnew' >linked/secret.dat
+for args in "maps.dat target" "--force maps.dat target" "--force secret.dat target"; do
+  code=0; (cd linked && run extract $args >/dev/null) || code=$?
+  [ "$code" = 2 ] && grep -q "is a link, which extract does not follow" "$work/err" || fail "extract $args: exit $code"
+done
+[ "$(cat linked/outside/secret.txt)" = keep ] && [ ! -e linked/outside/lake.bin ] || fail "a link was followed"
+[ -L linked/target/secret.txt ] || fail "the link secret.txt was removed"
 passed=$((passed + 1))
 
 for verb in list verify extract build; do

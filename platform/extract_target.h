@@ -2,8 +2,8 @@
 // platform (extract_target_posix.cc, extract_target_win32.cc). Every folder
 // below the target is entered without following a link, so a link planted in
 // the target cannot send a file elsewhere; files are created new unless
-// overwriting was asked for, and even then a link is replaced, never
-// written through.
+// overwriting was asked for, and a link where a file would go is never
+// written through or removed.
 #ifndef QUORVEL_PLATFORM_EXTRACT_TARGET_H_
 #define QUORVEL_PLATFORM_EXTRACT_TARGET_H_
 

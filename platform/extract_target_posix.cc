@@ -112,8 +112,12 @@ WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, c
       *error = path + ": exists";
       return WriteOutcome::kExists;
     }
-    // Unlinking replaces a link or a hard-linked file instead of writing
-    // through it to whatever it shares its content with.
+    if (S_ISLNK(info.st_mode)) {
+      *error = path + ": is a link, which extract does not follow";
+      return WriteOutcome::kFailed;
+    }
+    // Unlinking replaces a hard-linked file instead of writing through it
+    // to the other names it shares its content with.
     if (unlinkat(current.get(), name.c_str(), 0) != 0) {
       *error = path + ": cannot replace: " + std::strerror(errno);
       return WriteOutcome::kFailed;
