@@ -89,6 +89,38 @@ bool PlanExtraction(const std::string& packagePath, std::string_view bytes, std:
   return allSafe;
 }
 
+// Writes the checked files; stops at the first failure, goes on past files
+// that exist (unless --force).
+int WritePlannedFiles(platform::ExtractTarget* target, const std::vector<PlannedFile>& plan,
+                      const ExtractArguments& arguments, std::FILE* out, std::FILE* err) {
+  std::string error;
+  uint64_t written = 0, leftAlone = 0, total = 0;
+  for (const PlannedFile& file : plan) {
+    switch (target->WriteFile(file.path.folders, file.path.name, file.data, arguments.force, &error)) {
+      case platform::WriteOutcome::kWritten:
+        written += 1;
+        total += file.data.size();
+        break;
+      case platform::WriteOutcome::kExists:
+        leftAlone += 1;
+        std::fprintf(err, "quorvel-pack: %s%c%s; left alone (--force overwrites)\n",
+                     arguments.targetFolder.c_str(), platform::kPathSeparator, error.c_str());
+        break;
+      case platform::WriteOutcome::kFailed:
+        std::fprintf(err, "quorvel-pack: %s%c%s\n", arguments.targetFolder.c_str(), platform::kPathSeparator,
+                     error.c_str());
+        std::fprintf(err, "quorvel-pack: %s: stopped after %llu of %llu files\n",
+                     arguments.packagePath.c_str(), static_cast<unsigned long long>(written),
+                     static_cast<unsigned long long>(plan.size()));
+        return kExitFailed;
+    }
+  }
+  std::fprintf(out, "Extracted %llu of %llu files (%llu bytes) into %s\n",
+               static_cast<unsigned long long>(written), static_cast<unsigned long long>(plan.size()),
+               static_cast<unsigned long long>(total), arguments.targetFolder.c_str());
+  return leftAlone > 0 ? kExitWarnings : kExitOk;
+}
+
 }  // namespace
 
 int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -134,31 +166,7 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     return kExitFailed;
   }
-  uint64_t written = 0, leftAlone = 0, total = 0;
-  for (const PlannedFile& file : plan) {
-    switch (target.WriteFile(file.path.folders, file.path.name, file.data, arguments.force, &error)) {
-      case platform::WriteOutcome::kWritten:
-        written += 1;
-        total += file.data.size();
-        break;
-      case platform::WriteOutcome::kExists:
-        leftAlone += 1;
-        std::fprintf(err, "quorvel-pack: %s%c%s; left alone (--force overwrites)\n",
-                     arguments.targetFolder.c_str(), platform::kPathSeparator, error.c_str());
-        break;
-      case platform::WriteOutcome::kFailed:
-        std::fprintf(err, "quorvel-pack: %s%c%s\n", arguments.targetFolder.c_str(), platform::kPathSeparator,
-                     error.c_str());
-        std::fprintf(err, "quorvel-pack: %s: stopped after %llu of %llu files\n",
-                     arguments.packagePath.c_str(), static_cast<unsigned long long>(written),
-                     static_cast<unsigned long long>(plan.size()));
-        return kExitFailed;
-    }
-  }
-  std::fprintf(out, "Extracted %llu of %llu files (%llu bytes) into %s\n",
-               static_cast<unsigned long long>(written), static_cast<unsigned long long>(plan.size()),
-               static_cast<unsigned long long>(total), arguments.targetFolder.c_str());
-  return leftAlone > 0 ? kExitWarnings : kExitOk;
+  return WritePlannedFiles(&target, plan, arguments, out, err);
 }
 
 }  // namespace cli
