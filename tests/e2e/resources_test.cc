@@ -1,0 +1,162 @@
+// The resources of quorvel.exe as the program carries them: both dialog
+// templates field by field, the About item's string, the icon's images and
+// the manifest.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/dialog_template.h"
+
+namespace {
+
+using e2e::DialogTemplate;
+
+std::string Hex(DWORD value) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+// One control as a line, so that a difference shows whole.
+std::string Describe(const e2e::TemplateItem& item) {
+  return std::to_string(item.id) + " " + item.className + " \"" + item.text + "\" at " +
+         std::to_string(item.x) + "," + std::to_string(item.y) + " " + std::to_string(item.width) + "x" +
+         std::to_string(item.height) + " style " + Hex(item.style) + " ex " + Hex(item.exStyle);
+}
+
+std::string Describe(int id, const char* className, const char* text, int x, int y, int width, int height,
+                     DWORD style) {
+  e2e::TemplateItem item;
+  item.id = id;
+  item.className = className;
+  item.text = text;
+  item.x = x;
+  item.y = y;
+  item.width = width;
+  item.height = height;
+  item.style = style;
+  return Describe(item);
+}
+
+class ProgramResources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* exe = std::getenv("QUORVEL_EXE");
+    ASSERT_NE(exe, nullptr) << "QUORVEL_EXE is not set";
+    module_ = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module_, nullptr) << "cannot load " << exe;
+  }
+  void TearDown() override {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+
+  // The bytes of one resource; empty when there is none.
+  std::string Resource(LPCSTR type, int id) const {
+    HRSRC found = FindResourceA(module_, MAKEINTRESOURCEA(id), type);
+    if (found == nullptr) return {};
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(module_, found)));
+    return std::string(bytes, SizeofResource(module_, found));
+  }
+
+  DialogTemplate Dialog(int id) const {
+    const std::string bytes = Resource(RT_DIALOG, id);
+    DialogTemplate dialog;
+    std::string error;
+    EXPECT_FALSE(bytes.empty()) << "no dialog template " << id;
+    EXPECT_TRUE(e2e::ParseDialogTemplate(bytes.data(), bytes.size(), &dialog, &error)) << error;
+    return dialog;
+  }
+
+  std::vector<std::string> Items(const DialogTemplate& dialog) const {
+    std::vector<std::string> lines;
+    for (const e2e::TemplateItem& item : dialog.items) lines.push_back(Describe(item));
+    return lines;
+  }
+
+  HMODULE module_ = nullptr;
+};
+
+constexpr DWORD kControl = WS_CHILD | WS_VISIBLE;
+
+TEST_F(ProgramResources, PackagerTemplate) {
+  const DialogTemplate dialog = Dialog(102);
+  EXPECT_EQ(dialog.caption, "Marvolk Content Packager");
+  EXPECT_EQ(Hex(dialog.style),
+            Hex(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+  EXPECT_EQ(Hex(dialog.exStyle), Hex(WS_EX_APPWINDOW));
+  EXPECT_EQ(std::vector<int>({dialog.x, dialog.y, dialog.width, dialog.height}),
+            std::vector<int>({0, 0, 395, 96}));
+  EXPECT_EQ(dialog.menu, "");
+  EXPECT_EQ(dialog.windowClass, "");
+  EXPECT_EQ(dialog.typeface, "MS Sans Serif");
+  EXPECT_EQ(dialog.pointSize, 8);
+  EXPECT_TRUE(dialog.weight == FW_DONTCARE || dialog.weight == FW_NORMAL) << dialog.weight;
+  EXPECT_EQ(dialog.italic, 0);
+  EXPECT_EQ(dialog.charSet, DEFAULT_CHARSET);
+  EXPECT_EQ(Items(dialog),
+            (std::vector<std::string>{
+                Describe(-1, "Static", "Select any file in the folder you want to pack for distribution:", 7,
+                         7, 301, 9, kControl | SS_LEFT | WS_GROUP),
+                Describe(1000, "Edit", "", 7, 16, 304, 17,
+                         kControl | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
+                Describe(1004, "Button", "...", 321, 18, 13, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP),
+                Describe(IDOK, "Button", "Build Content Package", 7, 74, 98, 14,
+                         kControl | WS_TABSTOP | BS_DEFPUSHBUTTON),
+                Describe(1009, "Static", "", 7, 40, 301, 9, kControl | SS_LEFT | WS_GROUP),
+            }));
+}
+
+TEST_F(ProgramResources, AboutTemplate) {
+  const DialogTemplate dialog = Dialog(100);
+  EXPECT_EQ(dialog.caption, "About quorvel");
+  // Not visible by itself: the modal run shows it once it is initialised.
+  EXPECT_EQ(Hex(dialog.style), Hex(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+  EXPECT_EQ(Hex(dialog.exStyle), Hex(0));
+  EXPECT_EQ(std::vector<int>({dialog.x, dialog.y, dialog.width, dialog.height}),
+            std::vector<int>({0, 0, 235, 55}));
+  EXPECT_EQ(dialog.typeface, "MS Sans Serif");
+  EXPECT_EQ(dialog.pointSize, 8);
+  EXPECT_EQ(
+      Items(dialog),
+      (std::vector<std::string>{
+          Describe(-1, "Static", "#128", 11, 17, 20, 20, kControl | SS_ICON),
+          Describe(-1, "Static", "quorvel Version 1.0", 40, 10, 119, 8,
+                   kControl | SS_LEFT | WS_GROUP | SS_NOPREFIX),
+          Describe(IDOK, "Button", "OK", 178, 7, 50, 14, kControl | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON),
+      }));
+}
+
+TEST_F(ProgramResources, AboutMenuString) {
+  char text[64] = {};
+  LoadStringA(module_, 101, text, sizeof text);
+  EXPECT_STREQ(text, "&About quorvel...");
+}
+
+// The icon group: one 32 x 32 and one 16 x 16 image of 16 colours.
+TEST_F(ProgramResources, IconHasTwoSixteenColourImages) {
+  const std::string group = Resource(RT_GROUP_ICON, 128);
+  ASSERT_GE(group.size(), 6u) << "no icon 128";
+  const auto byte = [&](size_t at) { return static_cast<unsigned char>(group[at]); };
+  const int count = byte(4) | byte(5) << 8;
+  ASSERT_EQ(group.size(), 6u + 14u * count);
+  std::vector<std::string> images;
+  for (int i = 0; i < count; ++i) {
+    const size_t entry = 6 + 14 * i;
+    images.push_back(std::to_string(byte(entry)) + "x" + std::to_string(byte(entry + 1)) + " colours " +
+                     std::to_string(byte(entry + 2)) + " bits " + std::to_string(byte(entry + 6)));
+  }
+  EXPECT_EQ(images, (std::vector<std::string>{"32x32 colours 16 bits 4", "16x16 colours 16 bits 4"}));
+}
+
+TEST_F(ProgramResources, ManifestAsksToRunAsInvokerWithTheClassicControls) {
+  const std::string manifest = Resource(RT_MANIFEST, 1);
+  ASSERT_FALSE(manifest.empty()) << "no manifest";
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos) << manifest;
+  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos) << manifest;
+}
+
+}  // namespace
