@@ -66,8 +66,9 @@ void PackLargeFile(WalkContext& context, const std::string& relativeFolder,
 // A small file is read whole before its record is written, so that a record
 // stays only with its whole content and the package stays readable
 // whatever the source does.
-void PackFile(WalkContext& context, StagingBuffer& buffer, const std::string& relativeFolder,
-              const FolderEntry& entry, const std::string& sourcePath) {
+// `listing`, when the file came from one, opens it the short way.
+void PackFile(WalkContext& context, StagingBuffer& buffer, platform::FolderListing* listing,
+              const std::string& relativeFolder, const FolderEntry& entry, const std::string& sourcePath) {
   if (entry.size > kMaxFileSize) {
     LeaveOut(context, sourcePath, "larger than 20000000 bytes");
     return;
@@ -87,7 +88,9 @@ void PackFile(WalkContext& context, StagingBuffer& buffer, const std::string& re
     return;
   }
   std::string error;
-  if (!platform::ReadWholeFile(sourcePath, data, entry.size, &error)) {
+  bool read = listing ? listing->ReadFile(entry, sourcePath, data, entry.size, &error)
+                      : platform::ReadWholeFile(sourcePath, data, entry.size, &error);
+  if (!read) {
     LeaveOut(context, sourcePath, error);
     return;
   }
@@ -123,6 +126,7 @@ void WriteFolderRecords(const std::string& root, WalkContext& context,
       } else if (subFolder.size() > kMaxLineLength) {
         LeaveOut(context, subRoot, "folder line longer than 259 bytes");
       } else {
+        listing.ReleaseFolder();
         WriteFolderRecords(subRoot, context, subFolder);
       }
     } else if (entry.size == 0) {
@@ -130,7 +134,7 @@ void WriteFolderRecords(const std::string& root, WalkContext& context,
     } else if (path.size() > platform::kMaxPathLength) {
       LeaveOut(context, path, "path longer than " + std::to_string(platform::kMaxPathLength) + " characters");
     } else {
-      PackFile(context, FolderWalkerBuffer(), relativeFolder, entry, path);
+      PackFile(context, FolderWalkerBuffer(), &listing, relativeFolder, entry, path);
     }
   }
   if (listing.failed()) LeaveOut(context, root, "the folder listing ended early");
@@ -146,7 +150,7 @@ void WriteMatchRecords(const std::string& matchPath, WalkContext& context,
   }
   // A folder is listed with size zero and, like an empty file, yields nothing.
   if (IsDotOrShortName(entry) || entry.isFolder || entry.size == 0) return;
-  PackFile(context, MatchWalkerBuffer(), relativeFolder, entry, matchPath);
+  PackFile(context, MatchWalkerBuffer(), nullptr, relativeFolder, entry, matchPath);
 }
 
 }  // namespace package

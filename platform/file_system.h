@@ -49,6 +49,16 @@ class FolderListing {
   bool Next(FolderEntry* entry);
   bool failed() const;
 
+  // Reads exactly `size` bytes of the listed file `entry`, whose full path
+  // is `path`, as ReadWholeFile does. Where the platform can, the file is
+  // opened relative to the listed folder, which spares a walk down the path.
+  bool ReadFile(const FolderEntry& entry, const std::string& path,
+                char* buffer, uint64_t size, std::string* error);
+  // Lets go of what ReadFile keeps open while the walk is in a subfolder,
+  // so that a deep tree does not hold one folder open per level; ReadFile
+  // opens it again when it needs it.
+  void ReleaseFolder();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

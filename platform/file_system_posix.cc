@@ -36,16 +36,25 @@ struct ListedEntry {
 }  // namespace
 
 struct FolderListing::Impl {
-  std::string names;  // every name, each followed by a NUL
+  std::string folder;
+  DIR* dir = nullptr;  // kept open after listing, for ReadFile
+  std::string names;   // every name, each followed by a NUL
   std::vector<ListedEntry> entries;
   size_t next = 0;
   bool failed = false;
+
+  void CloseFolder() {
+    if (dir) closedir(dir);
+    dir = nullptr;
+  }
 };
 
 FolderListing::FolderListing() : impl_(new Impl) {}
-FolderListing::~FolderListing() = default;
+FolderListing::~FolderListing() { impl_->CloseFolder(); }
 
 bool FolderListing::Open(const std::string& folder, std::string* error) {
+  impl_->CloseFolder();
+  impl_->folder = folder;
   impl_->names.clear();
   impl_->entries.clear();
   impl_->next = 0;
@@ -55,6 +64,7 @@ bool FolderListing::Open(const std::string& folder, std::string* error) {
     *error = std::strerror(errno);
     return false;
   }
+  impl_->dir = dir;
   int dirFd = dirfd(dir);
   for (;;) {
     errno = 0;
@@ -82,7 +92,6 @@ bool FolderListing::Open(const std::string& folder, std::string* error) {
     impl_->names.append(d->d_name, e.nameLength + 1);
     impl_->entries.push_back(e);
   }
-  closedir(dir);
   const char* base = impl_->names.data();
   std::sort(impl_->entries.begin(), impl_->entries.end(),
             [base](const ListedEntry& a, const ListedEntry& b) {
@@ -110,6 +119,51 @@ bool FolderListing::Next(FolderEntry* entry) {
 
 bool FolderListing::failed() const { return impl_->failed; }
 
+void FolderListing::ReleaseFolder() { impl_->CloseFolder(); }
+
+namespace {
+
+std::string ShortFileText(uint64_t got, uint64_t size) {
+  return "gave " + std::to_string(got) + " of " + std::to_string(size) + " bytes";
+}
+
+// Reads exactly `size` bytes from `fd` and closes it.
+bool ReadAndClose(int fd, char* buffer, uint64_t size, std::string* error) {
+  uint64_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::string("cannot read: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  if (got < size) {
+    *error = ShortFileText(got, size);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FolderListing::ReadFile(const FolderEntry& entry, const std::string& path,
+                             char* buffer, uint64_t size, std::string* error) {
+  if (!impl_->dir) impl_->dir = opendir(impl_->folder.c_str());
+  // Without the folder open, the path still leads to the file.
+  if (!impl_->dir) return ReadWholeFile(path, buffer, size, error);
+  int fd = openat(dirfd(impl_->dir), entry.name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  return ReadAndClose(fd, buffer, size, error);
+}
+
 bool LookUpEntry(const std::string& path, FolderEntry* entry,
                  std::string* storedName, std::string* error) {
   struct stat st;
@@ -134,32 +188,10 @@ bool ReadWholeFile(const std::string& path, char* buffer, uint64_t size,
     *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  uint64_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, buffer + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = std::string("cannot read: ") + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<uint64_t>(n);
-  }
-  close(fd);
-  if (got < size) {
-    *error = "gave " + std::to_string(got) + " of " + std::to_string(size) +
-             " bytes";
-    return false;
-  }
-  return true;
+  return ReadAndClose(fd, buffer, size, error);
 }
 
 namespace {
-
-std::string ShortFileText(uint64_t got, uint64_t size) {
-  return "gave " + std::to_string(got) + " of " + std::to_string(size) + " bytes";
-}
 
 // The way for what the kernel copy could not do. Reading and writing apart
 // also tells a failing source from a failing target.

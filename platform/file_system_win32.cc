@@ -94,6 +94,14 @@ bool FolderListing::Next(FolderEntry* entry) {
 
 bool FolderListing::failed() const { return impl_->failed; }
 
+// Files open by path here: the listing holds nothing to open them by.
+bool FolderListing::ReadFile(const FolderEntry&, const std::string& path,
+                             char* buffer, uint64_t size, std::string* error) {
+  return ReadWholeFile(path, buffer, size, error);
+}
+
+void FolderListing::ReleaseFolder() {}
+
 bool LookUpEntry(const std::string& path, FolderEntry* entry,
                  std::string* storedName, std::string* error) {
   WIN32_FIND_DATAA data;
