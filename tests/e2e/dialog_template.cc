@@ -60,6 +60,25 @@ std::string ClassName(const std::string& textOrNumber) {
   return textOrNumber;
 }
 
+// The styles and the place, laid out alike in a dialog's header and in each
+// item; the header holds the count of items between them.
+template <typename Target>
+void ReadStylesAndPlace(Reader& in, bool extended, Target* target, WORD* count) {
+  if (extended) {
+    in.Dword();  // help id
+    target->exStyle = in.Dword();
+    target->style = in.Dword();
+  } else {
+    target->style = in.Dword();
+    target->exStyle = in.Dword();
+  }
+  if (count != nullptr) *count = in.Word();
+  target->x = in.Short();
+  target->y = in.Short();
+  target->width = in.Short();
+  target->height = in.Short();
+}
+
 }  // namespace
 
 bool ParseDialogTemplate(const void* bytes, size_t size, DialogTemplate* result, std::string* error) {
@@ -68,20 +87,10 @@ bool ParseDialogTemplate(const void* bytes, size_t size, DialogTemplate* result,
   WORD count = 0;
   if (size >= 4 && std::memcmp(static_cast<const char*>(bytes) + 2, "\xFF\xFF", 2) == 0) {
     dialog.extended = true;
-    in.Word();   // version
-    in.Word();   // signature
-    in.Dword();  // help id
-    dialog.exStyle = in.Dword();
-    dialog.style = in.Dword();
-  } else {
-    dialog.style = in.Dword();
-    dialog.exStyle = in.Dword();
+    in.Word();  // version
+    in.Word();  // signature
   }
-  count = in.Word();
-  dialog.x = in.Short();
-  dialog.y = in.Short();
-  dialog.width = in.Short();
-  dialog.height = in.Short();
+  ReadStylesAndPlace(in, dialog.extended, &dialog, &count);
   dialog.menu = in.TextOrNumber();
   dialog.windowClass = in.TextOrNumber();
   dialog.caption = in.Text();
@@ -97,18 +106,7 @@ bool ParseDialogTemplate(const void* bytes, size_t size, DialogTemplate* result,
   for (WORD i = 0; i < count && !in.failed(); ++i) {
     in.AlignToDword();
     TemplateItem item;
-    if (dialog.extended) {
-      in.Dword();  // help id
-      item.exStyle = in.Dword();
-      item.style = in.Dword();
-    } else {
-      item.style = in.Dword();
-      item.exStyle = in.Dword();
-    }
-    item.x = in.Short();
-    item.y = in.Short();
-    item.width = in.Short();
-    item.height = in.Short();
+    ReadStylesAndPlace(in, dialog.extended, &item, nullptr);
     item.id = dialog.extended ? static_cast<int>(in.Dword()) : in.Short();
     item.className = ClassName(in.TextOrNumber());
     item.text = in.TextOrNumber();
