@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -385,11 +386,42 @@ TEST_F(PackagerDialog, OneIconServesAsLargeSmallAndDragIcon) {
   EXPECT_STREQ(drag, big);
 }
 
+// The ways a user closes a dialog: `control` is the control with the focus.
+enum class Closing { kOkButton, kEnter, kSpace, kEsc, kAltF4, kCloseBox };
+
+void CloseWith(Closing closing, HWND dialog, HWND control) {
+  switch (closing) {
+    case Closing::kOkButton:
+      e2e::Click(GetDlgItem(dialog, IDOK));
+      break;
+    case Closing::kEnter:
+      e2e::PressKey(control, VK_RETURN);
+      break;
+    case Closing::kSpace:
+      e2e::PressKey(control, VK_SPACE);
+      break;
+    case Closing::kEsc:
+      e2e::PressKey(control, VK_ESCAPE);
+      break;
+    case Closing::kAltF4:
+      PostMessageA(control, WM_SYSKEYDOWN, VK_F4, 1 | (KF_ALTDOWN << 16));
+      break;
+    case Closing::kCloseBox:
+      PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+  }
+}
+
 // Opening the About box with a system command and closing it again.
 struct AboutCase {
   UINT command;
-  bool closeWithEsc;
+  Closing closing;
 };
+
+void PrintTo(const AboutCase& about, std::ostream* out) {
+  *out << "command 0x" << std::hex << about.command << std::dec << ", closing "
+       << static_cast<int>(about.closing);
+}
 
 class AboutBox : public PackagerDialog, public ::testing::WithParamInterface<AboutCase> {};
 
@@ -416,12 +448,10 @@ TEST_P(AboutBox, OpensOverTheDisabledDialogAndClosesLeavingItUnchanged) {
   EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0) << "the icon control shows no icon";
   EXPECT_EQ(TextOf(version), "quorvel Version 1.0");
   EXPECT_EQ(TextOf(ok), "OK");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == ok; }))
+      << "the focus is not on the About box's OK button";
 
-  if (GetParam().closeWithEsc) {
-    e2e::PressKey(ok, VK_ESCAPE);
-  } else {
-    e2e::Click(ok);
-  }
+  CloseWith(GetParam().closing, about, ok);
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(about); })) << "the About box stays open";
   EXPECT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
   EXPECT_EQ(TextOf(item(kSourcePath)), source);
@@ -429,35 +459,46 @@ TEST_P(AboutBox, OpensOverTheDisabledDialogAndClosesLeavingItUnchanged) {
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"sound_splash.dat"});
 }
 
+// Every command from 0x0010 to 0x001F is the About command.
 INSTANTIATE_TEST_SUITE_P(CommandsAndWaysToClose, AboutBox,
-                         ::testing::Values(AboutCase{kAboutCommand, false},
-                                           AboutCase{kAboutCommand + 1, true}, AboutCase{kAboutCommand, true},
-                                           AboutCase{kAboutCommand + 1, false}));
+                         ::testing::Values(AboutCase{kAboutCommand, Closing::kOkButton},
+                                           AboutCase{kAboutCommand + 1, Closing::kEsc},
+                                           AboutCase{kAboutCommand, Closing::kEnter},
+                                           AboutCase{kAboutCommand + 0xF, Closing::kSpace},
+                                           AboutCase{kAboutCommand, Closing::kAltF4},
+                                           AboutCase{kAboutCommand + 1, Closing::kCloseBox}));
 
-// The ways a user ends the program.
-enum class Ending { kEsc, kAltF4, kCloseBox };
+TEST_F(PackagerDialog, TheLastItemOfTheSystemMenuOpensTheAboutBox) {
+  // Alt+Space opens the system menu; Up from its first item reaches the last.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kSourcePath); }));
+  PostMessageA(item(kSourcePath), WM_SYSKEYDOWN, VK_SPACE, 1 | (KF_ALTDOWN << 16));
+  HWND menu = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu);
+  })) << "Alt+Space opened no menu";
+  e2e::PressKey(dialog_, VK_UP);
+  e2e::PressKey(dialog_, VK_RETURN);
 
-class EndingTheProgram : public PackagerDialog, public ::testing::WithParamInterface<Ending> {};
+  HWND about = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return (about = e2e::FindOwnedWindow(dialog_, "#32770", "About quorvel"));
+  })) << "no About box";
+  CloseWith(Closing::kOkButton, about, nullptr);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(about); })) << "the About box stays open";
+}
 
-TEST_P(EndingTheProgram, EndsTheProgramRightAfterABuild) {
+class EndingTheProgram : public PackagerDialog, public ::testing::WithParamInterface<Closing> {};
+
+TEST_P(EndingTheProgram, RightAfterABuild) {
   TypeAndPressEnter(ContentPath("sound/splash.wav"));
   ASSERT_TRUE(StatusBecomes("Created package sound_splash.dat"));
 
-  switch (GetParam()) {
-    case Ending::kEsc:
-      e2e::PressKey(item(kSourcePath), VK_ESCAPE);
-      break;
-    case Ending::kAltF4:
-      PostMessageA(item(kSourcePath), WM_SYSKEYDOWN, VK_F4, 1 | (KF_ALTDOWN << 16));
-      break;
-    case Ending::kCloseBox:
-      PostMessageA(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);
-      break;
-  }
+  CloseWith(GetParam(), dialog_, item(kSourcePath));
   EXPECT_TRUE(program_.WaitForExit()) << "quorvel.exe is still running";
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"sound_splash.dat"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EndingTheProgram,
-                         ::testing::Values(Ending::kEsc, Ending::kAltF4, Ending::kCloseBox));
+INSTANTIATE_TEST_SUITE_P(EscAltF4AndCloseBox, EndingTheProgram,
+                         ::testing::Values(Closing::kEsc, Closing::kAltF4, Closing::kCloseBox));
 
 }  // namespace
