@@ -33,6 +33,8 @@ else
   : "${rounds:=7}" "${trees:=build/bench-trees}"
 fi
 
+# From a fresh clone: the packages the build and the benchmark need.
+[ -n "$pack" ] || [ -n "$exe" ] || bash tools/setup.sh >/dev/null
 for tool in hyperfine /usr/bin/time g++ tar; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing: run tools/setup.sh" >&2; exit 1; }
 done
