@@ -199,6 +199,21 @@ TEST(ExtractCommand, LinksInsideTheTargetAreNeverFollowed) {
   EXPECT_TRUE(fs::is_symlink(tree.Path("target/secret.txt")));
 }
 
+TEST(ExtractCommand, ForceLeavesAFileWithOtherNamesAlone) {
+  TestTree tree;
+  tree.AddFile("outside/shared.txt", "keep");
+  tree.AddFile("p.dat", HeaderBytes("a.txt", ".") + RecordBytes(".", "shared.txt", "overwritten"));
+  tree.AddFolder("target");
+  std::error_code failed;
+  fs::create_hard_link(tree.Path("outside/shared.txt"), tree.Path("target/shared.txt"), failed);
+  if (failed) GTEST_SKIP() << "this platform cannot make hard links here: " << failed.message();
+  VerbOutput forced = RunVerb(RunExtract, {"--force", tree.Path("p.dat"), tree.Path("target")});
+  EXPECT_EQ(kExitFailed, forced.exitCode);
+  EXPECT_NE(std::string::npos, forced.err.find("shared.txt: has other names (hard links)")) << forced.err;
+  EXPECT_EQ("keep", ReadFileBytes(tree.Path("outside/shared.txt")));
+  EXPECT_EQ("keep", ReadFileBytes(tree.Path("target/shared.txt")));
+}
+
 TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
   TestTree tree;
   tree.AddFile("fish_Pike.DAT", HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "pike"));

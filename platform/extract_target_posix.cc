@@ -116,8 +116,12 @@ WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, c
       *error = path + ": is a link, which extract does not follow";
       return WriteOutcome::kFailed;
     }
-    // Unlinking replaces a hard-linked file instead of writing through it
-    // to the other names it shares its content with.
+    // Refused as on Windows, where the file would be overwritten in place:
+    // its other names may lie outside the target.
+    if (info.st_nlink > 1) {
+      *error = path + ": has other names (hard links), so it is not overwritten";
+      return WriteOutcome::kFailed;
+    }
     if (unlinkat(current.get(), name.c_str(), 0) != 0) {
       *error = path + ": cannot replace: " + std::strerror(errno);
       return WriteOutcome::kFailed;
