@@ -78,7 +78,7 @@ mkdir "$out"
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores," \
-  "$(free -g | awk '/Mem:/ { print $2 }') GiB; $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC')"
+  "$(awk '/MemTotal/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo) GiB; $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "packer: $([ "$wine" = 1 ] && echo "wine $exe" || echo "$pack"); rounds: $rounds"
 printf '%-6s %6s %9s %9s %9s %9s %8s %8s %9s %9s\n' tree files MiB pack_s tar_s cat_s pack/tar pack/cat peak_MiB limit_MiB
 
