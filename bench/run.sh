@@ -11,8 +11,6 @@
 #              (build/bench-windows unless --exe names one)
 #   --trees    where the trees are made and kept (default build/bench-trees*)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$PWD
 
 tiny=0 rounds="" pack="" wine=0 exe="" trees=""
 while [ $# -gt 0 ]; do
@@ -22,11 +20,13 @@ while [ $# -gt 0 ]; do
     --pack) pack=$(realpath "$2"); shift ;;
     --wine) wine=1 ;;
     --exe) exe=$(realpath "$2"); shift ;;
-    --trees) trees=$2; shift ;;
+    --trees) trees=$(realpath -m "$2"); shift ;;
     *) echo "bench: unknown argument \"$1\"" >&2; exit 2 ;;
   esac
   shift
 done
+cd "$(dirname "$0")/.."
+repo=$PWD
 if [ "$tiny" = 1 ]; then
   : "${rounds:=2}" "${trees:=build/bench-trees-tiny}"
 else
