@@ -1,7 +1,6 @@
 #include "package/build_package.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "package/package_format.h"
 #include "package/package_kind.h"
@@ -13,8 +12,8 @@ namespace package {
 
 namespace {
 
-// A package stream buffer large enough that small records cost no syscall.
-constexpr size_t kPackageStreamBuffer = 1 << 20;
+// A batch large enough that small records cost no system call of their own.
+constexpr size_t kPackageBatch = 1 << 20;
 
 BuildResult Refuse(std::string status, std::string packageFileName = {}) {
   BuildResult result;
@@ -128,12 +127,11 @@ BuildResult BuildPackage(std::string_view sourcePath) {
   std::string tempName, error;
   std::FILE* stream = CreateTemporaryPackage(&tempName, &error);
   if (!stream) return Refuse("Cannot create package " + packageName + ": " + error, packageName);
-  // Handed a buffer of our own: given none, the C library may keep its small
-  // default whatever size is asked for, and write once per record.
-  std::unique_ptr<char[]> streamBuffer(new char[kPackageStreamBuffer]);
-  std::setvbuf(stream, streamBuffer.get(), _IOFBF, kPackageStreamBuffer);
+  // The writer gathers records in its batch and files are read straight into
+  // it; a buffer in the stream as well would only copy every byte once more.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
 
-  PackageWriter writer(stream);
+  PackageWriter writer(stream, kPackageBatch);
   WalkContext context(writer);
   // Neither the package being written nor the one it replaces is packed,
   // even when the working directory is the folder being walked.
@@ -149,7 +147,7 @@ BuildResult BuildPackage(std::string_view sourcePath) {
       WriteMatchRecords(std::string(sourcePath), context, std::string());
     }
   }
-  bool written = writer.ok();
+  bool written = writer.Flush();
   if (!written) error = writer.error();
   if (std::fclose(stream) != 0 && written) {
     written = false;

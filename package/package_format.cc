@@ -8,12 +8,77 @@
 
 namespace package {
 
-bool PackageWriter::Put(const char* bytes, size_t count) {
+namespace {
+
+// The size line's text, without its line feed.
+std::string_view SizeText(uint64_t size, char (&text)[24]) {
+  int length = std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(size));
+  return std::string_view(text, static_cast<size_t>(length));
+}
+
+std::string_view FolderLineText(std::string_view folderLine) {
+  return folderLine.empty() ? std::string_view(".") : folderLine;
+}
+
+char* CopyLine(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), text.size());
+  to[text.size()] = '\n';
+  return to + text.size() + 1;
+}
+
+}  // namespace
+
+PackageWriter::PackageWriter(std::FILE* stream, size_t batchSize)
+    : stream_(stream), batch_(batchSize > 0 ? new char[batchSize] : nullptr), batchSize_(batchSize) {}
+
+bool PackageWriter::Flush() {
+  reserved_ = 0;
   if (!ok_) return false;
+  size_t count = batchUsed_;
+  batchUsed_ = 0;
+  if (count > 0 && std::fwrite(batch_.get(), 1, count, stream_) != count) {
+    return Fail(std::strerror(errno));
+  }
+  return true;
+}
+
+bool PackageWriter::Put(const char* bytes, size_t count) {
+  reserved_ = 0;
+  if (!ok_) return false;
+  if (batch_) {
+    if (count > batchSize_ - batchUsed_ && !Flush()) return false;
+    if (count <= batchSize_ - batchUsed_) {
+      std::memcpy(batch_.get() + batchUsed_, bytes, count);
+      batchUsed_ += count;
+      return true;
+    }
+  }
   if (count > 0 && std::fwrite(bytes, 1, count, stream_) != count) {
     return Fail(std::strerror(errno));
   }
   return true;
+}
+
+char* PackageWriter::ReserveRecord(std::string_view folderLine, std::string_view name,
+                                   uint64_t size) {
+  reserved_ = 0;
+  if (!ok_ || !batch_) return nullptr;
+  char sizeText[24];
+  std::string_view sizeLine = SizeText(size, sizeText);
+  std::string_view folder = FolderLineText(folderLine);
+  size_t lines = folder.size() + name.size() + sizeLine.size() + 3;
+  if (lines > batchSize_ || size > batchSize_ - lines) return nullptr;
+  size_t length = lines + static_cast<size_t>(size);
+  if (length > batchSize_ - batchUsed_ && !Flush()) return nullptr;
+  char* at = batch_.get() + batchUsed_;
+  at = CopyLine(CopyLine(CopyLine(at, folder), name), sizeLine);
+  reserved_ = length;
+  return at;
+}
+
+void PackageWriter::CommitRecord() {
+  batchUsed_ += reserved_;
+  reserved_ = 0;
 }
 
 bool PackageWriter::PutLine(std::string_view text) {
@@ -33,11 +98,9 @@ bool PackageWriter::Fail(std::string error) {
 
 bool PackageWriter::PutRecordLines(std::string_view folderLine,
                                    std::string_view name, uint64_t size) {
-  char sizeLine[24];
-  int sizeLength = std::snprintf(sizeLine, sizeof sizeLine, "%llu",
-                                 static_cast<unsigned long long>(size));
-  return PutLine(folderLine.empty() ? std::string_view(".") : folderLine) &&
-         PutLine(name) && PutLine(std::string_view(sizeLine, sizeLength));
+  char sizeText[24];
+  return PutLine(FolderLineText(folderLine)) && PutLine(name) &&
+         PutLine(SizeText(size, sizeText));
 }
 
 bool PackageWriter::WriteRecord(std::string_view folderLine,
@@ -54,12 +117,14 @@ RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine,
                                                  std::string* sourceError) {
   uint64_t recordStart = 0;
   std::string error;
-  if (!ok_) return RecordOutcome::kWriteFailed;
+  // The copy writes to the stream's file behind the batch: the batch goes
+  // first, and again with the record's lines.
+  if (!Flush()) return RecordOutcome::kWriteFailed;
   if (!platform::TellStream(stream_, &recordStart, &error)) {
     Fail(error);
     return RecordOutcome::kWriteFailed;
   }
-  if (!PutRecordLines(folderLine, name, size)) return RecordOutcome::kWriteFailed;
+  if (!PutRecordLines(folderLine, name, size) || !Flush()) return RecordOutcome::kWriteFailed;
   switch (platform::AppendFileData(stream_, sourcePath, size, &error)) {
     case platform::AppendFailure::kNone:
       return RecordOutcome::kWritten;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,9 +39,14 @@ enum class RecordOutcome { kWritten, kSourceFailed, kWriteFailed };
 
 // Appends the header and records to an open binary stream. A failed write
 // sticks: ok() stays false and error() says what failed.
+//
+// Made with a batch size, the writer gathers records in a buffer of its own
+// and hands the stream large blocks; the stream is best unbuffered then, and
+// Flush must be called before it is closed. Without, every call leaves its
+// bytes in the stream.
 class PackageWriter {
  public:
-  explicit PackageWriter(std::FILE* stream) : stream_(stream) {}
+  explicit PackageWriter(std::FILE* stream, size_t batchSize = 0);
 
   bool WriteHeader(const PackageHeader& header);
   // `folderLine` empty stands for the walk root and is written as ".".
@@ -54,6 +60,17 @@ class PackageWriter {
                                     const std::string& sourcePath, uint64_t size,
                                     std::string* sourceError);
 
+  // With a batch: writes a record's lines into the batch and returns where
+  // its `size` data bytes go, so that a file can be read straight into the
+  // package; nullptr when there is no batch or the record does not fit in
+  // one. The record counts only once CommitRecord is called: any other call
+  // first takes it back.
+  char* ReserveRecord(std::string_view folderLine, std::string_view name, uint64_t size);
+  void CommitRecord();
+
+  // Hands the batch to the stream.
+  bool Flush();
+
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
 
@@ -64,6 +81,10 @@ class PackageWriter {
   bool Fail(std::string error);
 
   std::FILE* stream_;
+  std::unique_ptr<char[]> batch_;
+  size_t batchSize_ = 0;
+  size_t batchUsed_ = 0;
+  size_t reserved_ = 0;  // bytes of the reserved record, not yet in batchUsed_
   bool ok_ = true;
   std::string error_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tests/test_platform.h"
@@ -220,6 +221,65 @@ TEST(PackageWriter, RecordFromFileThatCannotBeWrittenFailsTheWriter) {
   EXPECT_FALSE(writer.ok());
   EXPECT_FALSE(writer.error().empty());
   EXPECT_EQ("", sourceError);
+}
+
+TEST(PackageWriter, BatchedWriterGivesTheBytesOfTheUnbatchedOne) {
+  using testing_support::HeaderBytes;
+  using testing_support::RecordBytes;
+  testing_support::TestTree tree;
+  const std::string fromFile = PatternBytes(70000, 9);
+  tree.AddFile("f.bin", fromFile);
+  const std::string big = PatternBytes(3000, 4);
+  const std::string expected = HeaderBytes("item.def", ".") + RecordBytes(".", "a.txt", "alpha") +
+                               RecordBytes("d\\", "b.bin", PatternBytes(40, 1)) +
+                               RecordBytes("d\\", "big.bin", big) + RecordBytes(".", "c.txt", "xyz") +
+                               RecordBytes("e\\", "f.bin", fromFile) + RecordBytes(".", "last", "zz");
+  struct BatchCase {
+    size_t batch;
+    int reserved;  // records that go straight into the batch
+  };
+  // None; smaller than most records (only c.txt and last fit); about one;
+  // several; the build's own.
+  const BatchCase cases[] = {{0, 0}, {16, 2}, {64, 4}, {4096, 4}, {1u << 20, 4}};
+  for (const BatchCase& c : cases) {
+    const size_t batch = c.batch;
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    int reserved = 0;
+    // As the walker does: straight into the batch where it takes the
+    // record, through WriteRecord where not.
+    auto put = [&](PackageWriter& w, std::string_view folder, std::string_view name, const std::string& data,
+                   bool commit) {
+      if (char* space = w.ReserveRecord(folder, name, data.size())) {
+        ++reserved;
+        std::memcpy(space, data.data(), data.size());
+        if (commit) w.CommitRecord();
+      } else if (commit) {
+        w.WriteRecord(folder, name, data.data(), data.size());
+      }
+    };
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(nullptr, stream);
+    PackageWriter writer(stream, batch);
+    writer.WriteHeader({"item.def", "."});
+    writer.WriteRecord("", "a.txt", "alpha", 5);
+    put(writer, "d\\", "b.bin", PatternBytes(40, 1), true);
+    put(writer, "d\\", "dropped", "never committed", false);
+    writer.WriteRecord("d\\", "big.bin", big.data(), big.size());
+    put(writer, "", "c.txt", "xyz", true);
+    std::string sourceError;
+    EXPECT_EQ(RecordOutcome::kWritten,
+              writer.WriteRecordFromFile("e\\", "f.bin", tree.Path("f.bin"), fromFile.size(), &sourceError));
+    put(writer, "", "last", "zz", true);
+    EXPECT_TRUE(writer.Flush()) << writer.error();
+    std::fseek(stream, 0, SEEK_END);
+    std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
+    std::rewind(stream);
+    EXPECT_EQ(bytes.size(), std::fread(&bytes[0], 1, bytes.size(), stream));
+    std::fclose(stream);
+    ASSERT_EQ(expected.size(), bytes.size());
+    EXPECT_TRUE(expected == bytes) << "the packages differ";
+    EXPECT_EQ(c.reserved, reserved);
+  }
 }
 
 }  // namespace

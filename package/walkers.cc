@@ -82,20 +82,33 @@ void PackFile(WalkContext& context, StagingBuffer& buffer, platform::FolderListi
     PackLargeFile(context, relativeFolder, entry, sourcePath);
     return;
   }
+  const std::string_view name(entry.name, entry.nameLength);
+  std::string error;
+  auto readInto = [&](char* data) {
+    return listing ? listing->ReadFile(entry, sourcePath, data, entry.size, &error)
+                   : platform::ReadWholeFile(sourcePath, data, entry.size, &error);
+  };
+  // Straight into the writer's batch where it has one: the record counts
+  // only once committed.
+  if (char* space = context.writer.ReserveRecord(relativeFolder, name, entry.size)) {
+    if (!readInto(space)) {
+      LeaveOut(context, sourcePath, error);
+      return;
+    }
+    context.writer.CommitRecord();
+    ++context.filesPacked;
+    return;
+  }
   char* data = buffer.data();
   if (!data) {
     LeaveOut(context, sourcePath, "no memory for the staging buffer");
     return;
   }
-  std::string error;
-  bool read = listing ? listing->ReadFile(entry, sourcePath, data, entry.size, &error)
-                      : platform::ReadWholeFile(sourcePath, data, entry.size, &error);
-  if (!read) {
+  if (!readInto(data)) {
     LeaveOut(context, sourcePath, error);
     return;
   }
-  if (context.writer.WriteRecord(relativeFolder, std::string_view(entry.name, entry.nameLength),
-                                 data, entry.size)) {
+  if (context.writer.WriteRecord(relativeFolder, name, data, entry.size)) {
     ++context.filesPacked;
   }
 }

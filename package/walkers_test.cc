@@ -19,12 +19,12 @@ struct WalkOutput {
 };
 
 template <typename Walk>
-WalkOutput RunWalk(Walk walk) {
+WalkOutput RunWalk(Walk walk, size_t batch = 0) {
   std::FILE* stream = std::tmpfile();
-  PackageWriter writer(stream);
+  PackageWriter writer(stream, batch);
   WalkContext context(writer);
   walk(context);
-  EXPECT_TRUE(writer.ok()) << writer.error();
+  EXPECT_TRUE(writer.Flush()) << writer.error();
   WalkOutput out;
   out.records.resize(static_cast<size_t>(std::ftell(stream)));
   std::rewind(stream);
@@ -36,8 +36,8 @@ WalkOutput RunWalk(Walk walk) {
   return out;
 }
 
-WalkOutput WalkFolder(const std::string& root) {
-  return RunWalk([&](WalkContext& c) { WriteFolderRecords(root, c, ""); });
+WalkOutput WalkFolder(const std::string& root, size_t batch = 0) {
+  return RunWalk([&](WalkContext& c) { WriteFolderRecords(root, c, ""); }, batch);
 }
 
 WalkOutput WalkMatch(const std::string& path) {
@@ -145,6 +145,51 @@ TEST(WriteFolderRecords, FilesEitherSideOfTheDirectCopySizePackTheSameBytes) {
   EXPECT_TRUE(RecordBytes(".", "f3.bin", testing_support::ReadFileBytes(tree.Path("sub/f3.bin"))) ==
               match.records)
       << "the record of the matched file differs";
+}
+
+TEST(WriteFolderRecords, FilesReadStraightIntoTheBatchPackTheSameRecords) {
+  // Batches smaller than a record, about one record, several and the
+  // build's own: the records may not depend on where a batch ends.
+  TestTree tree;
+  std::string expected;
+  const uint64_t sizes[] = {1, 100, 5000, kDirectCopyFrom - 1, kDirectCopyFrom + 5, 7};
+  int index = 0;
+  for (uint64_t size : sizes) {
+    std::string content(static_cast<size_t>(size), '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + index * 101 + (i >> 10));
+    const std::string name = "r" + std::to_string(index++) + ".bin";
+    tree.AddFile("deep/" + name, content);
+    expected += RecordBytes("deep\\", name, content);
+  }
+  tree.AddFile("top.txt", "top level");
+  expected += RecordBytes(".", "top.txt", "top level");
+  tree.AddFile("empty.txt", "");
+  for (size_t batch : {size_t{0}, size_t{16}, size_t{4096}, size_t{100000}, size_t{1} << 20}) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    WalkOutput out = WalkFolder(tree.Path("", true), batch);
+    EXPECT_TRUE(out.leftOut.empty());
+    ASSERT_EQ(expected.size(), out.records.size());
+    EXPECT_TRUE(expected == out.records) << "the records differ";
+  }
+}
+
+TEST(WriteFolderRecords, ShortReadLeavesNoTraceWhateverTheBatch) {
+  // Kernel attribute files list a size of a page but give far fewer bytes.
+  const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+  TestTree tree;
+  tree.AddFile("a1.txt", "before");
+  tree.AddFile("zz.txt", "after");
+  if (!testing_support::MakeSymbolicLink(shortFile, tree.Path("short.txt")) ||
+      testing_support::ReadFileBytes(shortFile).empty()) {
+    GTEST_SKIP() << "no file here lists more bytes than it gives";
+  }
+  for (size_t batch : {size_t{0}, size_t{8192}, size_t{1} << 20}) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    WalkOutput out = WalkFolder(tree.Path("", true), batch);
+    EXPECT_EQ(RecordBytes(".", "a1.txt", "before") + RecordBytes(".", "zz.txt", "after"), out.records);
+    ASSERT_EQ(1u, out.leftOut.size());
+    EXPECT_NE(std::string::npos, out.leftOut[0].find("short.txt")) << out.leftOut[0];
+  }
 }
 
 TEST(WriteFolderRecords, UnreadableFileYieldsNoRecordAndIsReported) {
