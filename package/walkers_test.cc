@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/test_platform.h"
 #include "tests/test_tree.h"
@@ -42,6 +44,22 @@ WalkOutput WalkFolder(const std::string& root, size_t batch = 0) {
 
 WalkOutput WalkMatch(const std::string& path) {
   return RunWalk([&](WalkContext& c) { WriteMatchRecords(path, c, ""); });
+}
+
+// Adds one file per size to `folder`, each with bytes of its own, named
+// <prefix>0.bin, <prefix>1.bin, ... (at most ten, so that listing order is
+// this order), and returns their records.
+std::string AddPatternFiles(const TestTree& tree, const std::string& folder, const std::string& prefix,
+                            const std::vector<uint64_t>& sizes) {
+  std::string records;
+  for (size_t index = 0; index < sizes.size(); ++index) {
+    std::string content(static_cast<size_t>(sizes[index]), '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + index * 7 + (i >> 8));
+    const std::string name = prefix + std::to_string(index) + ".bin";
+    tree.AddFile(folder + "/" + name, content);
+    records += RecordBytes(folder + "\\", name, content);
+  }
+  return records;
 }
 
 TEST(WriteFolderRecords, PacksTheTreeDepthFirstInListingOrder) {
@@ -122,17 +140,9 @@ TEST(WriteFolderRecords, FileOfTheSizeLimitIsPackedWholeAndLargerIsLeftOut) {
 TEST(WriteFolderRecords, FilesEitherSideOfTheDirectCopySizePackTheSameBytes) {
   // Below the size a file is read whole and buffered; from it on it is
   // copied straight into the package. The records must not tell.
-  const uint64_t sizes[] = {kDirectCopyFrom - 1, kDirectCopyFrom, kDirectCopyFrom + 1, 5 * kDirectCopyFrom + 3};
   TestTree tree;
-  std::string expected;
-  int index = 0;
-  for (uint64_t size : sizes) {
-    std::string content(static_cast<size_t>(size), '\0');
-    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + index * 7 + (i >> 8));
-    const std::string name = "f" + std::to_string(index++) + ".bin";
-    tree.AddFile("sub/" + name, content);
-    expected += RecordBytes("sub\\", name, content);
-  }
+  std::string expected = AddPatternFiles(
+      tree, "sub", "f", {kDirectCopyFrom - 1, kDirectCopyFrom, kDirectCopyFrom + 1, 5 * kDirectCopyFrom + 3});
   tree.AddFile("sub/zz.txt", "small after large");
   expected += RecordBytes("sub\\", "zz.txt", "small after large");
   WalkOutput out = WalkFolder(tree.Path("", true));
@@ -151,16 +161,8 @@ TEST(WriteFolderRecords, FilesReadStraightIntoTheBatchPackTheSameRecords) {
   // Batches smaller than a record, about one record, several and the
   // build's own: the records may not depend on where a batch ends.
   TestTree tree;
-  std::string expected;
-  const uint64_t sizes[] = {1, 100, 5000, kDirectCopyFrom - 1, kDirectCopyFrom + 5, 7};
-  int index = 0;
-  for (uint64_t size : sizes) {
-    std::string content(static_cast<size_t>(size), '\0');
-    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + index * 101 + (i >> 10));
-    const std::string name = "r" + std::to_string(index++) + ".bin";
-    tree.AddFile("deep/" + name, content);
-    expected += RecordBytes("deep\\", name, content);
-  }
+  std::string expected =
+      AddPatternFiles(tree, "deep", "r", {1, 100, 5000, kDirectCopyFrom - 1, kDirectCopyFrom + 5, 7});
   tree.AddFile("top.txt", "top level");
   expected += RecordBytes(".", "top.txt", "top level");
   tree.AddFile("empty.txt", "");
