@@ -1,6 +1,7 @@
-// A buffer that every packed file passes through whole. It is reserved once
-// and kept for the program's run; pages the largest file never reaches are
-// never touched, so they cost address space, not memory.
+// A buffer that a small file passes through whole when the package writer
+// has no batch to read it into. It is reserved once and kept for the
+// program's run; pages the largest file never reaches are never touched, so
+// they cost address space, not memory.
 #ifndef QUORVEL_PACKAGE_STAGING_BUFFER_H_
 #define QUORVEL_PACKAGE_STAGING_BUFFER_H_
 

@@ -10,7 +10,7 @@ namespace {
 using platform::FolderEntry;
 
 // Each walker has its own staging buffer for the program's whole run, for
-// the files below the direct copy's size.
+// the files below the direct copy's size when the writer has no batch.
 StagingBuffer& FolderWalkerBuffer() {
   static StagingBuffer buffer(kDirectCopyFrom);
   return buffer;
