@@ -54,8 +54,12 @@ std::FILE* CreateTemporaryPackage(std::string* tempName, std::string* error) {
                 std::to_string(attempt) + ".tmp";
     platform::FileIdentity unused;
     if (platform::IdentifyFile(*tempName, &unused)) continue;
-    if (std::FILE* stream = platform::CreateNewFile(*tempName, error)) return stream;
+    std::FILE* stream = platform::CreateNewFile(*tempName, error);
+    // Unless another process took the name meanwhile, another name would
+    // fail the same way.
+    if (stream || !platform::IdentifyFile(*tempName, &unused)) return stream;
   }
+  *error = "no free temporary file name";
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source tools/xvfb.sh
 build=${1:-build/windows}
 if [ "$build" = build/windows ]; then
   cmake --preset windows >/dev/null
@@ -31,14 +32,7 @@ cleanup() {
 trap cleanup EXIT
 wineserver -w 2>/dev/null || true
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" screenshots
 
 # Wine here does not find fonts-wine's Marlett, which draws the caption
 # buttons, in its own folder: give the prefix a copy.

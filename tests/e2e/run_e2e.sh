@@ -5,6 +5,7 @@
 set -euo pipefail
 runner=$1 driver=$2 quorvel=$3 examples=$4
 shift 4
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 : "${WINEPREFIX:=$HOME/.wine}"
 export WINEPREFIX WINEDEBUG=-all
@@ -23,15 +24,7 @@ trap cleanup EXIT
 # the desktop process of a running wine server keeps the display it began with.
 wineserver -w 2>/dev/null || true
 
-# Xvfb picks a free display number itself and writes it to the pipe.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "run_e2e: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" run_e2e
 
 QUORVEL_EXE=$(winepath -w "$quorvel" 2>/dev/null)
 QUORVEL_EXAMPLES=$(winepath -w "$examples" 2>/dev/null)
