@@ -1,5 +1,4 @@
 // quorvel-pack build SOURCE_PATH: the dialog's Build button, from a script.
-#include <cstring>
 
 #include "cli/commands.h"
 #include "package/build_package.h"
@@ -8,21 +7,17 @@ namespace cli {
 
 namespace {
 
-const char kBuildUsage[] = "usage: quorvel-pack build SOURCE_PATH\n";
+const VerbText kBuildText = {"usage: quorvel-pack build SOURCE_PATH\n",
+                             "Builds the package of the item that SOURCE_PATH lies in, in the current\n"
+                             "directory, exactly as the packager dialog does.\n"
+                             "Exit status: 0 complete, 1 written with items left out, 2 not written.\n"};
 
 }  // namespace
 
 int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-    std::fputs(kBuildUsage, out);
-    std::fputs("Builds the package of the item that SOURCE_PATH lies in, in the current\n"
-               "directory, exactly as the packager dialog does.\n"
-               "Exit status: 0 complete, 1 written with items left out, 2 not written.\n",
-               out);
-    return kExitOk;
-  }
+  if (AnswerHelp(argc, argv, kBuildText, out)) return kExitOk;
   if (argc != 1 || argv[0][0] == '\0') {
-    std::fputs(kBuildUsage, err);
+    std::fputs(kBuildText.usage, err);
     return kExitFailed;
   }
   package::BuildResult result = package::BuildPackage(argv[0]);
@@ -43,7 +38,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     case package::BuildOutcome::kNoStatus:
       break;
   }
-  std::fputs(kBuildUsage, err);
+  std::fputs(kBuildText.usage, err);
   return kExitFailed;
 }
 

@@ -9,6 +9,15 @@ namespace cli {
 
 enum ExitCode { kExitOk = 0, kExitWarnings = 1, kExitFailed = 2 };
 
+struct VerbText {
+  const char* usage;        // "usage: quorvel-pack VERB ...\n"
+  const char* description;  // what --help prints below the usage line
+};
+
+// True, with the usage line and description printed on `out`, when the
+// verb's arguments ask for --help alone.
+bool AnswerHelp(int argc, char** argv, const VerbText& text, std::FILE* out);
+
 // argv holds the verb's own arguments, without the program and verb names.
 int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunList(int argc, char** argv, std::FILE* out, std::FILE* err);

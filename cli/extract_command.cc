@@ -16,7 +16,16 @@ namespace cli {
 
 namespace {
 
-const char kExtractUsage[] = "usage: quorvel-pack extract [--force] PACKAGE [DIR]\n";
+const VerbText kExtractText = {
+    "usage: quorvel-pack extract [--force] PACKAGE [DIR]\n",
+    "Recreates the packed files under DIR (default: a folder in the current\n"
+    "directory named after the package without \".dat\"). Nothing is written when\n"
+    "any record names an unsafe path (absolute, a drive, \"..\" or \".\", an empty\n"
+    "component, ':', a device name, a trailing dot or space, a byte that file\n"
+    "names cannot hold) or the package is damaged. Links inside DIR are never\n"
+    "followed; existing files are left alone unless --force is given.\n"
+    "Exit status: 0 extracted, 1 extracted but existing files left alone,\n"
+    "2 refused or failed.\n"};
 
 struct ExtractArguments {
   std::string packagePath;
@@ -124,30 +133,17 @@ int WritePlannedFiles(platform::ExtractTarget* target, const std::vector<Planned
 }  // namespace
 
 int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-    std::fputs(kExtractUsage, out);
-    std::fputs(
-        "Recreates the packed files under DIR (default: a folder in the current\n"
-        "directory named after the package without \".dat\"). Nothing is written when\n"
-        "any record names an unsafe path (absolute, a drive, \"..\" or \".\", an empty\n"
-        "component, ':', a device name, a trailing dot or space, a byte that file\n"
-        "names cannot hold) or the package is damaged. Links inside DIR are never\n"
-        "followed; existing files are left alone unless --force is given.\n"
-        "Exit status: 0 extracted, 1 extracted but existing files left alone,\n"
-        "2 refused or failed.\n",
-        out);
-    return kExitOk;
-  }
+  if (AnswerHelp(argc, argv, kExtractText, out)) return kExitOk;
   ExtractArguments arguments;
   if (!ParseArguments(argc, argv, &arguments)) {
-    std::fputs(kExtractUsage, err);
+    std::fputs(kExtractText.usage, err);
     return kExitFailed;
   }
   if (arguments.targetFolder.empty()) {
     arguments.targetFolder = DefaultTargetFolder(arguments.packagePath);
     if (arguments.targetFolder.empty()) {
       std::fprintf(err, "quorvel-pack: %s does not end in \".dat\": name the folder to extract into\n%s",
-                   arguments.packagePath.c_str(), kExtractUsage);
+                   arguments.packagePath.c_str(), kExtractText.usage);
       return kExitFailed;
     }
   }

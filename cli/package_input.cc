@@ -26,9 +26,7 @@ bool ReadPackageFile(const std::string& path, std::string* bytes, std::string* e
 
 bool StartSinglePackageVerb(int argc, char** argv, const VerbText& text, std::FILE* out, std::FILE* err,
                             std::string* path, std::string* bytes, int* exitCode) {
-  if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-    std::fputs(text.usage, out);
-    std::fputs(text.description, out);
+  if (AnswerHelp(argc, argv, text, out)) {
     *exitCode = kExitOk;
     return false;
   }

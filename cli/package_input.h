@@ -7,14 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/commands.h"
 #include "package/package_format.h"
 
 namespace cli {
-
-struct VerbText {
-  const char* usage;        // "usage: quorvel-pack VERB ...\n"
-  const char* description;  // what --help prints below the usage line
-};
 
 // The shared start of the verbs that take one PACKAGE: answers --help,
 // refuses a wrong argument list with the usage line, and reads the file.
