@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "package/entry_name.h"
 #include "package/extract_paths.h"
 #include "package/package_format.h"
 #include "package/package_verifier.h"
@@ -22,10 +23,10 @@ void CheckAcceptedPath(const package::FileRecord& record) {
   }
   std::string folderLine;
   for (const std::string& folder : path.folders) {
-    if (!package::NameComponentFault(folder).empty()) __builtin_trap();
+    if (!package::NameFault(folder).empty()) __builtin_trap();
     folderLine += folder + "\\";
   }
-  if (!package::NameComponentFault(path.name).empty()) __builtin_trap();
+  if (!package::NameFault(path.name).empty()) __builtin_trap();
   if ((folderLine.empty() ? std::string(".") : folderLine) != record.folderLine || path.name != record.name) {
     __builtin_trap();
   }

@@ -25,9 +25,6 @@ struct ExtractPath {
 [[nodiscard]] bool CheckExtractPath(std::string_view folderLine, std::string_view name, ExtractPath* path,
                                     std::string* fault);
 
-// Why one file or folder name cannot be written safely, or "" when it can.
-std::string NameComponentFault(std::string_view component);
-
 }  // namespace package
 
 #endif  // QUORVEL_PACKAGE_EXTRACT_PATHS_H_

@@ -1,0 +1,105 @@
+#include "package/entry_name.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "package/ascii.h"
+
+namespace package {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + DisplayText(text) + "\""; }
+
+std::string ByteText(unsigned char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", c);
+  return text;
+}
+
+bool IsForbiddenByte(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr; }
+
+// A COM or LPT port number: 1-9, or the superscripts ¹ ² ³ (UTF-8), which
+// Windows takes as port numbers too.
+bool IsPortNumber(std::string_view digit) {
+  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// Windows opens a device for these names whatever follows the first dot, and
+// it drops blanks before that dot first ("NUL .txt" is NUL).
+bool IsDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (EqualsIgnoringAsciiCase(base, device)) return true;
+  }
+  if (base.size() < 4) return false;
+  std::string_view port = base.substr(0, 3);
+  return (EqualsIgnoringAsciiCase(port, "COM") || EqualsIgnoringAsciiCase(port, "LPT")) &&
+         IsPortNumber(base.substr(3));
+}
+
+// Length of the valid UTF-8 sequence at the start of `text`, or 0.
+size_t Utf8SequenceLength(std::string_view text) {
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  size_t length;
+  unsigned long min;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  unsigned long code = c & (0x3F >> (length - 1));
+  for (size_t i = 1; i < length; ++i) {
+    unsigned char t = static_cast<unsigned char>(text[i]);
+    if ((t & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (t & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string NameFault(std::string_view name) {
+  if (name.empty()) return "an empty name";
+  if (name == "." || name == "..") return "the name " + Quoted(name);
+  for (char c : name) {
+    if (c == ':') return "a ':' (a drive or a stream)";
+    if (IsForbiddenByte(static_cast<unsigned char>(c))) {
+      return "the byte " + ByteText(static_cast<unsigned char>(c)) + ", which a file name cannot hold";
+    }
+  }
+  char last = name.back();
+  if (last == '.' || last == ' ') return std::string("a name ending in ") + (last == '.' ? "a dot" : "a space");
+  if (IsDeviceName(name)) return "the device name " + Quoted(name);
+  return "";
+}
+
+std::string DisplayText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  while (!text.empty()) {
+    size_t length = Utf8SequenceLength(text);
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    if (length == 0 || c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+      length = 1;
+    } else {
+      shown.append(text.data(), length);
+    }
+    text.remove_prefix(length);
+  }
+  return shown;
+}
+
+}  // namespace package

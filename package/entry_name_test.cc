@@ -1,0 +1,44 @@
+#include "package/entry_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace package {
+namespace {
+
+TEST(NameFault, RefusesWhatWindowsCannotStoreOrOpensAsADevice) {
+  const std::string refused[] = {
+      "", ".", "..", "a\\b", "a/b", "c:x", "x:", "a\nb", "a\rb", "tab\t", std::string("zero\0byte", 9),
+      "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "dot.", "space ", "CON", "con", "PRN.txt", "AUX.a.b", "NUL .txt",
+      "CON .x", "nul  ", "COM1", "com9.log", "LPT1", "lpt9.txt", "COM\xC2\xB9", "LPT\xC2\xB2.txt", "com\xC2\xB3 .a",
+      "CONIN$", "conout$.txt", "CONIN$ .x",
+  };
+  for (const std::string& name : refused) EXPECT_NE("", NameFault(name)) << DisplayText(name);
+}
+
+TEST(NameFault, TakesOrdinaryAndNearDeviceNames) {
+  const char* const taken[] = {
+      "ab", "readme.txt", "..a", "...b", ".hidden", "CONSOLE.txt", "COM0", "LPT10", "COM\xC2\xB4", "con-fig.ini",
+      "a b%s.txt", "\xC3\xA9t\xC3\xA9.txt", "\x7F" "del", "AUXILIARY", " lead",
+  };
+  for (const char* name : taken) EXPECT_EQ("", NameFault(name)) << DisplayText(name);
+}
+
+TEST(NameFault, SaysWhatIsWrong) {
+  EXPECT_EQ("the byte 0x0A, which a file name cannot hold", NameFault("a\nb"));
+  EXPECT_EQ("a ':' (a drive or a stream)", NameFault("x:y"));
+  EXPECT_EQ("the device name \"NUL .txt\"", NameFault("NUL .txt"));
+  EXPECT_EQ("a name ending in a space", NameFault("ab "));
+}
+
+TEST(DisplayText, EscapesControlBytesAndBrokenUtf8Only) {
+  EXPECT_EQ("plain \xC5\x81odz.txt", DisplayText("plain \xC5\x81odz.txt"));
+  EXPECT_EQ("\\x1b[31mred\\x0a", DisplayText("\x1b[31mred\n"));
+  EXPECT_EQ("\\x7f\\xe9t\\xe9", DisplayText("\x7F\xE9t\xE9"));
+  EXPECT_EQ("\\xc0\\xaf \\xed\\xa0\\x80", DisplayText("\xC0\xAF \xED\xA0\x80"));  // overlong, surrogate
+  EXPECT_EQ("cut \\xe2\\x82", DisplayText("cut \xE2\x82"));
+}
+
+}  // namespace
+}  // namespace package

@@ -1,0 +1,46 @@
+// The Windows code page that names inside a package are written in, and the
+// exact conversion between it and the program's own text, UTF-8. One
+// implementation per platform (code_page_posix.cc with iconv,
+// code_page_win32.cc with the Win32 conversion functions).
+#ifndef QUORVEL_PLATFORM_CODE_PAGE_H_
+#define QUORVEL_PLATFORM_CODE_PAGE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class CodePage {
+ public:
+  CodePage();
+  ~CodePage();
+  CodePage(CodePage&&) noexcept;
+  CodePage& operator=(CodePage&&) noexcept;
+
+  // The code page a package gets unless one is asked for: Windows-1252 on
+  // Linux, the system's ANSI code page on Windows.
+  static unsigned DefaultNumber();
+
+  // Prepares the conversions for Windows code page `number` (1252, 1250,
+  // 932, ...). False with `error` when the platform has no such code page.
+  bool Open(unsigned number, std::string* error);
+  unsigned number() const { return number_; }
+
+  // `text` (UTF-8) in the code page. False when any character has no exact
+  // counterpart there (no best-fit letter, no default character) or `text`
+  // is not valid UTF-8: such a name cannot travel in a package.
+  bool FromUtf8(std::string_view text, std::string* bytes) const;
+  // The code page's `bytes` as UTF-8; false when a byte sequence has no
+  // character in the code page.
+  bool ToUtf8(std::string_view bytes, std::string* text) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  unsigned number_ = 0;
+};
+
+}  // namespace platform
+
+#endif  // QUORVEL_PLATFORM_CODE_PAGE_H_

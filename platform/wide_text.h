@@ -1,0 +1,21 @@
+// UTF-8, the program's own text, and UTF-16, the text of the Win32 wide-
+// character functions. Only the Windows implementation files include this.
+#ifndef QUORVEL_PLATFORM_WIDE_TEXT_H_
+#define QUORVEL_PLATFORM_WIDE_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// False when `text` is not valid UTF-8.
+bool Utf8ToWide(std::string_view text, std::wstring* wide);
+// False when `wide` holds a lone surrogate.
+bool WideToUtf8(std::wstring_view wide, std::string* text);
+
+// "CreateFileW failed: <system text> (error 5)"
+std::string Win32ErrorText(const char* api, unsigned long code);
+
+}  // namespace platform
+
+#endif  // QUORVEL_PLATFORM_WIDE_TEXT_H_

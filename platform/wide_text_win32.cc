@@ -1,0 +1,38 @@
+#include "platform/wide_text.h"
+
+#include <windows.h>
+
+namespace platform {
+
+bool Utf8ToWide(std::string_view text, std::wstring* wide) {
+  wide->clear();
+  if (text.empty()) return true;
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return false;
+  wide->resize(static_cast<size_t>(n));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &(*wide)[0],
+                             n) == n;
+}
+
+bool WideToUtf8(std::wstring_view wide, std::string* text) {
+  text->clear();
+  if (wide.empty()) return true;
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  if (n <= 0) return false;
+  text->resize(static_cast<size_t>(n));
+  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), &(*text)[0],
+                             n, nullptr, nullptr) == n;
+}
+
+std::string Win32ErrorText(const char* api, unsigned long code) {
+  wchar_t text[512] = {0};
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text / sizeof text[0], nullptr);
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L'.')) text[--n] = 0;
+  std::string system;
+  if (n == 0 || !WideToUtf8(std::wstring_view(text, n), &system)) system = "error";
+  return std::string(api) + " failed: " + system + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace platform
