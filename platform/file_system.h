@@ -1,6 +1,11 @@
 // The few file-system operations the packer needs, one implementation per
 // platform (file_system_win32.cc, file_system_posix.cc). Nothing outside
 // this folder includes windows.h or POSIX headers.
+//
+// Paths and names are UTF-8 text on every platform; the Windows
+// implementation converts them for the wide-character API, so a name is
+// never changed on the way to a file. Names inside a package are in a
+// Windows code page instead (see code_page.h).
 #ifndef QUORVEL_PLATFORM_FILE_SYSTEM_H_
 #define QUORVEL_PLATFORM_FILE_SYSTEM_H_
 
@@ -8,32 +13,63 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
 
 namespace platform {
 
-// The separator of paths the user types: '\' on Windows, '/' elsewhere.
+// The separator of paths the packer builds: '\' on Windows, '/' elsewhere.
 extern const char kPathSeparator;
+// True for every separator the platform takes in a typed path: '\' and '/'
+// on Windows, '/' elsewhere.
+bool IsPathSeparator(char c);
 
-// Longest path text the platform's narrow file functions take, terminator
-// excluded (259 on Windows), and the longest folder root that still leaves
-// room for a search pattern behind it (256 on Windows).
+// Longest path the platform's file functions take, terminator excluded
+// (259 on Windows), and the longest folder root that still leaves room for
+// a search pattern behind it (256 on Windows); measured by PathLength.
 extern const size_t kMaxPathLength;
 extern const size_t kMaxRootLength;
+// A path's length as the platform counts it against those limits: UTF-16
+// units on Windows, bytes elsewhere.
+size_t PathLength(std::string_view path);
 
-// One entry of a folder listing. `name` stays valid until the next call to
-// FolderListing::Next.
-struct FolderEntry {
-  const char* name = nullptr;
-  size_t nameLength = 0;
-  bool isFolder = false;
-  // A link to a folder, which the walker does not follow (it could lead
-  // outside the item or back into it).
-  bool isFolderLink = false;
-  uint64_t size = 0;
+// Identifies a file independently of the name it was reached by.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity& o) const { return volume == o.volume && index == o.index; }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };
 
-// Lists one folder's entries, "." and ".." included where the platform
-// reports them, in the order an NTFS folder lists them on every platform.
+enum class EntryType {
+  kFile,        // a regular file, or a link to one
+  kFolder,      // a real folder, not a link or junction
+  kFolderLink,  // a link, junction or other reparse point that leads to a folder
+  kOther,       // a device, FIFO, socket: never read
+  kUnknown,     // its status cannot be read, or it is a link that leads nowhere
+};
+
+// One entry of a folder listing; the views stay valid until the next call
+// to FolderListing::Next.
+struct FolderEntry {
+  std::string_view name;  // as the file system stores it, UTF-8
+  // The name in the package's code page; valid only when nameConverts.
+  std::string_view packageName;
+  bool nameConverts = false;
+  EntryType type = EntryType::kUnknown;
+  uint64_t size = 0;        // as listed; a record takes its size from the open file
+  std::string_view problem;  // why, for kUnknown
+};
+
+class SourceFile;
+
+// Lists one folder's entries, without "." and "..", sorted as the package
+// order wants them on every platform and file system: by the name in the
+// package's code page, ASCII letters compared as upper case and every other
+// byte as it is (what an NTFS folder gives). Names that do not convert come
+// last, by their own bytes.
 class FolderListing {
  public:
   FolderListing();
@@ -43,19 +79,20 @@ class FolderListing {
 
   // `folder` ends with the separator. False when it cannot be listed;
   // `error` then says why.
-  bool Open(const std::string& folder, std::string* error);
+  bool Open(const std::string& folder, const CodePage& codePage, std::string* error);
   // False when there is no further entry; failed() then tells whether the
   // listing ended on an error rather than at its end.
   bool Next(FolderEntry* entry);
   bool failed() const;
+  // The listed folder itself.
+  const FileIdentity& identity() const;
 
-  // Reads exactly `size` bytes of the listed file `entry`, whose full path
-  // is `path`, as ReadWholeFile does. Where the platform can, the file is
-  // opened relative to the listed folder, which spares a walk down the path.
-  bool ReadFile(const FolderEntry& entry, const std::string& path,
-                char* buffer, uint64_t size, std::string* error);
-  // Lets go of what ReadFile keeps open while the walk is in a subfolder,
-  // so that a deep tree does not hold one folder open per level; ReadFile
+  // Opens the listed file `entry`, whose full path is `path`, as
+  // SourceFile::Open does. Where the platform can, the file is opened
+  // relative to the listed folder, which spares a walk down the path.
+  bool OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file, std::string* error);
+  // Lets go of what OpenFile keeps open while the walk is in a subfolder,
+  // so that a deep tree does not hold one folder open per level; OpenFile
   // opens it again when it needs it.
   void ReleaseFolder();
 
@@ -64,26 +101,52 @@ class FolderListing {
   std::unique_ptr<Impl> impl_;
 };
 
-// Looks up the entry that `path` names, without following a trailing
-// folder. `storedName` receives the name as the file system stores it.
-bool LookUpEntry(const std::string& path, FolderEntry* entry,
-                 std::string* storedName, std::string* error);
-
-// Reads exactly `size` bytes of the file at `path` into `buffer`. False
-// with `error` filled when the file cannot be opened or gives fewer bytes.
-bool ReadWholeFile(const std::string& path, char* buffer, uint64_t size,
-                   std::string* error);
-
 // Which side failed when a file's bytes were appended to a stream.
 enum class AppendFailure { kNone, kSource, kTarget };
 
-// Appends exactly `size` bytes of the file at `path` to `stream`, flushing
-// it first. On Linux the bytes go from file to file inside the kernel, never
-// through this process. kSource when the file cannot be opened or read or
-// gives fewer bytes, kTarget when writing fails; either way part of the data
-// may already be in the file, for the caller to cut back (TruncateStream).
-AppendFailure AppendFileData(std::FILE* stream, const std::string& path,
-                             uint64_t size, std::string* error);
+// One file opened for reading, with its size and identity taken from the
+// open handle, so that a record's size line and its data come from one file
+// even when the name is given to another file meanwhile.
+class SourceFile {
+ public:
+  SourceFile();
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  // Opens `path` without blocking (a FIFO or device never hangs the build),
+  // with others free to read, write and delete it meanwhile, and checks on
+  // the open handle that it is a regular file. False with `error` saying why.
+  bool Open(const std::string& path, std::string* error);
+  void Close();
+
+  uint64_t size() const;
+  const FileIdentity& identity() const;
+
+  // Reads exactly size() bytes into `buffer` and checks that the file ends
+  // there. False with `error` when it cannot be read or is not that long.
+  bool ReadAll(char* buffer, std::string* error);
+  // Appends exactly size() bytes of the file to `stream`. On Linux the bytes
+  // go from file to file inside the kernel, never through this process.
+  // kSource when the file cannot be read or gives fewer bytes, kTarget when
+  // writing fails; either way part of the data may already be in the file,
+  // for the caller to cut back (TruncateStream).
+  AppendFailure AppendTo(std::FILE* stream, std::string* error);
+  // True when the file's size and last write time are still what they were
+  // when it was opened: nothing wrote to it meanwhile.
+  bool Unchanged() const;
+
+ private:
+  friend class FolderListing;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Looks up the entry that `path` names, without following a trailing
+// folder link. `storedName` receives the name as the file system stores it
+// (its letter case on Windows); entry.name points into it. The entry's
+// packageName is left empty: the caller converts what it needs.
+bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error);
 
 // The offset in its file at which `stream` writes next.
 bool TellStream(std::FILE* stream, uint64_t* position, std::string* error);
@@ -92,26 +155,52 @@ bool TellStream(std::FILE* stream, uint64_t* position, std::string* error);
 // writing at its new end.
 bool TruncateStream(std::FILE* stream, uint64_t length, std::string* error);
 
-// Identifies a file independently of the name it was reached by.
-struct FileIdentity {
-  uint64_t volume = 0;
-  uint64_t index = 0;
-  bool operator==(const FileIdentity& o) const {
-    return volume == o.volume && index == o.index;
-  }
-};
 bool IdentifyFile(const std::string& path, FileIdentity* identity);
 bool IdentifyOpenFile(std::FILE* stream, FileIdentity* identity);
 
-// Creates a new file that did not exist before and opens it for binary
-// writing; nullptr with `error` filled when that fails.
-std::FILE* CreateNewFile(const std::string& path, std::string* error);
+// A package being written: a new file under a temporary name in the output
+// folder, marked as in use for as long as this object holds it, so that
+// RemoveAbandonedFile never takes it from a live build. Commit gives it its
+// final name while it is still held; an object that goes without Commit
+// removes the file.
+class TemporaryFile {
+ public:
+  TemporaryFile();
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-// Moves `from` over `to`, replacing `to` if it exists.
-bool ReplaceFileWith(const std::string& to, const std::string& from,
-                     std::string* error);
+  // Creates `folder` + `name` (folder empty for the working directory, or
+  // ending in the separator), which must not exist. False with `error`
+  // when it cannot; `exists` tells a name already taken.
+  bool Create(const std::string& folder, const std::string& name, bool* exists, std::string* error);
+  // The stream to write; owned by this object.
+  std::FILE* stream() const;
+  // Flushes the stream and moves the file over `folder` + `finalName`,
+  // replacing what was there. False with `error` when either fails; the
+  // temporary file is then removed.
+  bool Commit(const std::string& finalName, std::string* error);
+  // Removes the file now, if it is still there.
+  void Discard();
 
-bool RemoveFile(const std::string& path);
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Removes `folder` + `name` if it is a file that no TemporaryFile of any
+// process holds: what a build left behind when it was killed. A file still
+// held by a live build is left alone.
+void RemoveAbandonedFile(const std::string& folder, const std::string& name);
+
+// The names of the entries of `folder` (ending in the separator, or empty for
+// the working directory), unsorted; false when it cannot be listed.
+bool ListNames(const std::string& folder, std::vector<std::string>* names);
+
+// A size limit on files kills a POSIX process that writes past it unless
+// the signal is ignored; ignored, the write fails like any other and the
+// build can report it. Nothing to do elsewhere.
+void IgnoreFileSizeSignal();
 
 // A number that differs between processes running at the same time.
 unsigned long CurrentProcessId();
