@@ -155,10 +155,33 @@ TEST_F(BuildPackageTest, LeftOutItemsAreReportedAndThePackageStaysReadable) {
             Output("food_Bread.dat"));
 }
 
-TEST_F(BuildPackageTest, MissingSoundFileLeavesHeaderAndIsReported) {
-  BuildResult result = BuildPackage(Source("c/sound/none.wav"));
-  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
-  EXPECT_EQ(HeaderBytes("none.wav", "sound"), Output("sound_none.dat"));
+TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
+  // A typo in a folder's name, or a sound path that names no file with
+  // content, would otherwise replace a good package with an empty one.
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/sound/empty.wav", "");
+  tree_.AddFolder("content/c/sound/folder.wav");
+  struct NothingCase {
+    std::string source, package, status;
+  };
+  const NothingCase cases[] = {
+      {"c/OUTINGS/Lake/outing.def", "outing_Lake.dat",
+       "Cannot build: the item folder " + Source("c/OUTINGS/Lake/") + " cannot be read: "},
+      {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
+      {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
+      {"c/sound/folder.wav", "sound_folder.dat",
+       "Cannot build: " + Source("c/sound/folder.wav") + " is a folder, not a file"},
+  };
+  for (const NothingCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    tree_.AddFile("out/" + c.package, "good package");
+    BuildResult result = BuildPackage(Source(c.source));
+    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+    EXPECT_EQ(0u, result.statusText.find(c.status)) << result.statusText;
+    EXPECT_EQ("good package", Output(c.package));
+    EXPECT_EQ(std::vector<std::string>{c.package}, OutputFiles());
+    fs::remove(tree_.root() / "out" / c.package);
+  }
 }
 
 TEST_F(BuildPackageTest, FailedWriteKeepsTheEarlierPackageAndLeavesNoTemporaryFile) {
@@ -205,7 +228,7 @@ TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
       {"c/fish/a*b/x.txt", "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
       {"c/fish/a:b/x.txt", "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
       {"c/x/a|b<c>/x.txt", "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
-      {"c/x/q\"\x01/x.txt", "Cannot build: package name combo_q\"\x01.dat holds a character that file names cannot hold"},
+      {"c/x/q\"\x01/x.txt", "Cannot build: package name combo_q\"\\x01.dat holds a character that file names cannot hold"},
       // Short enough for the path limits of every platform.
       {"c/" + std::string(250, 'F') + "/x", "Cannot build: the item folder's name is too long for a package name"},
       {"c/" + std::string(250, 's') + ".wav", "Cannot build: the sound file's name is too long for a package name"},
@@ -233,6 +256,8 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
   // Windows counts the working directory too); then the build says so and
   // leaves no temporary file behind.
   const std::string folder(249, 'F'), stem(249, 's');
+  tree_.AddFile("out/c/" + folder + "/x", "x");
+  tree_.AddFile("out/c/" + stem + ".wav", "wav");
   const std::string sources[] = {Native("c/" + folder + "/x"), Native("c/" + stem + ".wav")};
   const std::string packages[] = {"combo_" + folder + ".dat", "sound_" + stem + ".dat"};
   for (int i = 0; i < 2; ++i) {
@@ -242,9 +267,9 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
     EXPECT_NE(0u, result.statusText.find("Cannot build"));
     if (result.outcome == BuildOutcome::kFailed) {
       EXPECT_EQ(0u, result.statusText.find("Cannot save package " + packages[i] + ": "));
-      EXPECT_TRUE(OutputFiles().empty());
+      EXPECT_EQ(std::vector<std::string>{"c"}, OutputFiles());
     } else {
-      EXPECT_EQ(std::vector<std::string>{packages[i]}, OutputFiles());
+      EXPECT_EQ((std::vector<std::string>{"c", packages[i]}), OutputFiles());
     }
   }
 }
