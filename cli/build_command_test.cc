@@ -38,12 +38,38 @@ TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   EXPECT_EQ(kExitFailed, refused.exitCode);
   EXPECT_NE(std::string::npos, refused.err.find("select a file inside the item folder")) << refused.err;
 
-  const std::vector<std::vector<std::string>> usageErrors = {{}, {""}, {"a", "b"}};
+  const std::vector<std::vector<std::string>> usageErrors = {
+      {}, {""}, {"a", "b"}, {"--code-page"}, {"--code-page", "x.txt"}, {"--code-page", "0", "a"},
+      {"--code-page", "70000", "a"}, {"--code-page", "-1", "a"}, {"a", "--code-page", "1252"}};
   for (const auto& args : usageErrors) {
     VerbOutput usage = RunBuildVerb(args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
     EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack build")) << usage.err;
   }
+}
+
+TEST(BuildCommand, CodePageChoosesHowNamesAreWritten) {
+  TestTree tree;
+  tree.AddFile("c/fish/Pike/\xC5\x81odz.txt", "STROKE-L");  // Łodz.txt
+  tree.AddFolder("out");
+  ScopedWorkingDirectory cwd(tree.root() / "out");
+  const std::string source = tree.Path("c/fish/Pike/\xC5\x81odz.txt");
+
+  // Windows-1252 has no Ł: the path itself cannot be held, and nothing is
+  // changed to a look-alike.
+  VerbOutput refused = RunBuildVerb({source});
+  EXPECT_EQ(kExitFailed, refused.exitCode);
+  EXPECT_NE(std::string::npos, refused.err.find("holds characters that code page")) << refused.err;
+
+  VerbOutput central = RunBuildVerb({"--code-page", "1250", source});
+  EXPECT_EQ(kExitOk, central.exitCode) << central.err;
+  EXPECT_EQ(testing_support::HeaderBytes("\xA3odz.txt", "fish/Pike") +
+                testing_support::RecordBytes(".", "\xA3odz.txt", "STROKE-L"),
+            testing_support::ReadFileBytes(tree.root() / "out" / "fish_Pike.dat"));
+
+  VerbOutput unknown = RunBuildVerb({"--code-page", "65000", source});
+  EXPECT_EQ(kExitFailed, unknown.exitCode);
+  EXPECT_EQ("quorvel-pack: Cannot build: code page 65000 is not known here\n", unknown.err);
 }
 
 }  // namespace
