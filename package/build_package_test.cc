@@ -133,6 +133,72 @@ TEST_F(BuildPackageTest, NeverPacksItsOwnPackage) {
   EXPECT_EQ((std::vector<std::string>{"outing.def", "outing_Lake.dat"}), ListFolder("."));
 }
 
+// Whatever builds leave in the item folder when it is the output folder:
+// another build's finished package, temporary packages of live and killed
+// builds, an earlier package too large to pack. None of it is content, and
+// none of it is reported; a killed build's temporary goes, a live one's stays.
+TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/quorvel-notes.tmp", "an author's own file");
+  tree_.AddFileOfSize("content/c/outings/Lake/OUTING_LAKE.DAT", kMaxFileSize + 1);
+  tree_.AddFile("content/c/outings/Lake/quorvel-1-0.tmp", "left by a killed build");
+  ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
+  platform::TemporaryFile live;
+  bool exists = false;
+  std::string error;
+  ASSERT_TRUE(live.Create("", "quorvel-2-0.tmp", &exists, &error)) << error;
+  ASSERT_LE(0, std::fputs("live!", live.stream()));
+  std::fflush(live.stream());
+
+  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def") +
+                RecordBytes(".", "quorvel-notes.tmp", "an author's own file"),
+            ReadFileBytes("outing_Lake.dat"));
+  std::vector<std::string> left = ListFolder(".");
+  EXPECT_EQ(std::count(left.begin(), left.end(), "quorvel-1-0.tmp"), 0) << "the killed build's file stayed";
+  EXPECT_EQ("live!", ReadFileBytes("quorvel-2-0.tmp"));
+}
+
+// Names as an author's machine can hold them, but a package cannot carry
+// or a Windows machine cannot extract: each is left out and named, and
+// nothing is forged into a record of its own.
+TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
+  if (platform::IsPathSeparator('\\')) GTEST_SKIP() << "these names cannot exist here";
+  const std::string item = "content/c/outings/Lake/";
+  tree_.AddFile(item + "outing.def", "def");
+  const char* const hostile[] = {
+      "a\n1\nZ..\\..\\\nevil.dll", "back\\slash", "co:lon", "bell\x07", "dot.", "space ", "CON", "NUL.txt",
+      "NUL .txt", "CONIN$", "COM\xC2\xB9.log", "\xC5\x81odz.txt", "bad\xFFutf8",
+  };
+  for (const char* name : hostile) tree_.AddFile(item + name, "hostile");
+  tree_.AddFile(item + "NUL\n/inner.txt", "inside a folder whose name cannot be carried");
+  tree_.AddFile(item + "caf\xC3\xA9.txt", "fine");  // café.txt
+  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
+  EXPECT_EQ(std::size(hostile) + 1, result.leftOut.size());
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "caf\xE9.txt", "fine") +
+                RecordBytes(".", "outing.def", "def"),
+            Output("outing_Lake.dat"));
+  std::string reported;
+  for (const std::string& line : result.leftOut) reported += line + "\n";
+  EXPECT_NE(std::string::npos, reported.find("a\\x0a1\\x0aZ..\\..\\\\x0aevil.dll: its name holds the byte 0x0A"))
+      << reported;
+  EXPECT_NE(std::string::npos, reported.find("\xC5\x81odz.txt: its name cannot be written in code page 1252"));
+  EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name holds the device name"));
+  EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
+}
+
+TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
+  if (!platform::IsPathSeparator('/') || !platform::IsPathSeparator('\\')) GTEST_SKIP() << "one separator here";
+  tree_.AddFile("content/c/fish/Trout/data.txt", "trout");
+  std::string mixed = Source("c/fish/Trout/data.txt");
+  mixed[mixed.rfind('\\', mixed.rfind('\\') - 1)] = '/';  // ...\\fish/Trout\\data.txt
+  BuildResult result = BuildPackage(mixed);
+  EXPECT_EQ("Created package fish_Trout.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("data.txt", "fish/Trout") + RecordBytes(".", "data.txt", "trout"), Output("fish_Trout.dat"));
+}
+
 TEST_F(BuildPackageTest, PackageOfTheSameNameElsewhereIsPacked) {
   tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "not ours");
   tree_.AddFile("out/outing_Lake.dat", "earlier package");
