@@ -241,14 +241,12 @@ uint64_t SourceFile::size() const { return static_cast<uint64_t>(impl_->opened.s
 const FileIdentity& SourceFile::identity() const { return impl_->identity; }
 
 bool SourceFile::ReadAll(char* buffer, std::string* error) {
+  // A file that grows meanwhile is caught by Unchanged, which the caller
+  // asks next; reading on to its end here would cost a call per file.
   uint64_t size = this->size();
   uint64_t got = 0;
-  // One byte more than the size: a file that grew is not this version.
-  char extra;
-  while (got <= size) {
-    char* to = got < size ? buffer + got : &extra;
-    size_t want = got < size ? static_cast<size_t>(size - got) : 1;
-    ssize_t n = read(impl_->fd, to, want);
+  while (got < size) {
+    ssize_t n = read(impl_->fd, buffer + got, static_cast<size_t>(size - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = "cannot read: " + ErrnoText(errno);
@@ -257,8 +255,8 @@ bool SourceFile::ReadAll(char* buffer, std::string* error) {
     if (n == 0) break;
     got += static_cast<uint64_t>(n);
   }
-  if (got != size) {
-    *error = got < size ? ShortFileText(got, size) : "grew while it was read";
+  if (got < size) {
+    *error = ShortFileText(got, size);
     return false;
   }
   return true;
