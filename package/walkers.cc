@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "package/ascii.h"
 #include "package/entry_name.h"
 #include "package/staging_buffer.h"
 #include "package/temporary_package.h"
+#include "platform/file_names.h"
 
 namespace package {
 
@@ -32,13 +32,15 @@ size_t PackageNameLength(const FolderEntry& entry) {
   return entry.nameConverts ? entry.packageName.size() : entry.name.size();
 }
 
-// The package and the temporary packages of any build, met in the folder
-// they are written into; by name, since a package another build is writing
-// may take its name at any moment.
+// The package and the temporary packages of any build, met as files in the
+// folder they are written into; by name, since a package another build is
+// writing may take its name at any moment. A folder of such a name, or a
+// file whose name only looks alike where the file system tells them apart,
+// is content like any other.
 bool IsOutputOfABuild(const WalkContext& context, const platform::FolderListing& listing,
                       const FolderEntry& entry) {
-  return context.hasOutputFolder && listing.identity() == context.outputFolder &&
-         (EqualsIgnoringAsciiCase(entry.name, context.packageFileName) || IsTemporaryPackageName(entry.name));
+  return entry.type == EntryType::kFile && context.hasOutputFolder && listing.identity() == context.outputFolder &&
+         (platform::SameFileName(entry.name, context.packageFileName) || IsTemporaryPackageName(entry.name));
 }
 
 // Why the entry's name cannot stand in the package, or "" when it can.
@@ -48,6 +50,8 @@ std::string PackageNameFault(const WalkContext& context, const FolderEntry& entr
   }
   std::string fault = NameFault(entry.name);
   if (!fault.empty()) return "its name holds " + fault;
+  fault = PackageBytesFault(entry.packageName);
+  if (!fault.empty()) return "its name holds " + fault + " in code page " + std::to_string(context.codePage.number());
   if (entry.packageName.size() > kMaxLineLength) {
     return "its name is longer than " + std::to_string(kMaxLineLength) + " bytes";
   }
