@@ -14,12 +14,12 @@ namespace {
 using platform::EntryType;
 using platform::FolderEntry;
 
-// The staging buffer is shared by every walk in the process, for files
-// below the direct copy's size when the writer has no batch; a walk uses it
-// only between the read and the write of one file, never across a nested
-// call.
+// For files below the direct copy's size when the writer has no batch.
+// One per thread, kept for the thread's life so that a walk allocates
+// nothing per file; a walk uses it only between the read and the write of
+// one file, never across a nested call, so the recursion may share it.
 StagingBuffer& WalkerBuffer() {
-  static StagingBuffer buffer(kDirectCopyMinimumSize);
+  thread_local StagingBuffer buffer(kDirectCopyMinimumSize);
   return buffer;
 }
 
@@ -210,10 +210,11 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
   if (listing.failed()) LeaveOut(context, root, "the folder listing ended early");
 }
 
-void WriteMatchRecords(const std::string& matchPath, WalkContext& context, const std::string& relativeFolder) {
+void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context,
+                       const std::string& relativeFolder) {
   FolderEntry entry;
   std::string storedName, error, packageName;
-  if (!platform::LookUpEntry(matchPath, &entry, &storedName, &error)) {
+  if (!platform::LookUpEntry(selectedFilePath, &entry, &storedName, &error)) {
     context.rootProblem = "cannot be read: " + error;
     return;
   }
@@ -231,7 +232,7 @@ void WriteMatchRecords(const std::string& matchPath, WalkContext& context, const
   } else if (!fault.empty()) {
     context.rootProblem = "cannot be packed: " + fault;
   } else {
-    PackFile(context, nullptr, entry, relativeFolder, packageName, matchPath);
+    PackFile(context, nullptr, entry, relativeFolder, packageName, selectedFilePath);
   }
 }
 
