@@ -183,14 +183,14 @@ TEST(ExtractPackage, WhatStandsInTheWayIsNamedForWhatItIs) {
     EXPECT_EQ(ExtractOutcome::kFailed, folderAsFile.result.outcome);
     EXPECT_TRUE(HasText(folderAsFile.result.error, "sub: is a folder, not a file")) << folderAsFile.result.error;
   }
-  // A name that fits the package but not this file system is named so, not
-  // taken for a link.
+  // A name that fits the package but not this file system (Linux counts
+  // its UTF-8 bytes) is reported as the system's refusal, not as a link.
   std::string longName;
   for (int i = 0; i < 200; ++i) longName += "\xE9";  // 200 bytes in 1252, 400 as UTF-8
   tree.AddFile("long.dat", HeaderBytes("a.txt", ".") + RecordBytes(".", longName, "1"));
   Extracted tooLong = Extract(tree.Path("long.dat"), tree.Path("long"));
   if (tooLong.result.outcome != ExtractOutcome::kComplete) {
-    EXPECT_TRUE(HasText(tooLong.result.error, "too long")) << tooLong.result.error;
+    EXPECT_TRUE(HasText(tooLong.result.error, ": cannot create: ")) << tooLong.result.error;
     EXPECT_FALSE(HasText(tooLong.result.error, "link")) << tooLong.result.error;
   }
 }
