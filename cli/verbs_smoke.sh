@@ -111,7 +111,7 @@ if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=256k tmpfs full 2>
   result="$code $(cat full/ok/last.txt) $(ls -A full/ok | tr '\n' ' ')"
   umount full
   [ "$result" = "2 mine last.txt " ] || fail "full disk: $result"
-  grep -q "not enough space\|No space left" "$work/err" || fail "full disk message"
+  grep -q "not enough space\|No space left\|Disk full" "$work/err" || fail "full disk message"
   passed=$((passed + 1))
 fi
 
