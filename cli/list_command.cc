@@ -28,9 +28,14 @@ int RunList(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "file name: %s\ncontent path: %s\n", reader.Shown(header.fileName).c_str(),
                  reader.Shown(header.contentPath).c_str());
     package::PackageRecord record;
+    std::string line;
     // A record is listed once its data is known to be there.
     while (reader.Next(&record) && reader.SkipRemainingData()) {
-      std::fprintf(out, "%s\t%llu\n", record.ShownPath().c_str(), static_cast<unsigned long long>(record.size));
+      line = record.ShownPath();
+      line += '\t';
+      line += std::to_string(record.size);
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), out);
     }
     if (!reader.failed()) {
       std::fprintf(out, "%llu file%s, %llu bytes\n", static_cast<unsigned long long>(reader.fileCount()),

@@ -65,8 +65,14 @@ bool FileSource::Rewind(std::string* error) { return file_.Rewind(error); }
 
 std::string PackageRecord::ShownPath() const {
   std::string path;
-  for (const std::string& folder : folders) path += folder + kFolderLineSeparator;
-  return DisplayText(path + name);
+  for (const std::string& folder : folders) {
+    path += folder;
+    path += kFolderLineSeparator;
+  }
+  path += name;
+  // Most names are plain printable ASCII, which shows as it is.
+  bool plain = std::all_of(path.begin(), path.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  return plain ? path : DisplayText(path);
 }
 
 std::string PackageRecord::Describe() const {
@@ -78,6 +84,25 @@ PackageReader::PackageReader(PackageSource* source, const platform::CodePage* co
       codePage_(codePage),
       capacity_(std::max<size_t>(bufferSize, 2 * (kMaxLineLength + 1))) {
   buffer_.reset(new char[capacity_]);
+  // Every code page a package may use keeps ASCII as it is, but a number
+  // may name one that does not; only then is every name converted.
+  std::string printable, text;
+  for (char c = ' '; c < 0x7F; ++c) printable += c;
+  asciiKept_ = codePage_->ToUtf8(printable, &text) && text == printable;
+}
+
+bool PackageReader::ToText(std::string_view stored, std::string* text) const {
+  if (asciiKept_ && std::all_of(stored.begin(), stored.end(), [](char c) { return (c & 0x80) == 0; })) {
+    text->assign(stored.data(), stored.size());
+    return true;
+  }
+  return codePage_->ToUtf8(stored, text);
+}
+
+std::string PackageReader::DescribeStored(uint64_t number, const std::string& folderLine,
+                                          const std::string& nameLine) const {
+  return "record " + std::to_string(number) + " (" +
+         Shown(folderLine == kRootFolderLine ? nameLine : folderLine + nameLine) + ")";
 }
 
 PackageReader::~PackageReader() = default;
@@ -91,7 +116,7 @@ bool PackageReader::Fail(uint64_t offset, std::string message) {
 
 std::string PackageReader::Shown(std::string_view stored) const {
   std::string text;
-  return DisplayText(codePage_->ToUtf8(stored, &text) ? std::string_view(text) : stored);
+  return DisplayText(ToText(stored, &text) ? std::string_view(text) : stored);
 }
 
 bool PackageReader::Fill() {
@@ -125,7 +150,11 @@ bool PackageReader::Rewind() {
   return true;
 }
 
-bool PackageReader::ReadLine(const std::string& what, uint64_t* offset, std::string* line) {
+bool PackageReader::ReadLine(uint64_t number, const char* lineName, uint64_t* offset, std::string* line) {
+  // Named only when a fault needs it: "header line 2", "record 3: name line".
+  auto what = [&] {
+    return number == 0 ? std::string(lineName) : "record " + std::to_string(number) + ": " + lineName;
+  };
   for (;;) {
     *offset = bufferOffset_ + begin_;
     size_t available = end_ - begin_;
@@ -138,9 +167,9 @@ bool PackageReader::ReadLine(const std::string& what, uint64_t* offset, std::str
       return true;
     }
     if (available > kMaxLineLength) {
-      return Fail(*offset, what + " is longer than " + std::to_string(kMaxLineLength) + " bytes");
+      return Fail(*offset, what() + " is longer than " + std::to_string(kMaxLineLength) + " bytes");
     }
-    if (atEnd_) return Fail(*offset, what + " has no line feed before the end of the package");
+    if (atEnd_) return Fail(*offset, what() + " has no line feed before the end of the package");
     if (!Fill()) return false;
   }
 }
@@ -151,7 +180,7 @@ bool PackageReader::ReadHeader(PackageHeader* header) {
   for (int i = 0; i < 4; ++i) {
     uint64_t offset;
     std::string what = "header line " + std::to_string(i + 1);
-    if (!ReadLine(what, &offset, &lines[i])) return false;
+    if (!ReadLine(0, what.c_str(), &offset, &lines[i])) return false;
     if (expected[i] && lines[i] != expected[i]) {
       return Fail(offset, what + " is " + Quoted(Shown(lines[i])) + ", not " + Quoted(expected[i]) +
                               ": not a package");
@@ -165,36 +194,41 @@ bool PackageReader::ReadHeader(PackageHeader* header) {
 bool PackageReader::CheckFolderLine(PackageRecord* record) {
   const std::string& line = record->folderLine;
   std::string text;
-  if (!codePage_->ToUtf8(line, &text)) {
-    return Fail(record->offset, record->Describe() + ": folder line " + Quoted(Shown(line)) +
+  if (!ToText(line, &text)) {
+    return Fail(record->offset, Describe(*record) + ": folder line " + Quoted(Shown(line)) +
                                     " is not text in code page " + std::to_string(codePage_->number()));
   }
-  if (line == kRootFolderLine) return true;
+  if (line == kRootFolderLine) {
+    record->folders.clear();
+    return true;
+  }
   auto refuse = [&](const std::string& why) {
-    return Fail(record->offset, record->Describe() + ": folder line " + Quoted(DisplayText(text)) + " " + why);
+    return Fail(record->offset, Describe(*record) + ": folder line " + Quoted(DisplayText(text)) + " " + why);
   };
   std::string why = PathFault(text);
   if (!why.empty()) return refuse(why);
   if (text.empty() || text.back() != kFolderLineSeparator) {
     return refuse("is neither \".\" nor ends in a backslash");
   }
-  std::vector<std::string> folders;
-  for (size_t start = 0; start < text.size();) {
+  // The record's strings are reused from record to record.
+  size_t count = 0;
+  for (size_t start = 0; start < text.size(); ++count) {
     size_t end = text.find(kFolderLineSeparator, start);
     std::string_view component(text.data() + start, end - start);
     why = NameFault(component);
     if (!why.empty()) return refuse("holds " + why);
-    folders.emplace_back(component);
+    if (count == record->folders.size()) record->folders.emplace_back();
+    record->folders[count].assign(component.data(), component.size());
     start = end + 1;
   }
-  record->folders = std::move(folders);
+  record->folders.resize(count);
   return true;
 }
 
 bool PackageReader::CheckName(PackageRecord* record, uint64_t offset) {
   const std::string& line = record->nameLine;
-  if (!codePage_->ToUtf8(line, &record->name)) {
-    return Fail(offset, record->Describe() + ": name line " + Quoted(Shown(line)) + " is not text in code page " +
+  if (!ToText(line, &record->name)) {
+    return Fail(offset, Describe(*record) + ": name line " + Quoted(Shown(line)) + " is not text in code page " +
                             std::to_string(codePage_->number()));
   }
   std::string why = PathFault(record->name);
@@ -203,12 +237,12 @@ bool PackageReader::CheckName(PackageRecord* record, uint64_t offset) {
     if (!why.empty()) why = "holds " + why;
   }
   if (why.empty()) return true;
-  return Fail(offset, record->Describe() + ": name line " + Quoted(DisplayText(record->name)) + " " + why);
+  return Fail(offset, Describe(*record) + ": name line " + Quoted(DisplayText(record->name)) + " " + why);
 }
 
 bool PackageReader::CheckSizeLine(PackageRecord* record, const std::string& sizeLine, uint64_t offset) {
   if (ParseSize(sizeLine, &record->size)) return true;
-  return Fail(offset, record->Describe() + ": size line " + Quoted(DisplayText(sizeLine)) +
+  return Fail(offset, Describe(*record) + ": size line " + Quoted(DisplayText(sizeLine)) +
                           " is not a size from 1 to " + std::to_string(kMaxFileSize));
 }
 
@@ -217,25 +251,24 @@ bool PackageReader::Next(PackageRecord* record) {
   if (begin_ == end_ && !atEnd_ && !Fill()) return false;
   if (begin_ == end_) return false;
   record->number = ++recordNumber_;
-  record->folders.clear();
   record->name.clear();
   record->size = 0;
-  const std::string what = "record " + std::to_string(record->number) + ": ";
   uint64_t nameOffset, sizeOffset;
-  if (!ReadLine(what + "folder line", &record->offset, &record->folderLine) ||
-      !ReadLine(what + "name line", &nameOffset, &record->nameLine) ||
-      !ReadLine(what + "size line", &sizeOffset, &sizeLine_)) {
+  if (!ReadLine(record->number, "folder line", &record->offset, &record->folderLine) ||
+      !ReadLine(record->number, "name line", &nameOffset, &record->nameLine) ||
+      !ReadLine(record->number, "size line", &sizeOffset, &sizeLine_)) {
     return false;
   }
-  // Until the lines are checked, messages show them as stored.
-  record->name = Shown(record->folderLine == kRootFolderLine ? record->nameLine
-                                                             : record->folderLine + record->nameLine);
-  if (!CheckFolderLine(record)) return false;
-  record->name = Shown(record->nameLine);
-  if (!CheckName(record, nameOffset) || !CheckSizeLine(record, sizeLine_, sizeOffset)) return false;
+  if (!CheckFolderLine(record) || !CheckName(record, nameOffset) ||
+      !CheckSizeLine(record, sizeLine_, sizeOffset)) {
+    return false;
+  }
   dataLeft_ = record->size;
   dataStart_ = bufferOffset_ + begin_;
-  describedRecord_ = record->Describe();
+  // Kept for a message about the data, which the caller's record may not
+  // outlive.
+  dataFolderLine_ = record->folderLine;
+  dataNameLine_ = record->nameLine;
   fileCount_ += 1;
   byteTotal_ += record->size;
   return true;
@@ -288,7 +321,7 @@ bool PackageReader::SkipData() {
 bool PackageReader::DataRunsOut() {
   uint64_t size = bufferOffset_ + begin_ + dataLeft_ - dataStart_;
   uint64_t left = bufferOffset_ + end_ - dataStart_;
-  return Fail(dataStart_, describedRecord_ + ": data block of " + std::to_string(size) +
+  return Fail(dataStart_, DescribeStored(recordNumber_, dataFolderLine_, dataNameLine_) + ": data block of " + std::to_string(size) +
                               " bytes runs past the end of the package (" + std::to_string(left) + " bytes left)");
 }
 

@@ -114,7 +114,14 @@ class PackageReader {
 
  private:
   bool Fill();
-  bool ReadLine(const std::string& what, uint64_t* offset, std::string* line);
+  bool ToText(std::string_view stored, std::string* text) const;
+  // "record 3 (maps\lake.bin)" from the lines as stored, for messages.
+  std::string DescribeStored(uint64_t number, const std::string& folderLine, const std::string& nameLine) const;
+  std::string Describe(const PackageRecord& record) const {
+    return DescribeStored(record.number, record.folderLine, record.nameLine);
+  }
+  // `number` 0 for a header line, else the record's.
+  bool ReadLine(uint64_t number, const char* what, uint64_t* offset, std::string* line);
   bool SkipData();
   bool DataRunsOut();
   bool CheckFolderLine(PackageRecord* record);
@@ -131,7 +138,8 @@ class PackageReader {
   bool atEnd_ = false;          // the source has given its last byte
   uint64_t dataLeft_ = 0;       // of the current record
   uint64_t dataStart_ = 0;
-  std::string describedRecord_;
+  std::string dataFolderLine_, dataNameLine_;
+  bool asciiKept_ = false;
   uint64_t recordNumber_ = 0;
   uint64_t fileCount_ = 0, byteTotal_ = 0;
   bool failed_ = false;
