@@ -23,6 +23,9 @@ int RunList(int argc, char** argv, std::FILE* out, std::FILE* err) {
   int exitCode;
   if (!StartSinglePackageVerb(argc, argv, kListText, out, err, &input, &exitCode)) return exitCode;
   package::PackageReader& reader = *input.reader;
+  // One line per file: without a buffer of its own, the Windows C library
+  // hands each line to the system alone, and under wine that is slow.
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
   package::PackageHeader header;
   if (reader.ReadHeader(&header)) {
     std::fprintf(out, "file name: %s\ncontent path: %s\n", reader.Shown(header.fileName).c_str(),
