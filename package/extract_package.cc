@@ -8,6 +8,7 @@
 
 #include "package/ascii.h"
 #include "package/entry_name.h"
+#include "package/name_case.h"
 #include "package/package_reader.h"
 #include "platform/code_page.h"
 #include "platform/extract_target.h"
@@ -22,13 +23,13 @@ namespace {
 // rather than let extract's memory grow without end (8 MiB of keys).
 constexpr size_t kMaxPlannedPaths = size_t{1} << 20;
 
-// A path's key: a hash of its components with ASCII letters folded (paths
-// that differ only in case are one file on Windows), the lowest bit telling
-// a folder from a file.
+// A path's key: a hash of its components with their letter case folded
+// (paths that differ only in case are one file on Windows), the lowest bit
+// telling a folder from a file.
 struct PathHasher {
   uint64_t hash = 14695981039346656037ull;
   void Add(std::string_view component) {
-    for (char c : component) hash = (hash ^ AsciiUpper(static_cast<unsigned char>(c))) * 1099511628211ull;
+    for (char c : FoldNameCase(component)) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     hash = (hash ^ '/') * 1099511628211ull;
   }
   uint64_t Key(bool folder) const { return (hash & ~uint64_t{1}) | (folder ? 1 : 0); }
@@ -182,7 +183,7 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
                     record.number};
       std::vector<SeenPath>& earlier = seen[*candidate];
       for (const SeenPath& other : earlier) {
-        if ((folder && other.folder) || !EqualsIgnoringAsciiCase(path.path, other.path)) continue;
+        if ((folder && other.folder) || !SameNameIgnoringCase(path.path, other.path)) continue;
         std::string why;
         if (!folder && !other.folder) {
           why = path.path == other.path ? "repeats the path of " : "differs only in letter case from ";
@@ -199,7 +200,7 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
         return true;
       }
       bool folderKnown = folder && std::any_of(earlier.begin(), earlier.end(), [&](const SeenPath& other) {
-                           return other.folder && EqualsIgnoringAsciiCase(other.path, path.path);
+                           return other.folder && SameNameIgnoringCase(other.path, path.path);
                          });
       if (folderKnown) continue;
       path.shown = record.ShownPath();

@@ -52,6 +52,10 @@ TEST(ExtractPackage, DuplicatesAndConflictsAreRefusedBeforeAnythingIsWritten) {
       {RecordBytes(".", "Readme.txt", "a") + RecordBytes(".", "README.TXT", "b"),
        "record 3 (README.TXT) differs only in letter case from record 2 (Readme.txt)"},
       {RecordBytes("Maps\\", "x", "a") + RecordBytes("mAPS\\", "X", "b"), "differs only in letter case"},
+      // Letters beyond ASCII meet as one file on Windows too (code page 1252).
+      {RecordBytes(".", "\xE9t\xE9.txt", "a") + RecordBytes(".", "\xC9T\xC9.TXT", "b"),
+       "record 3 (\xC3\x89T\xC3\x89.TXT) differs only in letter case from record 2 (\xC3\xA9t\xC3\xA9.txt)"},
+      {RecordBytes("\xFF\\", "x", "a") + RecordBytes("\x9F\\", "X", "b"), "differs only in letter case"},  // ÿ Ÿ
       {RecordBytes("maps\\", "lake.bin", "a") + RecordBytes(".", "MAPS", "b"),
        "record 3 (MAPS) is a file where record 2 (maps\\lake.bin) needs a folder of that name"},
       {RecordBytes("a\\", "b", "a") + RecordBytes("a\\b\\c\\", "d", "b"),
@@ -71,12 +75,14 @@ TEST(ExtractPackage, DuplicatesAndConflictsAreRefusedBeforeAnythingIsWritten) {
       EXPECT_FALSE(fs::exists(tree.Path("target")));
     }
   }
-  // The same names in other folders, and one folder met again later, are fine.
+  // The same names in other folders, one folder met again later, and
+  // letters that only look alike are fine.
   tree.AddFile("ok.dat", header + RecordBytes("a\\", "x", "1") + RecordBytes("b\\", "x", "2") +
-                             RecordBytes("a\\", "y", "3") + RecordBytes("a\\b\\", "x", "4"));
+                             RecordBytes("a\\", "y", "3") + RecordBytes("a\\b\\", "x", "4") +
+                             RecordBytes(".", "\xE9.txt", "5") + RecordBytes(".", "\xE8.txt", "6"));
   Extracted fine = Extract(tree.Path("ok.dat"), tree.Path("target"));
   EXPECT_EQ(ExtractOutcome::kComplete, fine.result.outcome) << fine.result.error;
-  EXPECT_EQ(4u, fine.result.filesWritten);
+  EXPECT_EQ(6u, fine.result.filesWritten);
 }
 
 TEST(ExtractPackage, DefaultFolderMustBeAPlainNameThatIsNoLink) {
