@@ -1,79 +1,318 @@
-// quorvel-pack build [--code-page N] SOURCE_PATH: the dialog's Build button,
-// from a script.
-#include <cstdlib>
-#include <cstring>
+// quorvel-pack build [options] SOURCE_PATH... : the dialog's Build button,
+// from a script, for one item or many.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/progress.h"
+#include "cli/verb_parser.h"
 #include "package/build_package.h"
+#include "package/entry_name.h"
+#include "platform/file_names.h"
+#include "platform/file_system.h"
+#include "platform/input_file.h"
 
 namespace cli {
 
 namespace {
 
-const VerbText kBuildText = {
-    "usage: quorvel-pack build [--code-page N] SOURCE_PATH\n",
-    "Builds the package of the item that SOURCE_PATH lies in, in the current\n"
-    "directory, exactly as the packager dialog does. Names inside the package are\n"
-    "written in Windows code page N (default: 1252 on Linux, the system's ANSI\n"
-    "code page on Windows); a file or folder whose name that code page cannot\n"
-    "hold exactly is left out and named.\n"
-    "Exit status: 0 complete, 1 written with items left out, 2 not written.\n"};
+const char kBuildDescription[] =
+    "Builds the package of the item that each SOURCE_PATH lies in, exactly as the\n"
+    "packager dialog does, in the current directory or in DIR. @LISTFILE stands\n"
+    "for the source paths in LISTFILE, one a line, relative to the current\n"
+    "directory; blank lines and lines whose first character other than a blank is\n"
+    "# are skipped. With several source paths, up to N items are built at once\n"
+    "(default: the number of cores) and each package is the one a build of its\n"
+    "path alone would write; one status line is printed per package, in the\n"
+    "order given, then a summary. Two paths that give one package name are\n"
+    "refused before anything is built. Names inside the package are written in\n"
+    "Windows code page N (default: 1252 on Linux, the system's ANSI code page on\n"
+    "Windows); a file or folder whose name that code page cannot hold exactly is\n"
+    "left out and named. On a terminal, a run of more than half a second shows\n"
+    "its progress on one line of standard error unless --quiet is given.\n"
+    "Exit status: 0 complete, 1 written with items left out, 2 not written;\n"
+    "for several packages, the worst of them.\n";
 
-struct BuildArguments {
-  std::string sourcePath;
-  package::BuildOptions options;
+struct BuildVerb {
+  std::vector<std::string> sources;
+  unsigned codePage = 0;
+  unsigned jobs = 0;
+  std::string outputFolder;
+  bool json = false, quiet = false;
+  VerbParser parser{"build", kBuildDescription};
+
+  BuildVerb() {
+    parser.AddCodePage(&codePage);
+    parser.app()
+        .add_option("-j,--jobs", jobs, "build up to N items at once (default: the number of cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1024u).description(""));
+    parser.AddFolder("-o,--output", &outputFolder, "write the packages into DIR, not the current directory");
+    parser.AddJson(&json);
+    parser.app().add_flag("-q,--quiet", quiet, "no progress line");
+    parser.AddPaths("SOURCE_PATH", &sources, "a file inside the item folder, or @LISTFILE")->required();
+  }
 };
 
-// A code page number: decimal digits, from 1 to 65535.
-bool ParseCodePage(const char* text, unsigned* number) {
-  if (!*text || std::strlen(text) > 5 || std::strspn(text, "0123456789") != std::strlen(text)) return false;
-  unsigned long value = std::strtoul(text, nullptr, 10);
-  if (value == 0 || value > 65535) return false;
-  *number = static_cast<unsigned>(value);
+struct Item {
+  std::string source;
+  std::string plannedName;  // empty when the path can make no package
+  package::BuildResult result;
+};
+
+// The lines of LISTFILE that name source paths. False with `error` naming
+// the list file when it cannot be read.
+bool ReadListFile(const std::string& path, std::vector<std::string>* sources, std::string* error) {
+  platform::InputFile file;
+  if (!file.Open(path, error)) {
+    *error = "cannot read the list file " + package::DisplayText(path) + ": " + *error;
+    return false;
+  }
+  std::string text;
+  char buffer[1 << 16];
+  size_t count = 0;
+  do {
+    if (!file.Read(buffer, sizeof buffer, &count, error)) {
+      *error = "cannot read the list file " + package::DisplayText(path) + ": " + *error;
+      return false;
+    }
+    text.append(buffer, count);
+  } while (count > 0);
+  // A byte order mark from an editor on Windows is not part of the first path.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    sources->push_back(line);
+  }
   return true;
 }
 
-bool ParseArguments(int argc, char** argv, BuildArguments* arguments) {
-  int i = 0;
-  if (argc >= 1 && std::strcmp(argv[0], "--code-page") == 0) {
-    if (argc < 2 || !ParseCodePage(argv[1], &arguments->options.codePage)) return false;
-    i = 2;
+bool ExpandSources(const std::vector<std::string>& arguments, std::vector<Item>* items, std::string* error) {
+  for (const std::string& argument : arguments) {
+    std::vector<std::string> sources;
+    if (argument[0] == '@') {
+      if (!ReadListFile(argument.substr(1), &sources, error)) return false;
+    } else {
+      sources.push_back(argument);
+    }
+    for (std::string& source : sources) items->push_back(Item{std::move(source), {}, {}});
   }
-  if (argc - i != 1 || argv[i][0] == '\0') return false;
-  arguments->sourcePath = argv[i];
+  if (items->empty()) {
+    *error = "the list files name no source path";
+    return false;
+  }
   return true;
+}
+
+// Two items whose packages would take one name (as the file system
+// compares names) would overwrite each other: refused before any build.
+bool FindDuplicate(std::vector<Item>* items, const package::BuildOptions& options, std::string* error) {
+  for (size_t i = 0; i < items->size(); ++i) {
+    Item& item = (*items)[i];
+    std::string refusal;
+    if (!package::PlanPackageFileName(item.source, options, &item.plannedName, &refusal)) continue;
+    for (size_t k = 0; k < i; ++k) {
+      const Item& earlier = (*items)[k];
+      if (!earlier.plannedName.empty() && platform::SameFileName(earlier.plannedName, item.plannedName)) {
+        *error = package::DisplayText(earlier.source) + " and " + package::DisplayText(item.source) +
+                 " both give package " + package::DisplayText(item.plannedName) + ": nothing built";
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int ExitCodeOf(const package::BuildResult& result) {
+  switch (result.outcome) {
+    case package::BuildOutcome::kComplete:
+      return kExitOk;
+    case package::BuildOutcome::kIncomplete:
+      return kExitWarnings;
+    case package::BuildOutcome::kFailed:
+    case package::BuildOutcome::kNoStatus:
+      break;
+  }
+  return kExitFailed;
+}
+
+const char* OutcomeName(package::BuildOutcome outcome) {
+  switch (outcome) {
+    case package::BuildOutcome::kComplete:
+      return "complete";
+    case package::BuildOutcome::kIncomplete:
+      return "incomplete";
+    case package::BuildOutcome::kFailed:
+    case package::BuildOutcome::kNoStatus:
+      break;
+  }
+  return "failed";
+}
+
+// What a single build has always printed: the status on standard output,
+// each left-out item and a failure on standard error.
+void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
+  if (!json) std::fprintf(out, "%s\n", result.statusText.c_str());
+  for (const std::string& item : result.leftOut) std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
+  if (result.outcome == package::BuildOutcome::kFailed) {
+    std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
+  }
+  std::fflush(out);
+  std::fflush(err);
+}
+
+Json ItemJson(const Item& item) {
+  Json object;
+  PutText(object, "source", item.source);
+  const package::BuildResult& result = item.result;
+  PutText(object, "package", result.packageFileName.empty() ? item.plannedName : result.packageFileName);
+  if (object["package"] == "") object["package"] = nullptr;
+  object["outcome"] = OutcomeName(result.outcome);
+  object["status"] = result.statusText;
+  object["files"] = result.filesPacked;
+  object["bytes"] = result.bytesPacked;
+  object["leftOut"] = result.leftOut;
+  object["exitCode"] = ExitCodeOf(result);
+  return object;
+}
+
+// Builds every item on up to `jobs` threads and hands each result to
+// `finished` in input order, on the calling thread, as soon as it and every
+// item before it are done.
+void BuildAll(std::vector<Item>* items, const package::BuildOptions& options, unsigned jobs, Progress* progress,
+              const std::function<void(const Item&)>& finished) {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<bool> ready(items->size(), false);
+  auto build = [&](size_t i) {
+    Item& item = (*items)[i];
+    package::BuildOptions itemOptions = options;
+    if (progress->active()) {
+      progress->SetItem(item.plannedName.empty() ? item.source : item.plannedName);
+      itemOptions.filePacked = [progress](uint64_t size) { progress->AddDone(1, size); };
+    }
+    package::BuildResult result = package::BuildPackage(item.source, itemOptions);
+    std::lock_guard<std::mutex> lock(mutex);
+    item.result = std::move(result);
+    ready[i] = true;
+    done.notify_all();
+  };
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < items->size(); i = next++) build(i);
+  };
+  unsigned threads = static_cast<unsigned>(std::min<size_t>(jobs, items->size()));
+  std::vector<std::thread> workers;
+  // One item, or one job: built on this thread, as a single build always was.
+  if (threads <= 1) {
+    for (size_t i = 0; i < items->size(); ++i) {
+      build(i);
+      finished((*items)[i]);
+    }
+    return;
+  }
+  for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  for (size_t i = 0; i < items->size(); ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      done.wait(lock, [&] { return ready[i]; });
+    }
+    finished((*items)[i]);
+  }
+  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace
 
+std::string BuildUsage() { return BuildVerb().parser.Usage(); }
+
 int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  if (AnswerHelp(argc, argv, kBuildText, out)) return kExitOk;
-  BuildArguments arguments;
-  if (!ParseArguments(argc, argv, &arguments)) {
-    std::fputs(kBuildText.usage, err);
+  BuildVerb arguments;
+  int exitCode;
+  if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
+  package::BuildOptions options;
+  options.codePage = arguments.codePage;
+  if (!arguments.outputFolder.empty()) {
+    options.outputFolder = arguments.outputFolder;
+    if (!platform::IsPathSeparator(options.outputFolder.back())) options.outputFolder += platform::kPathSeparator;
+  }
+  unsigned jobs = arguments.jobs;
+  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+
+  std::vector<Item> items;
+  std::string error;
+  if (!ExpandSources(arguments.sources, &items, &error) || FindDuplicate(&items, options, &error)) {
+    std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+    if (arguments.json) std::fprintf(out, "%s\n", Json{{"packages", Json::array()}, {"error", error}}.dump().c_str());
     return kExitFailed;
   }
-  package::BuildResult result = package::BuildPackage(arguments.sourcePath, arguments.options);
-  switch (result.outcome) {
-    case package::BuildOutcome::kComplete:
-      std::fprintf(out, "%s\n", result.statusText.c_str());
-      return kExitOk;
-    case package::BuildOutcome::kIncomplete:
-      std::fprintf(out, "%s\n", result.statusText.c_str());
-      for (const std::string& item : result.leftOut) {
-        std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
+
+  Progress progress(err, !arguments.quiet);
+  // The totals are counted beside the builds, from the folder listings.
+  std::atomic<bool> stopCounting{false};
+  std::thread counter;
+  if (progress.active()) {
+    counter = std::thread([&] {
+      for (const Item& item : items) {
+        if (stopCounting) return;
+        package::BuildSize size = package::EstimateBuildSize(item.source, options);
+        progress.AddTotals(size.files, size.bytes);
       }
-      return kExitWarnings;
-    case package::BuildOutcome::kFailed:
-      std::fprintf(out, "%s\n", result.statusText.c_str());
-      std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
-      return kExitFailed;
-    case package::BuildOutcome::kNoStatus:
-      break;
+      progress.TotalsKnown();
+    });
   }
-  std::fputs(kBuildText.usage, err);
-  return kExitFailed;
+
+  const bool several = items.size() > 1;
+  int worst = kExitOk;
+  size_t counts[3] = {0, 0, 0};
+  JsonObjectWriter* document = nullptr;
+  std::unique_ptr<JsonObjectWriter> jsonWriter;
+  if (arguments.json) {
+    jsonWriter = std::make_unique<JsonObjectWriter>(out);
+    document = jsonWriter.get();
+    document->BeginArray("packages");
+  }
+  BuildAll(&items, options, jobs, &progress, [&](const Item& item) {
+    int code = ExitCodeOf(item.result);
+    worst = std::max(worst, code);
+    counts[code] += 1;
+    progress.Interrupt([&] {
+      if (document) document->Element(ItemJson(item));
+      PrintResult(item.result, arguments.json, out, err);
+    });
+  });
+  stopCounting = true;
+  if (counter.joinable()) counter.join();
+  progress.Finish();
+
+  if (document) {
+    document->EndArray();
+    document->Field("complete", counts[kExitOk]);
+    document->Field("incomplete", counts[kExitWarnings]);
+    document->Field("failed", counts[kExitFailed]);
+    document->Field("exitCode", worst);
+    document->Field("error", nullptr);
+    document->End();
+  } else if (several) {
+    std::fprintf(out, "%zu packages: %zu created, %zu with items left out, %zu not written\n", items.size(),
+                 counts[kExitOk], counts[kExitWarnings], counts[kExitFailed]);
+  }
+  return worst;
 }
 
 }  // namespace cli

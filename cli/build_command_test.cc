@@ -45,12 +45,12 @@ TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   EXPECT_NE(std::string::npos, refused.err.find("select a file inside the item folder")) << refused.err;
 
   const std::vector<std::vector<std::string>> usageErrors = {
-      {}, {""}, {"a", "b"}, {"--code-page"}, {"--code-page", "x.txt"}, {"--code-page", "0", "a"},
-      {"--code-page", "70000", "a"}, {"--code-page", "-1", "a"}, {"a", "--code-page", "1252"}};
+      {}, {""}, {"a", ""}, {"--code-page"}, {"--code-page", "x.txt"}, {"--code-page", "0", "a"},
+      {"--code-page", "70000", "a"}, {"--code-page", "-1", "a"}, {"-j", "0", "a"}, {"-o", "", "a"}, {"--jobs"}};
   for (const auto& args : usageErrors) {
     VerbOutput usage = RunBuildVerb(args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack build")) << usage.err;
+    EXPECT_EQ(0u, usage.err.find(BuildUsage() + "quorvel-pack build: ")) << usage.err;
   }
 }
 

@@ -1,28 +1,35 @@
 // The verbs of quorvel-pack. Each returns the process exit code:
-// 0 done, 1 done with something left out, 2 failed or wrong usage.
+// 0 done, 1 done with something left out (diff: the package differs),
+// 2 failed or wrong usage.
 #ifndef QUORVEL_CLI_COMMANDS_H_
 #define QUORVEL_CLI_COMMANDS_H_
 
 #include <cstdio>
+#include <string>
 
 namespace cli {
 
 enum ExitCode { kExitOk = 0, kExitWarnings = 1, kExitFailed = 2 };
 
-struct VerbText {
-  const char* usage;        // "usage: quorvel-pack VERB ...\n"
-  const char* description;  // what --help prints below the usage line
+struct Verb {
+  const char* name;
+  // argv holds the verb's own arguments, without the program and verb names.
+  int (*run)(int argc, char** argv, std::FILE* out, std::FILE* err);
+  // The verb's usage line, from its declaration.
+  std::string (*usage)();
 };
 
-// True, with the usage line and description printed on `out`, when the
-// verb's arguments ask for --help alone.
-bool AnswerHelp(int argc, char** argv, const VerbText& text, std::FILE* out);
-
-// argv holds the verb's own arguments, without the program and verb names.
 int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunList(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err);
+
+std::string BuildUsage();
+std::string DiffUsage();
+std::string ListUsage();
+std::string VerifyUsage();
+std::string ExtractUsage();
 
 }  // namespace cli
 

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/package_input.h"
+#include "cli/progress.h"
+#include "cli/verb_parser.h"
 #include "package/entry_name.h"
 #include "package/extract_package.h"
 
@@ -11,8 +12,7 @@ namespace cli {
 
 namespace {
 
-const VerbText kExtractText = {
-    "usage: quorvel-pack extract [--force] [--code-page N] PACKAGE [DIR]\n",
+const char kExtractDescription[] =
     "Recreates the packed files under DIR (default: a folder in the current\n"
     "directory named after the package without \".dat\", which must be a plain\n"
     "name and not a link). The whole package is checked first, as verify does,\n"
@@ -21,27 +21,52 @@ const VerbText kExtractText = {
     "two records name one file (letter case aside) or a file where another\n"
     "needs a folder. Links inside DIR are never followed; existing files are\n"
     "left alone unless --force is given, and a replaced file is only swapped\n"
-    "for its new content once that is written whole.\n"
+    "for its new content once that is written whole. On a terminal, a run of\n"
+    "more than half a second shows its progress on one line of standard error\n"
+    "unless --quiet is given.\n"
     "Exit status: 0 extracted, 1 extracted but existing files left alone,\n"
-    "2 refused or failed.\n"};
+    "2 refused or failed.\n";
+
+struct ExtractVerb {
+  std::string package, folder;
+  unsigned codePage = 0;
+  bool force = false, quiet = false;
+  VerbParser parser{"extract", kExtractDescription};
+
+  ExtractVerb() {
+    parser.app().add_flag("--force", force, "replace files that exist");
+    parser.AddCodePage(&codePage);
+    parser.app().add_flag("-q,--quiet", quiet, "no progress line");
+    parser.AddPath("PACKAGE", &package, "the package file")->required();
+    parser.AddPath("DIR", &folder, "the folder to extract into");
+  }
+};
 
 }  // namespace
 
+std::string ExtractUsage() { return ExtractVerb().parser.Usage(); }
+
 int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  if (AnswerHelp(argc, argv, kExtractText, out)) return kExitOk;
-  PackageArguments arguments;
-  if (!ParsePackageArguments(argc, argv, true, 1, 2, &arguments)) {
-    std::fputs(kExtractText.usage, err);
-    return kExitFailed;
-  }
+  ExtractVerb arguments;
+  int exitCode;
+  if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
   package::ExtractRequest request;
-  request.packagePath = arguments.positional[0];
-  if (arguments.positional.size() == 2) request.targetFolder = arguments.positional[1];
+  request.packagePath = arguments.package;
+  request.targetFolder = arguments.folder;
   request.overwrite = arguments.force;
   request.codePage = arguments.codePage;
-  package::ExtractResult result = package::ExtractPackage(request, [err](const std::string& path) {
-    std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str());
+  Progress progress(err, !arguments.quiet);
+  if (progress.active()) {
+    progress.SetItem(request.packagePath);
+    request.progress = [&progress](const package::ExtractProgress& done) {
+      progress.SetDone(done.filesDone, done.bytesDone);
+      progress.SetTotals(done.fileCount, done.byteTotal);
+    };
+  }
+  package::ExtractResult result = package::ExtractPackage(request, [err, &progress](const std::string& path) {
+    progress.Interrupt([&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
   });
+  progress.Finish();
   const std::string package = package::DisplayText(request.packagePath);
   switch (result.outcome) {
     case package::ExtractOutcome::kComplete:
@@ -53,7 +78,7 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
                    package::DisplayText(result.targetFolder).c_str());
       return result.outcome == package::ExtractOutcome::kComplete ? kExitOk : kExitWarnings;
     case package::ExtractOutcome::kNoFolder:
-      std::fprintf(err, "quorvel-pack: %s\n%s", result.error.c_str(), kExtractText.usage);
+      std::fprintf(err, "quorvel-pack: %s\n%s", result.error.c_str(), arguments.parser.Usage().c_str());
       return kExitFailed;
     case package::ExtractOutcome::kRefused:
       std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: nothing extracted\n", result.error.c_str(),

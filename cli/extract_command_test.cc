@@ -236,11 +236,13 @@ TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
   for (const auto& args : usageErrors) {
     VerbOutput usage = RunVerb(RunExtract, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ("usage: quorvel-pack extract [--force] [--code-page N] PACKAGE [DIR]\n", usage.err);
+    EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack extract [--force] [--code-page N] [-q] PACKAGE [DIR]\n"
+                                 "quorvel-pack extract: "))
+        << usage.err;
   }
   VerbOutput help = RunVerb(RunExtract, {"--help"});
   EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack extract [--force] [--code-page N] PACKAGE [DIR]\n"));
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack extract [--force] [--code-page N] [-q] PACKAGE [DIR]\n"));
 }
 
 }  // namespace

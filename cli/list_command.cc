@@ -3,29 +3,99 @@
 
 #include "cli/commands.h"
 #include "cli/package_input.h"
+#include "cli/verb_parser.h"
 
 namespace cli {
 
 namespace {
 
-const VerbText kListText = {"usage: quorvel-pack list [--code-page N] PACKAGE\n",
-                            "Prints the header's file name and content path, then each packed file's\n"
-                            "path inside the item and its size, tab-separated, then the totals. Names\n"
-                            "are read in Windows code page N (default: the system's); control bytes\n"
-                            "are shown as \\xNN. A package that breaks any rule verify checks is\n"
-                            "listed up to the fault, which is named with its byte offset.\n"
-                            "Exit status: 0 listed, 2 a fault, unreadable or wrong usage.\n"};
+const char kListDescription[] =
+    "Prints the header's file name and content path, then each packed file's\n"
+    "path inside the item and its size, tab-separated, then the totals. Names\n"
+    "are read in Windows code page N (default: the system's); control bytes\n"
+    "are shown as \\xNN. A package that breaks any rule verify checks is\n"
+    "listed up to the fault, which is named with its byte offset. With --json\n"
+    "one JSON document instead.\n"
+    "Exit status: 0 listed, 2 a fault, unreadable or wrong usage.\n";
+
+struct ListVerb {
+  std::string package;
+  unsigned codePage = 0;
+  bool json = false;
+  VerbParser parser{"list", kListDescription};
+
+  ListVerb() {
+    parser.AddCodePage(&codePage);
+    parser.AddJson(&json);
+    parser.AddPath("PACKAGE", &package, "the package file")->required();
+  }
+};
+
+// "maps\deep\c.dat" as UTF-8, not escaped.
+std::string PathText(const package::PackageRecord& record) {
+  std::string path;
+  for (const std::string& folder : record.folders) path += folder + package::kFolderLineSeparator;
+  return path + record.name;
+}
+
+int ListJson(const ListVerb& arguments, PackageInput& input, const std::string& openError, std::FILE* out,
+             std::FILE* err) {
+  JsonObjectWriter document(out);
+  document.Fields(PackageJson(arguments.package, &input));
+  std::string error = openError;
+  if (error.empty()) {
+    package::PackageReader& reader = *input.reader;
+    package::PackageHeader header;
+    if (reader.ReadHeader(&header)) {
+      Json fields;
+      PutStored(fields, "fileName", header.fileName, input.codePage);
+      PutStored(fields, "contentPath", header.contentPath, input.codePage);
+      document.Fields(fields);
+      document.BeginArray("records");
+      package::PackageRecord record;
+      while (reader.Next(&record) && reader.SkipRemainingData()) {
+        Json element;
+        PutText(element, "path", PathText(record));
+        element["size"] = record.size;
+        element["offset"] = record.offset;
+        document.Element(element);
+      }
+      document.EndArray();
+    } else {
+      document.Fields(Json{{"fileName", nullptr}, {"contentPath", nullptr}, {"records", Json::array()}});
+    }
+    if (reader.failed()) error = FaultText(input);
+    document.Field("files", reader.failed() ? Json(nullptr) : Json(reader.fileCount()));
+    document.Field("bytes", reader.failed() ? Json(nullptr) : Json(reader.byteTotal()));
+  }
+  document.Field("fault", FaultJson(input));
+  document.Field("error", error.empty() ? Json(nullptr) : Json(error));
+  document.End();
+  if (error.empty()) return kExitOk;
+  std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+  return kExitFailed;
+}
 
 }  // namespace
 
+std::string ListUsage() { return ListVerb().parser.Usage(); }
+
 int RunList(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  PackageInput input;
+  ListVerb arguments;
   int exitCode;
-  if (!StartSinglePackageVerb(argc, argv, kListText, out, err, &input, &exitCode)) return exitCode;
-  package::PackageReader& reader = *input.reader;
+  if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
+  PackageInput input;
+  std::string error;
+  bool opened = OpenPackageInput(arguments.package, arguments.codePage, &input, &error);
   // One line per file: without a buffer of its own, the Windows C library
   // hands each line to the system alone, and under wine that is slow.
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  if (arguments.json) return ListJson(arguments, input, error, out, err);
+  if (!opened) {
+    std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  package::PackageReader& reader = *input.reader;
   package::PackageHeader header;
   if (reader.ReadHeader(&header)) {
     std::fprintf(out, "file name: %s\ncontent path: %s\n", reader.Shown(header.fileName).c_str(),
@@ -46,7 +116,7 @@ int RunList(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return kExitOk;
     }
   }
-  PrintFault(input, err);
+  std::fprintf(err, "quorvel-pack: %s\n", FaultText(input).c_str());
   return kExitFailed;
 }
 

@@ -65,11 +65,12 @@ TEST(ListCommand, ForeignHeaderUnreadableFileAndUsageErrorsFail) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"--all"}, {"--code-page"}, {"--code-page", "0", "a.dat"}, {"--code-page", "12x", "a.dat"}}) {
     VerbOutput usage = RunVerb(RunList, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ("usage: quorvel-pack list [--code-page N] PACKAGE\n", usage.err);
+    EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack list [--code-page N] [--json] PACKAGE\nquorvel-pack list: "))
+        << usage.err;
   }
   VerbOutput help = RunVerb(RunList, {"--help"});
   EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack list [--code-page N] PACKAGE\n"));
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack list [--code-page N] [--json] PACKAGE\n"));
 }
 
 }  // namespace

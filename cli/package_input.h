@@ -1,30 +1,17 @@
-// What the reading verbs (list, verify, extract) share: their arguments,
-// opening a package for the reader, and how a fault is printed.
+// What the reading verbs (list, verify) share: opening a package for the
+// reader, and how a fault is told.
 #ifndef QUORVEL_CLI_PACKAGE_INPUT_H_
 #define QUORVEL_CLI_PACKAGE_INPUT_H_
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "cli/commands.h"
+#include "cli/json_output.h"
 #include "package/package_reader.h"
 #include "platform/code_page.h"
 
 namespace cli {
-
-struct PackageArguments {
-  std::vector<std::string> positional;  // PACKAGE first
-  unsigned codePage = 0;                // 0: the platform's default
-  bool force = false;
-};
-
-// Parses [--code-page N] (and --force when `takesForce`) and between
-// `minPositional` and `maxPositional` plain arguments. False on anything
-// else: the verb prints its usage.
-[[nodiscard]] bool ParsePackageArguments(int argc, char** argv, bool takesForce, size_t minPositional,
-                                         size_t maxPositional, PackageArguments* arguments);
 
 // A package opened for list and verify.
 struct PackageInput {
@@ -34,15 +21,18 @@ struct PackageInput {
   std::unique_ptr<package::PackageReader> reader;
 };
 
-// The shared start of list and verify: answers --help, refuses a wrong
-// argument list with the usage line, opens the code page and the file.
-// True when the verb goes on with `input`; otherwise false with `exitCode`
-// set and everything already printed.
-[[nodiscard]] bool StartSinglePackageVerb(int argc, char** argv, const VerbText& text, std::FILE* out,
-                                          std::FILE* err, PackageInput* input, int* exitCode);
+// Opens the code page (0: the platform's default) and the file. False with
+// `error` naming the code page or the file.
+[[nodiscard]] bool OpenPackageInput(const std::string& path, unsigned codePage, PackageInput* input,
+                                    std::string* error);
 
-// "quorvel-pack: PKG: fault at byte N: ..." on `err`.
-void PrintFault(const PackageInput& input, std::FILE* err);
+// "PKG: fault at byte N: ..."
+std::string FaultText(const PackageInput& input);
+
+// The fields every reading verb's JSON document begins with.
+Json PackageJson(const std::string& path, const PackageInput* input);
+// {"offset": N, "message": "..."} of the reader's fault, or null.
+Json FaultJson(const PackageInput& input);
 
 }  // namespace cli
 

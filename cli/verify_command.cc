@@ -3,42 +3,74 @@
 
 #include "cli/commands.h"
 #include "cli/package_input.h"
+#include "cli/verb_parser.h"
 
 namespace cli {
 
 namespace {
 
-const VerbText kVerifyText = {
-    "usage: quorvel-pack verify [--code-page N] PACKAGE\n",
+const char kVerifyDescription[] =
     "Checks the whole package: the header lines \"msg\" and \"sd\", size lines from\n"
     "1 to 20000000 without sign, blank or leading zero, data blocks inside the\n"
     "file, folder lines \".\" or ending in a backslash, lines of at most 259\n"
     "bytes, and every folder and file name: text in code page N (default: the\n"
     "system's) that extract would create. list and extract apply the same\n"
     "rules. Prints OK with the file count and byte total, or the first fault\n"
-    "with its byte offset.\n"
-    "Exit status: 0 OK, 2 a fault, unreadable or wrong usage.\n"};
+    "with its byte offset; with --json one JSON document instead.\n"
+    "Exit status: 0 OK, 2 a fault, unreadable or wrong usage.\n";
+
+// The verb's one declaration: its arguments and how they are parsed.
+struct VerifyVerb {
+  std::string package;
+  unsigned codePage = 0;
+  bool json = false;
+  VerbParser parser{"verify", kVerifyDescription};
+
+  VerifyVerb() {
+    parser.AddCodePage(&codePage);
+    parser.AddJson(&json);
+    parser.AddPath("PACKAGE", &package, "the package file")->required();
+  }
+};
 
 }  // namespace
 
+std::string VerifyUsage() { return VerifyVerb().parser.Usage(); }
+
 int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  PackageInput input;
+  VerifyVerb arguments;
   int exitCode;
-  if (!StartSinglePackageVerb(argc, argv, kVerifyText, out, err, &input, &exitCode)) return exitCode;
-  package::PackageReader& reader = *input.reader;
-  package::PackageHeader header;
-  package::PackageRecord record;
-  if (reader.ReadHeader(&header)) {
-    while (reader.Next(&record)) {
+  if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
+
+  PackageInput input;
+  std::string error;
+  bool ok = false;
+  if (OpenPackageInput(arguments.package, arguments.codePage, &input, &error)) {
+    package::PackageReader& reader = *input.reader;
+    package::PackageHeader header;
+    package::PackageRecord record;
+    if (reader.ReadHeader(&header)) {
+      while (reader.Next(&record)) {
+      }
     }
+    ok = !reader.failed();
+    if (!ok) error = FaultText(input);
   }
-  if (reader.failed()) {
-    PrintFault(input, err);
-    return kExitFailed;
+  if (!error.empty()) std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+  if (arguments.json) {
+    Json document = PackageJson(arguments.package, &input);
+    document["ok"] = ok;
+    document["files"] = ok ? Json(input.reader->fileCount()) : Json(nullptr);
+    document["bytes"] = ok ? Json(input.reader->byteTotal()) : Json(nullptr);
+    document["fault"] = FaultJson(input);
+    document["error"] = ok ? Json(nullptr) : Json(error);
+    std::fprintf(out, "%s\n", document.dump().c_str());
+  } else if (ok) {
+    uint64_t files = input.reader->fileCount();
+    std::fprintf(out, "OK: %llu file%s, %llu bytes\n", static_cast<unsigned long long>(files), files == 1 ? "" : "s",
+                 static_cast<unsigned long long>(input.reader->byteTotal()));
   }
-  std::fprintf(out, "OK: %llu file%s, %llu bytes\n", static_cast<unsigned long long>(reader.fileCount()),
-               reader.fileCount() == 1 ? "" : "s", static_cast<unsigned long long>(reader.byteTotal()));
-  return kExitOk;
+  return ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

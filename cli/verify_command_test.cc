@@ -50,11 +50,12 @@ TEST(VerifyCommand, UnreadableFileAndUsageErrorsFail) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"-q"}, {"--code-page", "a.dat"}}) {
     VerbOutput usage = RunVerb(RunVerify, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ("usage: quorvel-pack verify [--code-page N] PACKAGE\n", usage.err);
+    EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack verify [--code-page N] [--json] PACKAGE\nquorvel-pack verify: "))
+        << usage.err;
   }
   VerbOutput help = RunVerb(RunVerify, {"--help"});
   EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack verify [--code-page N] PACKAGE\n"));
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack verify [--code-page N] [--json] PACKAGE\n"));
 }
 
 }  // namespace

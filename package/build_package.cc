@@ -148,7 +148,106 @@ std::string WalkRefusal(const PackagePlan& plan, const WalkContext& context) {
   return "Cannot build: " + DisplayText(plan.sourcePath) + " " + problem;
 }
 
+// Opens the code page the options ask for and plans the package; false with
+// the refusal a build gives.
+bool Prepare(std::string_view sourcePath, const BuildOptions& options, platform::CodePage* codePage,
+             PackagePlan* plan, BuildResult* refused) {
+  std::string error;
+  unsigned codePageNumber = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
+  if (!codePage->Open(codePageNumber, &error)) {
+    *refused = Refuse("Cannot build: " + error);
+    return false;
+  }
+  if (!PlanPackage(sourcePath, *codePage, plan, &error)) {
+    *refused = Refuse(error);
+    return false;
+  }
+  return true;
+}
+
+// Hands the header and every record of the plan to context.writer. In the
+// output folder the package's own name and temporary packages are never
+// packed, and the package in place nowhere.
+void WalkPlan(const PackagePlan& plan, const std::string& outputFolder, WalkContext& context) {
+  context.packageFileName = plan.packageFileName;
+  context.hasOutputFolder = platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
+  platform::FileIdentity identity;
+  if (platform::IdentifyFile(outputFolder + plan.packageFileName, &identity)) context.excluded.push_back(identity);
+  if (!context.writer.WriteHeader(plan.header)) return;
+  if (PacksItemFolder(plan.kind)) {
+    WriteFolderRecords(plan.walkRoot, context, std::string());
+  } else {
+    WriteMatchRecords(plan.sourcePath, context, std::string());
+  }
+}
+
+// The result of a walk that makes a package; its status is the caller's.
+BuildResult WalkedResult(const PackagePlan& plan, WalkContext& context) {
+  BuildResult result;
+  result.packageFileName = plan.packageFileName;
+  result.filesPacked = context.filesPacked;
+  result.bytesPacked = context.bytesPacked;
+  result.leftOut = std::move(context.leftOut);
+  result.outcome = result.leftOut.empty() ? BuildOutcome::kComplete : BuildOutcome::kIncomplete;
+  return result;
+}
+
 }  // namespace
+
+bool PlanPackageFileName(std::string_view sourcePath, const BuildOptions& options, std::string* packageFileName,
+                         std::string* refusal) {
+  platform::CodePage codePage;
+  PackagePlan plan;
+  BuildResult refused;
+  if (sourcePath.empty()) {
+    *refusal = "";
+    return false;
+  }
+  if (!Prepare(sourcePath, options, &codePage, &plan, &refused)) {
+    *refusal = refused.statusText;
+    return false;
+  }
+  *packageFileName = plan.packageFileName;
+  return true;
+}
+
+BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& options) {
+  platform::CodePage codePage;
+  PackagePlan plan;
+  BuildResult refused;
+  BuildSize size;
+  if (sourcePath.empty() || !Prepare(sourcePath, options, &codePage, &plan, &refused)) return size;
+  if (PacksItemFolder(plan.kind)) {
+    CountFolderRecords(plan.walkRoot, codePage, &size.files, &size.bytes);
+  } else {
+    platform::FolderEntry entry;
+    std::string storedName, error;
+    if (platform::LookUpEntry(plan.sourcePath, &entry, &storedName, &error) &&
+        entry.type == platform::EntryType::kFile) {
+      size.files = 1;
+      size.bytes = entry.size;
+    }
+  }
+  return size;
+}
+
+BuildResult WalkBuild(std::string_view sourcePath, const BuildOptions& options, RecordSink& sink,
+                      const std::vector<platform::FileIdentity>& excluded) {
+  if (sourcePath.empty()) return BuildResult();
+  platform::CodePage codePage;
+  PackagePlan plan;
+  BuildResult refused;
+  if (!Prepare(sourcePath, options, &codePage, &plan, &refused)) return refused;
+  WalkContext context(sink, codePage);
+  context.excluded = excluded;
+  context.filePacked = options.filePacked;
+  WalkPlan(plan, options.outputFolder, context);
+  // A sink that failed says why itself.
+  if (!sink.ok()) return Refuse("", plan.packageFileName);
+  std::string walkRefusal = WalkRefusal(plan, context);
+  if (!walkRefusal.empty()) return Refuse(walkRefusal, plan.packageFileName);
+  return WalkedResult(plan, context);
+}
 
 BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& options) {
   if (sourcePath.empty()) return BuildResult();
@@ -157,16 +256,13 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   platform::IgnoreFileSizeSignal();
 
   platform::CodePage codePage;
-  std::string error;
-  unsigned codePageNumber = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
-  if (!codePage.Open(codePageNumber, &error)) return Refuse("Cannot build: " + error);
-
   PackagePlan plan;
-  std::string refusal;
-  if (!PlanPackage(sourcePath, codePage, &plan, &refusal)) return Refuse(refusal);
+  BuildResult refused;
+  if (!Prepare(sourcePath, options, &codePage, &plan, &refused)) return refused;
   const std::string& packageName = plan.packageFileName;
   const std::string& outputFolder = options.outputFolder;
 
+  std::string error;
   RemoveAbandonedPackages(outputFolder);
   platform::TemporaryFile temporary;
   if (!CreateTemporaryPackage(outputFolder, &temporary, &error)) {
@@ -179,19 +275,10 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
 
   PackageWriter writer(stream, kPackageBatch);
   WalkContext context(writer, codePage);
-  context.packageFileName = packageName;
-  context.hasOutputFolder = platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
+  context.filePacked = options.filePacked;
   platform::FileIdentity identity;
   if (platform::IdentifyOpenFile(stream, &identity)) context.excluded.push_back(identity);
-  if (platform::IdentifyFile(outputFolder + packageName, &identity)) context.excluded.push_back(identity);
-
-  if (writer.WriteHeader(plan.header)) {
-    if (PacksItemFolder(plan.kind)) {
-      WriteFolderRecords(plan.walkRoot, context, std::string());
-    } else {
-      WriteMatchRecords(plan.sourcePath, context, std::string());
-    }
-  }
+  WalkPlan(plan, outputFolder, context);
   if (!writer.Flush()) return Refuse("Cannot write package " + packageName + ": " + writer.error(), packageName);
   std::string walkRefusal = WalkRefusal(plan, context);
   if (!walkRefusal.empty()) return Refuse(walkRefusal, packageName);
@@ -199,18 +286,10 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
     return Refuse("Cannot save package " + packageName + ": " + error, packageName);
   }
 
-  BuildResult result;
-  result.packageFileName = packageName;
-  result.filesPacked = context.filesPacked;
-  result.bytesPacked = context.bytesPacked;
-  result.leftOut = std::move(context.leftOut);
-  if (result.leftOut.empty()) {
-    result.outcome = BuildOutcome::kComplete;
-    result.statusText = "Created package " + packageName;
-  } else {
-    result.outcome = BuildOutcome::kIncomplete;
-    result.statusText = LeftOutStatus(result.leftOut.size(), packageName);
-  }
+  BuildResult result = WalkedResult(plan, context);
+  result.statusText = result.outcome == BuildOutcome::kComplete
+                          ? "Created package " + packageName
+                          : LeftOutStatus(result.leftOut.size(), packageName);
   return result;
 }
 

@@ -4,9 +4,13 @@
 #define QUORVEL_PACKAGE_BUILD_PACKAGE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "package/package_format.h"
+#include "platform/file_system.h"
 
 namespace package {
 
@@ -37,12 +41,39 @@ struct BuildOptions {
   // Where the package goes: empty for the working directory, otherwise a
   // folder ending in the platform's separator.
   std::string outputFolder;
+  // Told the size of each file once it is in the package, on the building
+  // thread; for a progress display.
+  std::function<void(uint64_t size)> filePacked;
 };
 
 // Builds the package that `sourcePath` (UTF-8) names. The package is
 // written to a temporary file and moved over its final name only when it is
 // whole.
 [[nodiscard]] BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& options = {});
+
+// The package file name a build of `sourcePath` gives, decided from the
+// path alone. False with the status text of the build's refusal when the
+// path can make no package ("" for an empty path).
+[[nodiscard]] bool PlanPackageFileName(std::string_view sourcePath, const BuildOptions& options,
+                                       std::string* packageFileName, std::string* refusal);
+
+// About how much a build of `sourcePath` packs, from the folder listings
+// alone (see CountFolderRecords); zero when the path makes no package.
+struct BuildSize {
+  size_t files = 0;
+  uint64_t bytes = 0;
+};
+BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& options);
+
+// A build without a package file: the header and every record that
+// BuildPackage would write into options.outputFolder go to `sink`, with the
+// same bytes and in the same order, and nothing is written. The walk leaves
+// out what that build would leave out, and the files `excluded` names. The
+// result is the build's, without a status text when a package would be
+// made; kFailed with an empty status when `sink` failed, which then says
+// why.
+[[nodiscard]] BuildResult WalkBuild(std::string_view sourcePath, const BuildOptions& options, RecordSink& sink,
+                                    const std::vector<platform::FileIdentity>& excluded);
 
 }  // namespace package
 

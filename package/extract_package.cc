@@ -106,6 +106,7 @@ class Extraction {
   std::unique_ptr<PackageReader> reader_;
   std::vector<uint64_t> keys_;  // sorted after the plan
   std::vector<bool> written_;   // by the index of a file's key in keys_
+  uint64_t byteTotal_ = 0;
 };
 
 bool Extraction::Plan() {
@@ -130,6 +131,7 @@ bool Extraction::Plan() {
   }
   if (reader_->failed()) return RefuseFault();
   result_.fileCount = reader_->fileCount();
+  byteTotal_ = reader_->byteTotal();
   std::sort(keys_.begin(), keys_.end());
   if (FindConflict()) return false;
   // Only the files are looked up while writing.
@@ -231,6 +233,9 @@ void Extraction::Write() {
   if (!reader_->Rewind() || !reader_->ReadHeader(&header)) {
     return stop(FaultText(request_.packagePath, reader_->fault()));
   }
+  ExtractProgress progress;
+  progress.fileCount = result_.fileCount;
+  progress.byteTotal = byteTotal_;
   while (reader_->Next(&record)) {
     // The package is read again: it must still be the one that was checked.
     RecordKeys(record, false, &recordKeys);
@@ -256,6 +261,11 @@ void Extraction::Write() {
         return stop(prefix + DisplayText(error));
     }
     if (reader_->failed()) break;
+    if (request_.progress) {
+      progress.filesDone += 1;
+      progress.bytesDone += record.size;
+      request_.progress(progress);
+    }
   }
   if (reader_->failed()) return stop(FaultText(request_.packagePath, reader_->fault()) + " (the package changed)");
   if (reader_->fileCount() != result_.fileCount) {

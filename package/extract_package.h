@@ -14,6 +14,12 @@
 
 namespace package {
 
+// How far the writing pass has come.
+struct ExtractProgress {
+  uint64_t filesDone = 0, bytesDone = 0;
+  uint64_t fileCount = 0, byteTotal = 0;  // of the whole package
+};
+
 struct ExtractRequest {
   std::string packagePath;
   // Empty for the default: the package's name without ".dat", in the
@@ -21,6 +27,9 @@ struct ExtractRequest {
   std::string targetFolder;
   bool overwrite = false;
   unsigned codePage = 0;  // the package's code page; 0 for the default
+  // Told after each record the writing pass has dealt with, written or left
+  // alone; may be empty.
+  std::function<void(const ExtractProgress&)> progress;
 };
 
 enum class ExtractOutcome {

@@ -58,6 +58,12 @@ std::string PackageNameFault(const WalkContext& context, const FolderEntry& entr
   return "";
 }
 
+void CountPacked(WalkContext& context, uint64_t size) {
+  ++context.filesPacked;
+  context.bytesPacked += size;
+  if (context.filePacked) context.filePacked(size);
+}
+
 enum class CopyOutcome { kDone, kChanged };
 
 // A small file is read whole before its record is committed, so that a
@@ -86,8 +92,7 @@ CopyOutcome CopySmallFile(WalkContext& context, platform::SourceFile& file, cons
   } else if (!context.writer.WriteRecord(relativeFolder, name, data, size)) {
     return CopyOutcome::kDone;  // the writer holds the error and the build fails
   }
-  ++context.filesPacked;
-  context.bytesPacked += size;
+  CountPacked(context, size);
   return CopyOutcome::kDone;
 }
 
@@ -96,8 +101,7 @@ CopyOutcome CopyLargeFile(WalkContext& context, platform::SourceFile& file, cons
   std::string error;
   switch (context.writer.WriteRecordFromFile(relativeFolder, name, file, &error)) {
     case RecordOutcome::kWritten:
-      ++context.filesPacked;
-      context.bytesPacked += file.size();
+      CountPacked(context, file.size());
       break;
     case RecordOutcome::kSourceChanged:
       return CopyOutcome::kChanged;
@@ -233,6 +237,32 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
     context.rootProblem = "cannot be packed: " + fault;
   } else {
     PackFile(context, nullptr, entry, relativeFolder, packageName, selectedFilePath);
+  }
+}
+
+void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
+                        uint64_t* bytes) {
+  std::vector<std::string> folders;
+  {
+    // Subfolders are counted once this listing is closed: one folder open
+    // at a time, however deep the tree.
+    platform::FolderListing listing;
+    std::string error;
+    if (!listing.Open(root, codePage, &error)) return;
+    FolderEntry entry;
+    while (listing.Next(&entry)) {
+      if (PackageNameLength(entry) <= 1) continue;
+      if (entry.type == EntryType::kFolder) {
+        folders.emplace_back(entry.name);
+      } else if (entry.type == EntryType::kFile && entry.size > 0 && entry.size <= kMaxFileSize) {
+        *files += 1;
+        *bytes += entry.size;
+      }
+    }
+  }
+  for (const std::string& folder : folders) {
+    std::string subRoot = root + folder + platform::kPathSeparator;
+    if (platform::PathLength(subRoot) <= platform::kMaxRootLength) CountFolderRecords(subRoot, codePage, files, bytes);
   }
 }
 

@@ -2,6 +2,7 @@
 #ifndef QUORVEL_PACKAGE_WALKERS_H_
 #define QUORVEL_PACKAGE_WALKERS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ constexpr uint64_t kDirectCopyMinimumSize = 64 * 1024;
 // What a walk appends to, what it must never pack, and what it learns on
 // the way.
 struct WalkContext {
-  WalkContext(PackageWriter& writer, const platform::CodePage& codePage) : writer(writer), codePage(codePage) {}
+  WalkContext(RecordSink& writer, const platform::CodePage& codePage) : writer(writer), codePage(codePage) {}
 
-  PackageWriter& writer;
+  // The package file, or whatever else takes the records.
+  RecordSink& writer;
   // Names inside the package are written in this code page.
   const platform::CodePage& codePage;
 
@@ -42,6 +44,9 @@ struct WalkContext {
   std::string rootProblem;
   size_t filesPacked = 0;
   uint64_t bytesPacked = 0;
+  // Told the size of each file once its record is in, on the walking
+  // thread; may be empty.
+  std::function<void(uint64_t size)> filePacked;
 };
 
 // Packs every file of the tree below `root` (ending in the separator) in
@@ -57,6 +62,12 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
 // context.rootProblem says why.
 void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context,
                        const std::string& relativeFolder);
+
+// About what WriteFolderRecords would pack below `root`, from the listings
+// alone: the files and their listed bytes, for a progress display. No file
+// is opened, so files that would be left out on reading still count.
+void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
+                        uint64_t* bytes);
 
 }  // namespace package
 

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine fonts-wine xvfb xdotool imagemagick
   hyperfine time strace
+  nlohmann-json3-dev libcli11-dev
   clang libclang-rt-14-dev
 )
 missing=()

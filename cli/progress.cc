@@ -1,0 +1,98 @@
+#include "cli/progress.h"
+
+#include "package/entry_name.h"
+
+namespace cli {
+
+namespace {
+
+std::string MiB(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+}  // namespace
+
+Progress::Progress(std::FILE* err, bool wanted, std::chrono::milliseconds delay)
+    : line_(err), wanted_(wanted), delay_(delay) {
+  if (active()) thread_ = std::thread([this] { Run(); });
+}
+
+Progress::~Progress() { Finish(); }
+
+void Progress::Finish() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    line_.Clear();
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Progress::AddTotals(uint64_t files, uint64_t bytes) {
+  filesTotal_ += files;
+  bytesTotal_ += bytes;
+}
+
+void Progress::TotalsKnown() { totalsKnown_ = true; }
+
+void Progress::SetTotals(uint64_t files, uint64_t bytes) {
+  filesTotal_ = files;
+  bytesTotal_ = bytes;
+  totalsKnown_ = true;
+}
+
+void Progress::AddDone(uint64_t files, uint64_t bytes) {
+  filesDone_ += files;
+  bytesDone_ += bytes;
+}
+
+void Progress::SetDone(uint64_t files, uint64_t bytes) {
+  filesDone_ = files;
+  bytesDone_ = bytes;
+}
+
+void Progress::SetItem(const std::string& item) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  item_ = item;
+}
+
+void Progress::Interrupt(const std::function<void()>& print) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  line_.Clear();
+  print();
+}
+
+std::string Progress::Text() {
+  std::string item;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    item = item_;
+  }
+  return TextOf(item);
+}
+
+std::string Progress::TextOf(const std::string& item) const {
+  // A count passes its estimate when files grow meanwhile.
+  uint64_t files = filesDone_, bytes = bytesDone_;
+  uint64_t filesTotal = std::max<uint64_t>(filesTotal_, files), bytesTotal = std::max<uint64_t>(bytesTotal_, bytes);
+  const char* of = totalsKnown_ ? " of " : " of about ";
+  std::string text = std::to_string(files) + of + std::to_string(filesTotal) + " files, " + MiB(bytes) + of +
+                     MiB(bytesTotal) + " MiB";
+  if (!item.empty()) text += ": " + package::DisplayText(item);
+  return text;
+}
+
+void Progress::Run() {
+  auto start = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (wake_.wait_until(lock, start + delay_, [this] { return stop_; })) return;
+  while (!stop_) {
+    line_.Show(TextOf(item_));
+    wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; });
+  }
+}
+
+}  // namespace cli

@@ -1,0 +1,117 @@
+#include "cli/verb_parser.h"
+
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace cli {
+
+const char kVersionLine[] = "quorvel-pack 1.0";
+
+namespace {
+
+// An empty argument names no file.
+const CLI::Validator kNotEmpty(
+    [](std::string& text) { return text.empty() ? std::string("an empty argument names nothing") : std::string(); },
+    "");
+
+bool IsOwnFlag(const CLI::Option* option) {
+  const std::vector<std::string>& names = option->get_lnames();
+  return !names.empty() && (names[0] == "help" || names[0] == "version");
+}
+
+// "-o DIR" of an option declared "-o,--output": the first name it has.
+std::string ShortestName(const CLI::Option* option) {
+  if (!option->get_snames().empty()) return "-" + option->get_snames()[0];
+  return "--" + option->get_lnames()[0];
+}
+
+std::string AllNames(const CLI::Option* option) {
+  std::string names;
+  for (const std::string& name : option->get_snames()) names += (names.empty() ? "-" : ", -") + name;
+  for (const std::string& name : option->get_lnames()) names += (names.empty() ? "--" : ", --") + name;
+  return names;
+}
+
+bool TakesValue(const CLI::Option* option) { return !option->get_type_name().empty(); }
+
+}  // namespace
+
+VerbParser::VerbParser(const char* verb, const char* description)
+    : verb_(verb), description_(description), app_(description, std::string("quorvel-pack ") + verb) {
+  app_.set_help_flag("--help", "print this help and exit");
+  app_.set_version_flag("--version", kVersionLine, "print the program's version and exit");
+}
+
+void VerbParser::AddCodePage(unsigned* codePage) {
+  app_.add_option("--code-page", *codePage, "Windows code page of the names in the package, 1 to 65535")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 65535u).description(""));
+}
+
+void VerbParser::AddJson(bool* json) {
+  app_.add_flag("--json", *json, "one JSON document on standard output instead of text");
+}
+
+CLI::Option* VerbParser::AddPath(const char* name, std::string* path, const char* description) {
+  return app_.add_option(name, *path, description)->check(kNotEmpty);
+}
+
+CLI::Option* VerbParser::AddPaths(const char* name, std::vector<std::string>* paths, const char* description) {
+  return app_.add_option(name, *paths, description)->check(kNotEmpty);
+}
+
+CLI::Option* VerbParser::AddFolder(const char* names, std::string* folder, const char* description) {
+  return app_.add_option(names, *folder, description)->type_name("DIR")->check(kNotEmpty);
+}
+
+std::string VerbParser::Usage() const {
+  std::string usage = "usage: quorvel-pack " + verb_;
+  for (const CLI::Option* option : app_.get_options()) {
+    if (option->get_positional() || IsOwnFlag(option)) continue;
+    usage += " [" + ShortestName(option);
+    if (TakesValue(option)) usage += " " + option->get_type_name();
+    usage += "]";
+  }
+  for (const CLI::Option* option : app_.get_options()) {
+    if (!option->get_positional()) continue;
+    std::string name = option->get_name(true);
+    if (option->get_items_expected_max() > 1) name += "...";
+    usage += " " + (option->get_required() ? name : "[" + name + "]");
+  }
+  return usage + "\n";
+}
+
+std::string VerbParser::Help() const {
+  std::string help = Usage() + description_ + "Options:\n";
+  for (const CLI::Option* option : app_.get_options()) {
+    if (option->get_positional()) continue;
+    std::string names = AllNames(option);
+    if (TakesValue(option)) names += " " + option->get_type_name();
+    names.resize(std::max<size_t>(names.size() + 2, 22), ' ');
+    help += "  " + names + option->get_description() + "\n";
+  }
+  return help;
+}
+
+bool VerbParser::Parse(int argc, char** argv, std::FILE* out, std::FILE* err, int* exitCode) {
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::reverse(arguments.begin(), arguments.end());
+  try {
+    app_.parse(arguments);
+    return true;
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(Help().c_str(), out);
+    *exitCode = kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    std::fprintf(out, "%s\n", version.what());
+    *exitCode = kExitOk;
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(err, "%squorvel-pack %s: %s\n", Usage().c_str(), verb_.c_str(), error.what());
+    *exitCode = kExitFailed;
+  }
+  return false;
+}
+
+}  // namespace cli

@@ -1,0 +1,162 @@
+#include "package/package_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "package/build_package.h"
+#include "tests/test_tree.h"
+
+namespace package {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TestTree;
+
+// A file large enough to take the walk's direct path, which hands the
+// comparison an open file rather than bytes.
+constexpr size_t kLargeSize = 70000;
+
+std::string LargeContent() {
+  std::string content(kLargeSize, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  return content;
+}
+
+// Each record difference as "added maps\deep\c.dat 0 2 0": change, path,
+// sizes in the package and built, first difference.
+std::string Line(const RecordDifference& d) {
+  const char* change = d.change == RecordChange::kAdded ? "added" : d.change == RecordChange::kRemoved ? "removed" : "changed";
+  return std::string(change) + " " + d.shownPath + " " + std::to_string(d.packageSize) + " " +
+         std::to_string(d.builtSize) + " " + std::to_string(d.firstDifference);
+}
+
+struct DiffCase {
+  const char* name;
+  // Changes the item or the package after the package was built.
+  void (*change)(const TestTree& tree);
+  DiffOutcome outcome;
+  std::vector<std::string> records;
+  std::vector<std::string> headerFields;
+};
+
+void WritePackage(const TestTree& tree, const std::string& bytes) { tree.AddFile("out/outing_Lake.dat", bytes); }
+
+const DiffCase kCases[] = {
+    {"identical", [](const TestTree&) {}, DiffOutcome::kIdentical, {}, {}},
+    {"one byte of a small file", [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/b.txt", "bXtwo"); },
+     DiffOutcome::kDifferent, {"changed maps\\b.txt 5 5 1"}, {}},
+    {"one byte of a large file",
+     [](const TestTree& t) {
+       std::string content = LargeContent();
+       content[66000] = '!';
+       t.AddFile("c/outings/Lake/big.bin", content);
+     },
+     DiffOutcome::kDifferent, {"changed big.bin 70000 70000 66000"}, {}},
+    {"a file grown at its end", [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/b.txt", "b-twoMORE"); },
+     DiffOutcome::kDifferent, {"changed maps\\b.txt 5 9 5"}, {}},
+    {"one file added", [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/ab.txt", "new!"); },
+     DiffOutcome::kDifferent, {"added maps\\ab.txt 0 4 0"}, {}},
+    {"one file removed", [](const TestTree& t) { std::filesystem::remove(t.root() / "c/outings/Lake/maps/b.txt"); },
+     DiffOutcome::kDifferent, {"removed maps\\b.txt 5 0 0"}, {}},
+    {"a file renamed in letter case only",
+     [](const TestTree& t) {
+       std::filesystem::remove(t.root() / "c/outings/Lake/zz.txt");
+       t.AddFile("c/outings/Lake/ZZ.txt", "last");
+     },
+     DiffOutcome::kDifferent, {"added ZZ.txt 0 4 0", "removed zz.txt 4 0 0"}, {}},
+    {"header differs",
+     [](const TestTree& t) {
+       std::string bytes = ReadFileBytes(t.root() / "out/outing_Lake.dat");
+       bytes.replace(bytes.find("outings/Lake"), 12, "outings/Lace");
+       WritePackage(t, bytes);
+     },
+     DiffOutcome::kDifferent, {}, {"content path"}},
+};
+
+class DiffCases : public testing::TestWithParam<DiffCase> {};
+
+TEST_P(DiffCases, NamesEachDifferenceInPackageOrder) {
+  const DiffCase& c = GetParam();
+  TestTree tree;
+  tree.AddFile("c/outings/Lake/outing.def", "def");
+  tree.AddFile("c/outings/Lake/maps/a.txt", "a-one");
+  tree.AddFile("c/outings/Lake/maps/b.txt", "b-two");
+  tree.AddFile("c/outings/Lake/big.bin", LargeContent());
+  tree.AddFile("c/outings/Lake/zz.txt", "last");
+  tree.AddFolder("out");
+  BuildOptions options;
+  options.outputFolder = tree.Path("out", true);
+  const std::string source = tree.Path("c/outings/Lake/outing.def");
+  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(source, options).outcome);
+  c.change(tree);
+
+  std::vector<std::string> records, headerFields;
+  DiffListener listener;
+  listener.header = [&](const HeaderDifference& h) { headerFields.push_back(h.field); };
+  listener.record = [&](const RecordDifference& d) { records.push_back(Line(d)); };
+  DiffResult result = DiffPackage({tree.Path("out/outing_Lake.dat"), source, 0}, listener);
+  EXPECT_EQ(c.outcome, result.outcome) << result.error;
+  EXPECT_EQ(c.records, records);
+  EXPECT_EQ(c.headerFields, headerFields);
+  EXPECT_EQ(records.size(), result.recordsDiffering);
+  EXPECT_EQ("outing_Lake.dat", result.build.packageFileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DiffCases, testing::ValuesIn(kCases), [](const testing::TestParamInfo<DiffCase>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
+
+TEST(DiffPackage, DamagedPackageFailsWithTheFaultAndItsOffset) {
+  TestTree tree;
+  tree.AddFile("c/outings/Lake/outing.def", "def");
+  tree.AddFile("c/outings/Lake/readme.txt", "readme");
+  // The second record's size line runs past the end of the file.
+  tree.AddFile("p.dat", "msg\nouting.def\noutings/Lake\nsd\n.\nouting.def\n3\ndef.\nreadme.txt\n60\nreadme");
+  int reported = 0;
+  DiffListener listener;
+  listener.record = [&](const RecordDifference&) { ++reported; };
+  DiffResult result = DiffPackage({tree.Path("p.dat"), tree.Path("c/outings/Lake/outing.def"), 0}, listener);
+  EXPECT_EQ(DiffOutcome::kFailed, result.outcome);
+  EXPECT_TRUE(result.packageFault);
+  EXPECT_EQ(65u, result.faultOffset);
+  EXPECT_NE(std::string::npos, result.error.find(tree.Path("p.dat") + ": fault at byte 65: record 2 (readme.txt)"))
+      << result.error;
+  EXPECT_EQ(0, reported);
+}
+
+TEST(DiffPackage, UnreadablePackageOrSourcePathFails) {
+  TestTree tree;
+  tree.AddFile("c/outings/Lake/outing.def", "def");
+  DiffResult missing = DiffPackage({tree.Path("none.dat"), tree.Path("c/outings/Lake/outing.def"), 0}, {});
+  EXPECT_EQ(DiffOutcome::kFailed, missing.outcome);
+  EXPECT_NE(std::string::npos, missing.error.find(tree.Path("none.dat"))) << missing.error;
+  EXPECT_FALSE(missing.packageFault);
+
+  tree.AddFile("p.dat", "msg\nouting.def\noutings/Lake\nsd\n");
+  DiffResult noItem = DiffPackage({tree.Path("p.dat"), "outing.def", 0}, {});
+  EXPECT_EQ(DiffOutcome::kFailed, noItem.outcome);
+  EXPECT_EQ("Cannot build: select a file inside the item folder", noItem.error);
+}
+
+TEST(DiffPackage, ThePackageInsideItsItemIsNotPartOfTheBuild) {
+  // A package kept in the item folder itself: a build there leaves it out,
+  // by name and by identity, so the diff must too.
+  TestTree tree;
+  tree.AddFile("c/fish/Pike/fish.def", "fish");
+  BuildOptions options;
+  options.outputFolder = tree.Path("c/fish/Pike", true);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(tree.Path("c/fish/Pike/fish.def"), options).outcome);
+  std::filesystem::rename(tree.root() / "c/fish/Pike/fish_Pike.dat", tree.root() / "c/fish/Pike/kept.dat");
+  DiffResult result = DiffPackage({tree.Path("c/fish/Pike/kept.dat"), tree.Path("c/fish/Pike/fish.def"), 0}, {});
+  EXPECT_EQ(DiffOutcome::kIdentical, result.outcome) << result.error;
+  EXPECT_EQ(1u, result.build.filesPacked);
+}
+
+}  // namespace
+}  // namespace package
