@@ -93,5 +93,114 @@ TEST(BuildCommand, CodePageChoosesHowNamesAreWritten) {
   EXPECT_EQ("quorvel-pack: Cannot build: code page 65000 is not known here\n", unknown.err);
 }
 
+// Items of every kind and size, for builds of several at once.
+void AddItems(const TestTree& tree) {
+  tree.AddFile("c/outings/Lake/outing.def", "lake");
+  tree.AddFileOfSize("c/outings/Lake/maps/big.bin", 300000);
+  tree.AddFile("c/fish/Pike/fish.def", "pike");
+  tree.AddFile("c/food/Bread/a.txt", "bread");
+  tree.AddFileOfSize("c/food/Bread/huge.bin", 20000001);
+  tree.AddFile("c/sound/splash.wav", "splash");
+  tree.AddFile("c/misc/Box/y.txt", "box");
+  tree.AddFolder("single");
+  tree.AddFolder("several");
+}
+
+const char* const kItems[] = {"c/outings/Lake/outing.def", "c/fish/Pike/fish.def", "c/food/Bread/a.txt",
+                              "c/sound/splash.wav", "c/misc/Box/y.txt"};
+const char* const kPackages[] = {"outing_Lake.dat", "fish_Pike.dat", "food_Bread.dat", "sound_splash.dat",
+                                 "combo_Box.dat"};
+
+TEST(BuildCommand, SeveralItemsGiveTheBytesOfSingleBuildsInInputOrder) {
+  TestTree tree;
+  AddItems(tree);
+  std::vector<std::string> all = {"-o", tree.Path("several")};
+  std::string singleOut;
+  for (const char* item : kItems) {
+    all.push_back(tree.Path(item));
+    VerbOutput single = RunBuildVerb({"-o", tree.Path("single"), tree.Path(item)});
+    singleOut += single.out;
+  }
+  for (const char* jobs : {"1", "2", "4"}) {
+    std::vector<std::string> args = all;
+    args.insert(args.begin(), {"-j", jobs});
+    VerbOutput several = RunBuildVerb(args);
+    EXPECT_EQ(kExitWarnings, several.exitCode) << several.err;
+    EXPECT_EQ(singleOut + "5 packages: 4 created, 1 with items left out, 0 not written\n", several.out);
+    EXPECT_EQ(1u, CountOf(several.err, "huge.bin: larger than 20000000 bytes")) << several.err;
+    for (const char* name : kPackages) {
+      ASSERT_TRUE(std::filesystem::is_regular_file(tree.root() / "single" / name)) << name;
+      EXPECT_EQ(testing_support::ReadFileBytes(tree.root() / "single" / name),
+                testing_support::ReadFileBytes(tree.root() / "several" / name))
+          << name << " with -j " << jobs;
+    }
+    EXPECT_EQ(5u, testing_support::ListFolder(tree.root() / "several").size());
+  }
+}
+
+TEST(BuildCommand, ListFilesSkipCommentsAndBlankLines) {
+  TestTree tree;
+  AddItems(tree);
+  tree.AddFile("items.txt", "\xEF\xBB\xBF# the fish first\r\n" + tree.Path("c/fish/Pike/fish.def") +
+                                "\r\n\n   \n  # " + tree.Path("c/food/Bread/a.txt") + "\n" +
+                                tree.Path("c/sound/splash.wav"));
+  ScopedWorkingDirectory cwd(tree.root() / "several");
+  VerbOutput built = RunBuildVerb({"-j", "2", "@" + tree.Path("items.txt"), tree.Path("c/misc/Box/y.txt")});
+  EXPECT_EQ(kExitOk, built.exitCode) << built.err;
+  EXPECT_EQ(
+      "Created package fish_Pike.dat\nCreated package sound_splash.dat\nCreated package combo_Box.dat\n"
+      "3 packages: 3 created, 0 with items left out, 0 not written\n",
+      built.out);
+
+  VerbOutput missing = RunBuildVerb({"@" + tree.Path("none.txt")});
+  EXPECT_EQ(kExitFailed, missing.exitCode);
+  EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read the list file " + tree.Path("none.txt") + ": "))
+      << missing.err;
+  tree.AddFile("empty.txt", "# nothing\n\n");
+  VerbOutput empty = RunBuildVerb({"@" + tree.Path("empty.txt")});
+  EXPECT_EQ(kExitFailed, empty.exitCode);
+  EXPECT_EQ("quorvel-pack: the list files name no source path\n", empty.err);
+}
+
+TEST(BuildCommand, TwoPathsOfOnePackageNameAreRefusedBeforeAnyBuild) {
+  TestTree tree;
+  AddItems(tree);
+  tree.AddFile("d/fish/Pike/other.def", "another pike");
+  tree.AddFile("d/Sound/splash.mp3", "another splash");
+  struct Case {
+    std::vector<std::string> items;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{"c/fish/Pike/fish.def", "d/fish/Pike/other.def"}, "fish_Pike.dat"},
+      {{"c/sound/splash.wav", "c/outings/Lake/outing.def", "d/Sound/splash.mp3"}, "sound_splash.dat"},
+      {{"c/fish/Pike/fish.def", "c/fish/Pike/fish.def"}, "fish_Pike.dat"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-o", tree.Path("several")};
+    for (const std::string& item : c.items) args.push_back(tree.Path(item));
+    VerbOutput refused = RunBuildVerb(args);
+    EXPECT_EQ(kExitFailed, refused.exitCode);
+    EXPECT_EQ("", refused.out);
+    EXPECT_EQ("quorvel-pack: " + tree.Path(c.items.front()) + " and " + tree.Path(c.items.back()) +
+                  " both give package " + c.name + ": nothing built\n",
+              refused.err);
+    EXPECT_TRUE(testing_support::ListFolder(tree.root() / "several").empty());
+  }
+}
+
+TEST(BuildCommand, OutputFolderKeepsThePackageOutOfItsOwnItem) {
+  // -o into the item folder itself: the package and its temporary never
+  // pack themselves there, as in the working directory.
+  TestTree tree;
+  tree.AddFile("c/fish/Pike/fish.def", "pike");
+  for (int round = 0; round < 2; ++round) {
+    VerbOutput built = RunBuildVerb({"--output", tree.Path("c/fish/Pike"), tree.Path("c/fish/Pike/fish.def")});
+    EXPECT_EQ(kExitOk, built.exitCode) << built.err;
+  }
+  EXPECT_EQ(testing_support::HeaderBytes("fish.def", "fish/Pike") + testing_support::RecordBytes(".", "fish.def", "pike"),
+            testing_support::ReadFileBytes(tree.root() / "c/fish/Pike/fish_Pike.dat"));
+}
+
 }  // namespace
 }  // namespace cli

@@ -1,0 +1,60 @@
+#!/bin/bash
+# The progress line of the real quorvel-pack (natively, or under wine when
+# RUNNER names it): shown when standard error is a pseudo-terminal and the
+# run takes longer than half a second, absent when standard error is a
+# file and with --quiet. The work grows until one run takes long enough,
+# so that the test does not hang on the machine's speed.
+# usage: progress_smoke.sh [run=RUNNER] QUORVEL_PACK
+set -euo pipefail
+runner=""
+case "${1:-}" in run=*) runner="${1#run=}"; shift ;; esac
+exe=$(realpath "$1")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+native_path() {
+  if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
+}
+
+# One item of 2,000 small files; more items are hard links to them.
+mkdir -p c/misc/item0 out
+head -c 2000000 /dev/urandom | split -b 1000 -a 4 - c/misc/item0/f
+: >list
+items=0
+add_items() {  # add_items COUNT
+  for ((k = 0; k < $1; ++k)); do
+    [ "$items" = 0 ] || cp -al c/misc/item0 "c/misc/item$items"
+    printf '%s\n' "$(native_path "$work/c/misc/item$items/faaaa")" >>list
+    items=$((items + 1))
+  done
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+add_items 4
+while :; do
+  rm -f out/*
+  start=$(now_ms)
+  # script gives the program a pseudo-terminal for all three standard streams.
+  script -qec "$runner '$exe' build -j 1 -o '$(native_path "$work/out")' '@$(native_path "$work/list")'" /dev/null \
+    >tty.txt </dev/null || true
+  elapsed=$(($(now_ms) - start))
+  [ "$elapsed" -lt 1000 ] || break
+  [ "$items" -lt 256 ] || fail "$items items took only $elapsed ms: $(tail -c 300 tty.txt)"
+  add_items "$items"
+done
+grep -q "packages: $items created" tty.txt || fail "the build on a terminal: $(tail -c 300 tty.txt)"
+grep -aq "of [0-9]* files, [0-9.]* of [0-9.]* MiB: combo_item" tty.txt ||
+  fail "no progress line in $elapsed ms on a terminal: $(tail -c 300 tty.txt | od -c | tail -5)"
+
+# The same builds with standard error in a file, and with --quiet.
+rm -f out/*
+$runner "$exe" build -j 1 -o "$(native_path "$work/out")" "@$(native_path "$work/list")" >stdout.txt 2>stderr.txt
+[ ! -s stderr.txt ] || fail "standard error is no terminal, yet: $(head -c 200 stderr.txt)"
+rm -f out/*
+script -qec "$runner '$exe' build --quiet -j 1 -o '$(native_path "$work/out")' '@$(native_path "$work/list")'" /dev/null \
+  >quiet.txt </dev/null || true
+grep -q "packages: $items created" quiet.txt || fail "--quiet on a terminal: $(tail -c 300 quiet.txt)"
+! grep -aq "MiB" quiet.txt || fail "--quiet still showed progress"
+echo "progress smoke: $items items in $elapsed ms, line shown on a terminal, absent on a file and with --quiet"
