@@ -25,15 +25,6 @@ struct BuildArguments {
   package::BuildOptions options;
 };
 
-// A code page number: decimal digits, from 1 to 65535.
-bool ParseCodePage(const char* text, unsigned* number) {
-  if (!*text || std::strlen(text) > 5 || std::strspn(text, "0123456789") != std::strlen(text)) return false;
-  unsigned long value = std::strtoul(text, nullptr, 10);
-  if (value == 0 || value > 65535) return false;
-  *number = static_cast<unsigned>(value);
-  return true;
-}
-
 bool ParseArguments(int argc, char** argv, BuildArguments* arguments) {
   int i = 0;
   if (argc >= 1 && std::strcmp(argv[0], "--code-page") == 0) {
@@ -46,6 +37,14 @@ bool ParseArguments(int argc, char** argv, BuildArguments* arguments) {
 }
 
 }  // namespace
+
+bool ParseCodePage(const char* text, unsigned* number) {
+  if (!*text || std::strlen(text) > 5 || std::strspn(text, "0123456789") != std::strlen(text)) return false;
+  unsigned long value = std::strtoul(text, nullptr, 10);
+  if (value == 0 || value > 65535) return false;
+  *number = static_cast<unsigned>(value);
+  return true;
+}
 
 int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (AnswerHelp(argc, argv, kBuildText, out)) return kExitOk;
@@ -66,6 +65,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
       }
       return kExitWarnings;
     case package::BuildOutcome::kFailed:
+    case package::BuildOutcome::kCancelled:
       std::fprintf(out, "%s\n", result.statusText.c_str());
       std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
       return kExitFailed;

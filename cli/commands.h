@@ -18,11 +18,15 @@ struct VerbText {
 // verb's arguments ask for --help alone.
 bool AnswerHelp(int argc, char** argv, const VerbText& text, std::FILE* out);
 
+// A code page number for --code-page: decimal digits, from 1 to 65535.
+bool ParseCodePage(const char* text, unsigned* number);
+
 // argv holds the verb's own arguments, without the program and verb names.
 int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunList(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace cli
 

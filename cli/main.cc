@@ -11,6 +11,7 @@ const char kUsage[] =
     "       quorvel-pack list PACKAGE\n"
     "       quorvel-pack verify PACKAGE\n"
     "       quorvel-pack extract [--force] PACKAGE [DIR]\n"
+    "       quorvel-pack watch [--code-page N] [-o DIR] SOURCE_PATH\n"
     "       quorvel-pack VERB --help | --version\n"
     "       quorvel-pack --help | --version\n";
 
@@ -24,6 +25,7 @@ const Verb kVerbs[] = {
     {"list", cli::RunList},
     {"verify", cli::RunVerify},
     {"extract", cli::RunExtract},
+    {"watch", cli::RunWatch},
 };
 
 int PrintVersion() {

@@ -9,6 +9,7 @@
 #include "package/temporary_package.h"
 #include "package/walkers.h"
 #include "platform/code_page.h"
+#include "platform/file_compare.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -124,6 +125,16 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
   return true;
 }
 
+// The code page the options ask for, or the platform's default; a refusal
+// status when the platform does not have it.
+bool OpenCodePage(const BuildOptions& options, platform::CodePage* codePage, std::string* refusal) {
+  unsigned number = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
+  std::string error;
+  if (codePage->Open(number, &error)) return true;
+  *refusal = "Cannot build: " + error;
+  return false;
+}
+
 // Why nothing of the walk makes a package, or "" when it does.
 std::string WalkRefusal(const PackagePlan& plan, const WalkContext& context) {
   if (PacksItemFolder(plan.kind)) {
@@ -140,6 +151,19 @@ std::string WalkRefusal(const PackagePlan& plan, const WalkContext& context) {
 
 }  // namespace
 
+bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, BuildInputs* inputs,
+                     std::string* refusal) {
+  platform::CodePage codePage;
+  if (!OpenCodePage(options, &codePage, refusal)) return false;
+  PackagePlan plan;
+  if (sourcePath.empty() || !PlanPackage(sourcePath, codePage, &plan, refusal)) return false;
+  inputs->packsFolder = PacksItemFolder(plan.kind);
+  inputs->fileName = plan.parts.fileName;
+  inputs->folder = plan.sourcePath.substr(0, plan.sourcePath.size() - plan.parts.fileName.size());
+  inputs->packageFileName = plan.packageFileName;
+  return true;
+}
+
 BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& options) {
   if (sourcePath.empty()) return BuildResult();
   // A size limit on files must fail a write, not end the process with the
@@ -148,8 +172,7 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
 
   platform::CodePage codePage;
   std::string error;
-  unsigned codePageNumber = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
-  if (!codePage.Open(codePageNumber, &error)) return Refuse("Cannot build: " + error);
+  if (!OpenCodePage(options, &codePage, &error)) return Refuse(error);
 
   PackagePlan plan;
   std::string refusal;
@@ -159,7 +182,8 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
 
   RemoveAbandonedPackages(outputFolder);
   platform::TemporaryFile temporary;
-  if (!CreateTemporaryPackage(outputFolder, &temporary, &error)) {
+  std::string temporaryName;
+  if (!CreateTemporaryPackage(outputFolder, &temporary, &error, &temporaryName)) {
     return Refuse("Cannot create package " + packageName + ": " + error, packageName);
   }
   std::FILE* stream = temporary.stream();
@@ -170,6 +194,7 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   PackageWriter writer(stream, kPackageBatch);
   WalkContext context(writer, codePage);
   context.packageFileName = packageName;
+  context.cancel = options.cancel;
   context.hasOutputFolder = platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
   platform::FileIdentity identity;
   if (platform::IdentifyOpenFile(stream, &identity)) context.excluded.push_back(identity);
@@ -183,13 +208,27 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
     }
   }
   if (!writer.Flush()) return Refuse("Cannot write package " + packageName + ": " + writer.error(), packageName);
+  // Checked once more after the walk: a request that came during the last
+  // file must not let a package through.
+  if (context.cancelled()) {
+    BuildResult cancelled = Refuse("Stopped: package " + packageName + " was not written", packageName);
+    cancelled.outcome = BuildOutcome::kCancelled;
+    return cancelled;
+  }
   std::string walkRefusal = WalkRefusal(plan, context);
   if (!walkRefusal.empty()) return Refuse(walkRefusal, packageName);
-  if (!temporary.Commit(packageName, &error)) {
+
+  BuildResult result;
+  // A package that cannot be compared is simply replaced.
+  bool same = false;
+  if (options.keepIdenticalPackage &&
+      platform::SameFileContents(outputFolder + temporaryName, outputFolder + packageName, &same, &error) && same) {
+    temporary.Discard();
+    result.unchanged = true;
+  } else if (!temporary.Commit(packageName, &error)) {
     return Refuse("Cannot save package " + packageName + ": " + error, packageName);
   }
 
-  BuildResult result;
   result.packageFileName = packageName;
   result.filesPacked = context.filesPacked;
   result.bytesPacked = context.bytesPacked;

@@ -165,7 +165,7 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
   }
   std::string path;
   FolderEntry entry;
-  while (context.writer.ok() && listing.Next(&entry)) {
+  while (context.writer.ok() && !context.cancelled() && listing.Next(&entry)) {
     // One-byte names are never packed, and a build's own output is not
     // content; both pass without a word.
     if (PackageNameLength(entry) <= 1 || IsOutputOfABuild(context, listing, entry)) continue;
