@@ -39,7 +39,7 @@ wait_for() {  # wait_for PATTERN N WHAT
   local deadline=$((SECONDS + limit))
   while [ "$(lines "$1")" -lt "$2" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "no $3 within $limit s"
-    kill -0 "$pid" 2>/dev/null || fail "watch ended early, waiting for $3"
+    kill -0 "$pid" 2>/dev/null || { local code=0; wait "$pid" || code=$?; pid=""; fail "watch ended early (exit $code), waiting for $3"; }
     sleep 0.05
   done
 }
@@ -179,8 +179,15 @@ until compgen -G "$work/big-out/quorvel-*.tmp" >/dev/null; do
 done
 stop
 no_temporaries "$work/big-out"
-[ ! -e "$work/big-out/fish_Big Catch.dat" ] || [ "$(lines "Created package")" = 1 ] ||
-  fail "a package appeared though no build was reported"
+# Had the build ended just before the Ctrl+C, its package must be whole and
+# reported; otherwise there is none.
+if [ -e "$work/big-out/fish_Big Catch.dat" ]; then
+  [ "$(lines "Created package")" = 1 ] || fail "a package appeared though no build was reported"
+  $runner "$exe" verify "$(native_path "$work/big-out/fish_Big Catch.dat")" >/dev/null 2>&1 ||
+    fail "the package left by the stopped watch is damaged"
+else
+  [ "$(lines "Created package")" = 0 ] || fail "a build was reported but no package is there"
+fi
 ok
 
 # --- Wrong usage and a path that can make no package end at once with exit 2.
