@@ -84,10 +84,18 @@ class ProgramEnvironment : public package::WatchEnvironment {
     return platform::IdentifyFile(folder, identity);
   }
   package::BuildResult Build(std::string_view sourcePath, const package::BuildOptions& options) override {
+    // The package this build replaces goes only after the line about the
+    // new one is out: freeing a large file's blocks takes a while.
+    package::BuildInputs inputs;
+    std::string unused;
+    if (package::PlanBuildInputs(sourcePath, options, &inputs, &unused)) {
+      replaced_.Hold(options.outputFolder + inputs.packageFileName);
+    }
     return package::BuildPackage(sourcePath, options);
   }
   void Built(const package::BuildResult& result, const std::string& line) override {
     Print(line);
+    replaced_.Release();
     for (const std::string& item : result.leftOut) std::fprintf(err_, "quorvel-pack: left out %s\n", item.c_str());
     if (result.outcome == package::BuildOutcome::kFailed) {
       std::fprintf(err_, "quorvel-pack: %s\n", result.statusText.c_str());
@@ -110,6 +118,7 @@ class ProgramEnvironment : public package::WatchEnvironment {
   std::FILE* out_;
   std::FILE* err_;
   platform::FileWatcher watcher_;
+  platform::ReplacedFileHold replaced_;
   std::string lastNote_;
 };
 

@@ -7,6 +7,7 @@
 #define QUORVEL_PLATFORM_FILE_WATCHER_H_
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,26 @@ class FileWatcher {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// Keeps a file that is about to be replaced open until Release, so that
+// freeing its blocks (and waiting for its writes still under way) happens
+// then rather than inside the rename that replaces it. On Windows, where a
+// file open elsewhere cannot be replaced, it holds nothing.
+class ReplacedFileHold {
+ public:
+  ReplacedFileHold() = default;
+  ~ReplacedFileHold() { Release(); }
+  ReplacedFileHold(const ReplacedFileHold&) = delete;
+  ReplacedFileHold& operator=(const ReplacedFileHold&) = delete;
+
+  // Nothing is held when `path` cannot be opened: then there is nothing to
+  // free either.
+  void Hold(const std::string& path);
+  void Release();
+
+ private:
+  intptr_t held_ = -1;
 };
 
 // From the first call on, Ctrl+C (SIGINT, and SIGTERM on POSIX; Ctrl+Break

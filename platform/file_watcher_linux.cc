@@ -194,6 +194,16 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
   }
 }
 
+void ReplacedFileHold::Hold(const std::string& path) {
+  Release();
+  held_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void ReplacedFileHold::Release() {
+  if (held_ >= 0) close(static_cast<int>(held_));
+  held_ = -1;
+}
+
 const std::atomic<bool>* CatchStopRequests(std::string* error) {
   if (wakeRead >= 0) return &stopRequested;
   int pipeEnds[2];

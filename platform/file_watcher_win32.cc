@@ -162,6 +162,9 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
   }
 }
 
+void ReplacedFileHold::Hold(const std::string&) {}
+void ReplacedFileHold::Release() {}
+
 const std::atomic<bool>* CatchStopRequests(std::string* error) {
   if (stopEvent) return &stopRequested;
   stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
