@@ -137,14 +137,15 @@ struct FileWatcher::Impl {
       if (event.wd == rootWatch) changes->push_back({root, "", false});
       return true;
     }
-    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-      // Below the root, the parent reports the same change by name.
+    if (event.len == 0) {
+      // A change to a folder itself (removed, moved, its attributes):
+      // below the root, its parent reports the same change by name.
       if (event.wd == rootWatch) changes->push_back({root, "", false});
       return true;
     }
-    std::string name = event.len ? std::string(event.name) : std::string();
+    std::string name(event.name);
     changes->push_back({folder, name, false});
-    if (!wholeTree || !(event.mask & IN_ISDIR) || name.empty()) return true;
+    if (!wholeTree || !(event.mask & IN_ISDIR)) return true;
     if (event.mask & IN_MOVED_FROM) Forget(folder + name + "/");
     if (event.mask & (IN_CREATE | IN_MOVED_TO)) return Add(folder + name + "/", error);
     return true;
