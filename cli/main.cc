@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "quorvel_version.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const Verb kVerbs[] = {
 };
 
 int PrintVersion() {
-  std::puts("quorvel-pack 1.0");
+  std::puts("quorvel-pack " QUORVEL_VERSION);
   return cli::kExitOk;
 }
 
