@@ -77,6 +77,16 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
                " characters";
     return false;
   }
+  // A line feed would end a header line early and let the rest of the name
+  // pose as records; no control character belongs in a path.
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+      *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " + code;
+      return false;
+    }
+  }
   // Every name the path gives the package must reach it unchanged.
   std::string inCodePage;
   if (!codePage.FromUtf8(path, &inCodePage)) {

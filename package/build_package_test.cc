@@ -140,8 +140,9 @@ TEST_F(BuildPackageTest, NeverPacksItsOwnPackage) {
 TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported) {
   tree_.AddFile("content/c/outings/Lake/outing.def", "def");
   tree_.AddFile("content/c/outings/Lake/quorvel-notes.tmp", "an author's own file");
-  tree_.AddFileOfSize("content/c/outings/Lake/OUTING_LAKE.DAT", kMaxFileSize + 1);
+  tree_.AddFileOfSize("content/c/outings/Lake/outing_Lake.dat", kMaxFileSize + 1);
   tree_.AddFile("content/c/outings/Lake/quorvel-1-0.tmp", "left by a killed build");
+  tree_.AddFile("content/c/outings/Lake/quorvel-1-1.tmp/inside.txt", "a folder is content whatever its name");
   ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
   platform::TemporaryFile live;
   bool exists = false;
@@ -153,6 +154,7 @@ TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported
   BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
   EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
   EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def") +
+                RecordBytes("quorvel-1-1.tmp\\", "inside.txt", "a folder is content whatever its name") +
                 RecordBytes(".", "quorvel-notes.tmp", "an author's own file"),
             ReadFileBytes("outing_Lake.dat"));
   std::vector<std::string> left = ListFolder(".");
@@ -294,7 +296,13 @@ TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
       {"c/fish/a*b/x.txt", "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
       {"c/fish/a:b/x.txt", "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
       {"c/x/a|b<c>/x.txt", "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
-      {"c/x/q\"\x01/x.txt", "Cannot build: package name combo_q\"\\x01.dat holds a character that file names cannot hold"},
+      {"c/x/q\"\x01/x.txt",
+       "Cannot build: the source path " + Native("c/x/q\"\\x01/x.txt") + " holds the control character 0x01"},
+      // A line feed in the selected file's name would forge records after
+      // the header.
+      {"c/outings/Item/outing.def\nouting\nsd\n.\nevil.dll\n4\nEVIL",
+       "Cannot build: the source path " + Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
+           " holds the control character 0x0A"},
       // Short enough for the path limits of every platform.
       {"c/" + std::string(250, 'F') + "/x", "Cannot build: the item folder's name is too long for a package name"},
       {"c/" + std::string(250, 's') + ".wav", "Cannot build: the sound file's name is too long for a package name"},

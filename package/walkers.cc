@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "package/ascii.h"
 #include "package/entry_name.h"
 #include "package/staging_buffer.h"
 #include "package/temporary_package.h"
+#include "platform/file_names.h"
 
 namespace package {
 
@@ -14,12 +14,12 @@ namespace {
 using platform::EntryType;
 using platform::FolderEntry;
 
-// The staging buffer is shared by every walk in the process, for files
-// below the direct copy's size when the writer has no batch; a walk uses it
-// only between the read and the write of one file, never across a nested
-// call.
+// For files below the direct copy's size when the writer has no batch.
+// One per thread, kept for the thread's life so that a walk allocates
+// nothing per file; a walk uses it only between the read and the write of
+// one file, never across a nested call, so the recursion may share it.
 StagingBuffer& WalkerBuffer() {
-  static StagingBuffer buffer(kDirectCopyMinimumSize);
+  thread_local StagingBuffer buffer(kDirectCopyMinimumSize);
   return buffer;
 }
 
@@ -32,13 +32,15 @@ size_t PackageNameLength(const FolderEntry& entry) {
   return entry.nameConverts ? entry.packageName.size() : entry.name.size();
 }
 
-// The package and the temporary packages of any build, met in the folder
-// they are written into; by name, since a package another build is writing
-// may take its name at any moment.
+// The package and the temporary packages of any build, met as files in the
+// folder they are written into; by name, since a package another build is
+// writing may take its name at any moment. A folder of such a name, or a
+// file whose name only looks alike where the file system tells them apart,
+// is content like any other.
 bool IsOutputOfABuild(const WalkContext& context, const platform::FolderListing& listing,
                       const FolderEntry& entry) {
-  return context.hasOutputFolder && listing.identity() == context.outputFolder &&
-         (EqualsIgnoringAsciiCase(entry.name, context.packageFileName) || IsTemporaryPackageName(entry.name));
+  return entry.type == EntryType::kFile && context.hasOutputFolder && listing.identity() == context.outputFolder &&
+         (platform::SameFileName(entry.name, context.packageFileName) || IsTemporaryPackageName(entry.name));
 }
 
 // Why the entry's name cannot stand in the package, or "" when it can.
@@ -48,6 +50,8 @@ std::string PackageNameFault(const WalkContext& context, const FolderEntry& entr
   }
   std::string fault = NameFault(entry.name);
   if (!fault.empty()) return "its name holds " + fault;
+  fault = PackageBytesFault(entry.packageName);
+  if (!fault.empty()) return "its name holds " + fault + " in code page " + std::to_string(context.codePage.number());
   if (entry.packageName.size() > kMaxLineLength) {
     return "its name is longer than " + std::to_string(kMaxLineLength) + " bytes";
   }
@@ -206,10 +210,11 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
   if (listing.failed()) LeaveOut(context, root, "the folder listing ended early");
 }
 
-void WriteMatchRecords(const std::string& matchPath, WalkContext& context, const std::string& relativeFolder) {
+void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context,
+                       const std::string& relativeFolder) {
   FolderEntry entry;
   std::string storedName, error, packageName;
-  if (!platform::LookUpEntry(matchPath, &entry, &storedName, &error)) {
+  if (!platform::LookUpEntry(selectedFilePath, &entry, &storedName, &error)) {
     context.rootProblem = "cannot be read: " + error;
     return;
   }
@@ -227,7 +232,7 @@ void WriteMatchRecords(const std::string& matchPath, WalkContext& context, const
   } else if (!fault.empty()) {
     context.rootProblem = "cannot be packed: " + fault;
   } else {
-    PackFile(context, nullptr, entry, relativeFolder, packageName, matchPath);
+    PackFile(context, nullptr, entry, relativeFolder, packageName, selectedFilePath);
   }
 }
 

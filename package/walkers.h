@@ -52,9 +52,11 @@ struct WalkContext {
 // `root`, in the package's code page; empty stands for the walk root.
 void WriteFolderRecords(const std::string& root, WalkContext& context, const std::string& relativeFolder);
 
-// Packs the one file `matchPath` names. When it names no file that can be
-// packed (a folder, an empty file, nothing), context.rootProblem says why.
-void WriteMatchRecords(const std::string& matchPath, WalkContext& context, const std::string& relativeFolder);
+// Packs the one file `selectedFilePath` names (a sound). When it names no
+// file that can be packed (a folder, an empty file, nothing),
+// context.rootProblem says why.
+void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context,
+                       const std::string& relativeFolder);
 
 }  // namespace package
 
