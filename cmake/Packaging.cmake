@@ -20,6 +20,7 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-windows-x64)
   # "Extract All" makes the folder: the files sit at the zip's top.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ZipInOrder.cmake)
 else()
   include(GNUInstallDirs)
   set(doc ${PROJECT_BINARY_DIR}/deb-doc)
