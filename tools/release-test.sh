@@ -48,6 +48,7 @@ for clone in one second-clone; do
   echo "== release of $commit in a fresh clone: $work/$clone"
   rm -rf "${work:?}/$clone"
   git clone -q --no-checkout "$repo" "$work/$clone"
+  git -C "$work/$clone" fetch -q origin "$commit"  # also a commit that no branch names
   git -C "$work/$clone" checkout -q --detach "$commit"
   if ! QUORVEL_SKIP_SETUP=1 bash "$work/$clone/tools/release.sh" >"$work/$clone.log" 2>&1; then
     tail -n 30 "$work/$clone.log" >&2
