@@ -124,7 +124,7 @@ dialog_opens_and_closes() {
   [ -n "$window" ] || { echo "the dialog did not open" >&2; return 1; }
   sleep 2
   [ ! -e "$exit_file" ] || { echo "the dialog ended by itself (exit $(cat "$exit_file"))" >&2; return 1; }
-  xdotool key --window "$window" Escape
+  xdotool key --window "$window" Escape 2>/dev/null  # without a window manager it warns about the focus
   for _ in $(seq 60); do [ -s "$exit_file" ] && break; sleep 0.5; done
   [ "$(cat "$exit_file" 2>/dev/null)" = 0 ] || { echo "the dialog did not close on Esc" >&2; return 1; }
 }
@@ -144,7 +144,7 @@ deb_build() {
 check "the deb's quorvel-pack builds the example item as expected" deb_build
 deb_manual() {
   local page
-  page=$(MANWIDTH=80 man -l "$linux/root/usr/share/man/man1/quorvel-pack.1.gz" 2>&1)
+  page=$(MANWIDTH=80 man -l "$linux/root/usr/share/man/man1/quorvel-pack.1.gz" 2>&1 | tr -s ' ')  # unjustified
   grep -q "quorvel-pack - " <<<"$page" && grep -q "quorvel-pack extract \[--force\] PACKAGE \[DIR\]" <<<"$page" &&
     grep -q "Recreates the packed files" <<<"$page"
 }
