@@ -142,11 +142,17 @@ deb_build() {
     "Created package outing_Lake Trip.dat" ] && cmp "$linux/out/outing_Lake Trip.dat" "$expected"
 }
 check "the deb's quorvel-pack builds the example item as expected" deb_build
-deb_manual() {
-  local page
-  page=$(MANWIDTH=80 man -l "$linux/root/usr/share/man/man1/quorvel-pack.1.gz" 2>&1 | tr -s ' ')  # unjustified
-  grep -q "quorvel-pack - " <<<"$page" && grep -q "quorvel-pack extract \[--force\] PACKAGE \[DIR\]" <<<"$page" &&
-    grep -q "Recreates the packed files" <<<"$page"
+deb_manual() {  # each verb's usage and description, as its --help gives them
+  local exe=$linux/root/usr/bin/quorvel-pack page verb usage description
+  # The page as one line of single spaces: wide enough that nothing is hyphenated.
+  page=$(MANWIDTH=2000 man -l "$linux/root/usr/share/man/man1/quorvel-pack.1.gz" 2>&1 | tr '\n' ' ' | tr -s ' ')
+  grep -qF "NAME quorvel-pack - " <<<"$page" || { echo "no NAME line" >&2; return 1; }
+  for verb in build list verify extract; do
+    usage=$("$exe" "$verb" --help | sed -n '1s/^usage: //p')
+    description=$("$exe" "$verb" --help | sed -n '2,$p' | tr '\n' ' ' | tr -s ' ')
+    grep -qF -- "$usage" <<<"$page" && grep -qF -- "${description% }" <<<"$page" ||
+      { echo "the page lacks the help of $verb" >&2; return 1; }
+  done
 }
 check "the deb's manual page holds the help texts" deb_manual
 deb_lintian() {
