@@ -3,14 +3,15 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "quorvel_version.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: quorvel-pack build SOURCE_PATH\n"
-    "       quorvel-pack list PACKAGE\n"
-    "       quorvel-pack verify PACKAGE\n"
-    "       quorvel-pack extract [--force] PACKAGE [DIR]\n"
+    "       quorvel-pack list [--code-page N] PACKAGE\n"
+    "       quorvel-pack verify [--code-page N] PACKAGE\n"
+    "       quorvel-pack extract [--force] [--code-page N] PACKAGE [DIR]\n"
     "       quorvel-pack watch [--code-page N] [-o DIR] SOURCE_PATH\n"
     "       quorvel-pack VERB --help | --version\n"
     "       quorvel-pack --help | --version\n";
@@ -29,7 +30,7 @@ const Verb kVerbs[] = {
 };
 
 int PrintVersion() {
-  std::puts("quorvel-pack 1.0");
+  std::puts("quorvel-pack " QUORVEL_VERSION);
   return cli::kExitOk;
 }
 
