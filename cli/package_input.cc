@@ -2,26 +2,10 @@
 
 #include <cstring>
 
+#include "cli/commands.h"
 #include "package/entry_name.h"
 
 namespace cli {
-
-namespace {
-
-// A code page number: decimal digits, not zero.
-bool ParseCodePage(const char* text, unsigned* number) {
-  unsigned long value = 0;
-  if (*text == '\0' || *text == '0') return false;
-  for (; *text; ++text) {
-    if (*text < '0' || *text > '9' || value > 65535) return false;
-    value = value * 10 + static_cast<unsigned long>(*text - '0');
-  }
-  if (value > 65535) return false;
-  *number = static_cast<unsigned>(value);
-  return true;
-}
-
-}  // namespace
 
 bool ParsePackageArguments(int argc, char** argv, bool takesForce, size_t minPositional, size_t maxPositional,
                            PackageArguments* arguments) {
