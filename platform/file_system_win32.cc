@@ -345,12 +345,6 @@ bool SourceFile::ReadAll(char* buffer, std::string* error) {
     *error = "gave " + std::to_string(got) + " of " + std::to_string(impl_->size) + " bytes";
     return false;
   }
-  char extra;
-  if (!impl_->Read(&extra, 1, &got, error)) return false;
-  if (got != 0) {
-    *error = "grew beyond " + std::to_string(impl_->size) + " bytes while it was read";
-    return false;
-  }
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <string>
+
+#include "platform/wide_text.h"
 #include "tests/test_platform.h"
 
 namespace testing_support {
@@ -16,11 +19,95 @@ class ExclusiveHandle : public UnreadableFile {
   HANDLE handle_;
 };
 
+std::wstring Wide(const std::string& text) {
+  std::wstring wide;
+  platform::Utf8ToWide(text, &wide);
+  return wide;
+}
+
+// Under wine a Windows program can start a Linux one. The tests use that
+// for what wine's Win32 functions cannot make: its CreateSymbolicLinkW
+// reports success and makes nothing, and it has no FIFOs.
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// The Linux path of a Windows one, or a relative path with '/' separators.
+std::string UnixPath(const std::wstring& path) {
+  bool absolute = (path.size() > 1 && path[1] == L':') || (!path.empty() && path[0] == L'\\');
+  if (!absolute) {
+    std::string relative;
+    platform::WideToUtf8(path, &relative);
+    for (char& c : relative) c = c == '\\' ? '/' : c;
+    return relative;
+  }
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  // Through void*, the way to tell the compiler that the type is known.
+  auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* unix = convert != nullptr ? convert(path.c_str()) : nullptr;
+  if (unix == nullptr) return std::string();
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+// Starts a Linux program with the given arguments (none holding a quote).
+// Wine 8 gives no exit code for it (2 when all went well) and may end the
+// wait before the program is done: callers wait for what it makes.
+void RunUnixProgram(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+std::wstring Quoted(const std::string& text) { return L" \"" + Wide(text) + L"\""; }
+
+// By listing: wine's GetFileAttributesW fails on a FIFO (error 87).
+bool Exists(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+bool AppearsSoon(const std::wstring& path) {
+  for (int i = 0; i < 500 && !Exists(path); ++i) Sleep(10);
+  return Exists(path);
+}
+
+void RemoveFolderContents(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring path = folder + L"\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // A link is removed itself, never what it leads to.
+      if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) continue;
+      if (UnderWine()) RunUnixProgram(L"/bin/rm -f" + Quoted(UnixPath(path)));
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveFolderContents(path);
+      RemoveDirectoryW(path.c_str());
+    } else {
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
 }  // namespace
 
 std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<ExclusiveHandle>(handle);
 }
@@ -28,9 +115,39 @@ std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t) { return nullptr; }
 
 bool MarkHiddenAndSystem(const std::string& path) {
-  return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) != 0;
+  return SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) != 0;
 }
 
-bool MakeSymbolicLink(const std::string&, const std::string&) { return false; }
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  const std::wstring wideLink = Wide(link);
+  std::wstring wideTarget = Wide(target);
+  // A relative target is read from the link's folder.
+  std::wstring resolved = wideTarget;
+  size_t slash = wideLink.find_last_of(L"\\/");
+  if (!(wideTarget.size() > 1 && wideTarget[1] == L':') && slash != std::wstring::npos) {
+    resolved = wideLink.substr(0, slash + 1) + wideTarget;
+  }
+  DWORD attributes = GetFileAttributesW(resolved.c_str());
+  DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+  }
+  if (CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), flags) && Exists(wideLink)) return true;
+  if (!UnderWine()) return false;
+  RunUnixProgram(L"/bin/ln -s" + Quoted(UnixPath(wideTarget)) + Quoted(UnixPath(wideLink)));
+  return AppearsSoon(wideLink);
+}
+
+bool MakeFifo(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (!UnderWine()) return false;
+  RunUnixProgram(L"/usr/bin/mkfifo" + Quoted(UnixPath(wide)));
+  return AppearsSoon(wide);
+}
+
+void RemoveTree(const std::filesystem::path& root) {
+  RemoveFolderContents(root.wstring());
+  RemoveDirectoryW(root.c_str());
+}
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/file_system.h"
+#include "tests/test_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -24,10 +25,7 @@ TestTree::TestTree() {
   }
 }
 
-TestTree::~TestTree() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+TestTree::~TestTree() { RemoveTree(root_); }
 
 std::string TestTree::Path(const std::string& relative, bool trailing) const {
   std::string result = root_.string();
