@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "package/entry_name.h"
 #include "package/package_format.h"
 #include "package/package_kind.h"
 #include "package/source_path.h"
+#include "package/temporary_package.h"
 #include "package/walkers.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -23,7 +26,7 @@ BuildResult Refuse(std::string status, std::string packageFileName = {}) {
   return result;
 }
 
-// A package file name must be a plain name in the working directory on every
+// A package file name must be a plain name in the output folder on every
 // platform the package may travel to.
 bool HoldsCharacterNotAllowedInFileName(const std::string& name) {
   for (unsigned char c : name) {
@@ -37,54 +40,66 @@ bool HoldsCharacterNotAllowedInFileName(const std::string& name) {
   return false;
 }
 
-bool HoldsWildcard(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
-}
+bool HoldsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 std::string LeftOutStatus(size_t count, const std::string& packageFileName) {
-  return "Left out " + std::to_string(count) + (count == 1 ? " item" : " items") +
-         " from package " + packageFileName;
+  return "Left out " + std::to_string(count) + (count == 1 ? " item" : " items") + " from package " +
+         packageFileName;
 }
 
-// Opens a new temporary file beside the package; its name never collides
-// with a package name, which always begins with a kind.
-std::FILE* CreateTemporaryPackage(std::string* tempName, std::string* error) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *tempName = "quorvel-" + std::to_string(platform::CurrentProcessId()) + "-" +
-                std::to_string(attempt) + ".tmp";
-    platform::FileIdentity unused;
-    if (platform::IdentifyFile(*tempName, &unused)) continue;
-    std::FILE* stream = platform::CreateNewFile(*tempName, error);
-    // Unless another process took the name meanwhile, another name would
-    // fail the same way.
-    if (stream || !platform::IdentifyFile(*tempName, &unused)) return stream;
+// The path with every separator the platform takes written as its own, so
+// that the analysis sees one kind.
+std::string WithPlatformSeparators(std::string_view sourcePath) {
+  std::string path(sourcePath);
+  for (char& c : path) {
+    if (platform::IsPathSeparator(c)) c = platform::kPathSeparator;
   }
-  *error = "no free temporary file name";
-  return nullptr;
+  return path;
 }
 
 struct PackagePlan {
   PackageKind kind;
+  std::string sourcePath;  // with the platform's separators
   SourcePathParts parts;
   std::string packageFileName;
-  std::string contentPath;
+  PackageHeader header;  // in the code page
   std::string walkRoot;  // for the folder kinds
 };
 
 // Everything a build decides before it touches a file; a refusal status
 // when the path cannot make a package.
-bool PlanPackage(std::string_view sourcePath, PackagePlan* plan, std::string* refusal) {
-  if (sourcePath.size() > platform::kMaxPathLength) {
-    *refusal = "Cannot build: the source path is longer than " +
-               std::to_string(platform::kMaxPathLength) + " characters";
+bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage, PackagePlan* plan,
+                 std::string* refusal) {
+  plan->sourcePath = WithPlatformSeparators(sourcePath);
+  const std::string& path = plan->sourcePath;
+  if (platform::PathLength(path) > platform::kMaxPathLength) {
+    *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
+               " characters";
     return false;
   }
-  plan->parts = AnalyseSourcePath(sourcePath, platform::kPathSeparator);
+  // A line feed would end a header line early and let the rest of the name
+  // pose as records; no control character belongs in a path.
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+      *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " + code;
+      return false;
+    }
+  }
+  // Every name the path gives the package must reach it unchanged.
+  std::string inCodePage;
+  if (!codePage.FromUtf8(path, &inCodePage)) {
+    *refusal = "Cannot build: the source path " + DisplayText(path) + " holds characters that code page " +
+               std::to_string(codePage.number()) + " cannot hold";
+    return false;
+  }
+  plan->parts = AnalyseSourcePath(path, platform::kPathSeparator);
   plan->kind = DecidePackageKind(plan->parts);
   const SourcePathParts& parts = plan->parts;
   if (plan->kind == PackageKind::sound) {
-    if (HoldsWildcard(sourcePath)) {
-      *refusal = "Cannot build: " + std::string(sourcePath) + " holds a wildcard (* or ?)";
+    if (HoldsWildcard(path)) {
+      *refusal = "Cannot build: " + DisplayText(path) + " holds a wildcard (* or ?)";
       return false;
     }
   } else if (!parts.hasItemFolder()) {
@@ -92,83 +107,102 @@ bool PlanPackage(std::string_view sourcePath, PackagePlan* plan, std::string* re
     return false;
   }
   plan->packageFileName = PackageFileNameFor(plan->kind, parts);
-  plan->contentPath = ContentPathFor(plan->kind, parts);
-  const char* whose = plan->kind == PackageKind::sound ? "the sound file's name" : "the item folder's name";
-  if (plan->packageFileName.size() > kMaxLineLength) {
-    *refusal = std::string("Cannot build: ") + whose + " is too long for a package name";
-    return false;
-  }
-  if (plan->contentPath.size() > kMaxLineLength) {
-    *refusal = std::string("Cannot build: ") + whose + " is too long for a content path";
+  std::string packageNameBytes;
+  codePage.FromUtf8(plan->packageFileName, &packageNameBytes);
+  // The content path is always shorter than the package name.
+  if (packageNameBytes.size() > kMaxLineLength) {
+    *refusal = std::string("Cannot build: ") +
+               (plan->kind == PackageKind::sound ? "the sound file's name" : "the item folder's name") +
+               " is too long for a package name";
     return false;
   }
   if (HoldsCharacterNotAllowedInFileName(plan->packageFileName)) {
-    *refusal = "Cannot build: package name " + plan->packageFileName +
+    *refusal = "Cannot build: package name " + DisplayText(plan->packageFileName) +
                " holds a character that file names cannot hold";
     return false;
   }
+  codePage.FromUtf8(parts.fileName, &plan->header.fileName);
+  codePage.FromUtf8(ContentPathFor(plan->kind, parts), &plan->header.contentPath);
   if (PacksItemFolder(plan->kind)) {
-    plan->walkRoot = std::string(sourcePath.substr(0, sourcePath.size() - parts.fileName.size()));
-    if (plan->walkRoot.size() > platform::kMaxRootLength) {
-      *refusal = "Cannot build: the item folder's path is longer than " +
-                 std::to_string(platform::kMaxRootLength) + " characters";
+    plan->walkRoot = path.substr(0, path.size() - parts.fileName.size());
+    if (platform::PathLength(plan->walkRoot) > platform::kMaxRootLength) {
+      *refusal = "Cannot build: the item folder's path is longer than " + std::to_string(platform::kMaxRootLength) +
+                 " characters";
       return false;
     }
   }
   return true;
 }
 
+// Why nothing of the walk makes a package, or "" when it does.
+std::string WalkRefusal(const PackagePlan& plan, const WalkContext& context) {
+  if (PacksItemFolder(plan.kind)) {
+    if (context.rootProblem.empty()) return "";
+    return "Cannot build: the item folder " + DisplayText(plan.walkRoot) + " " + context.rootProblem;
+  }
+  // A sound package holds its one file or is no package at all.
+  if (context.filesPacked > 0) return "";
+  std::string problem = context.rootProblem;
+  if (problem.empty() && !context.leftOut.empty()) return "Cannot build: " + context.leftOut.front();
+  if (problem.empty()) problem = "was not packed";
+  return "Cannot build: " + DisplayText(plan.sourcePath) + " " + problem;
+}
+
 }  // namespace
 
-BuildResult BuildPackage(std::string_view sourcePath) {
+BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& options) {
   if (sourcePath.empty()) return BuildResult();
+  // A size limit on files must fail a write, not end the process with the
+  // temporary file left behind.
+  platform::IgnoreFileSizeSignal();
+
+  platform::CodePage codePage;
+  std::string error;
+  unsigned codePageNumber = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
+  if (!codePage.Open(codePageNumber, &error)) return Refuse("Cannot build: " + error);
 
   PackagePlan plan;
   std::string refusal;
-  if (!PlanPackage(sourcePath, &plan, &refusal)) return Refuse(refusal);
+  if (!PlanPackage(sourcePath, codePage, &plan, &refusal)) return Refuse(refusal);
   const std::string& packageName = plan.packageFileName;
+  const std::string& outputFolder = options.outputFolder;
 
-  std::string tempName, error;
-  std::FILE* stream = CreateTemporaryPackage(&tempName, &error);
-  if (!stream) return Refuse("Cannot create package " + packageName + ": " + error, packageName);
+  RemoveAbandonedPackages(outputFolder);
+  platform::TemporaryFile temporary;
+  if (!CreateTemporaryPackage(outputFolder, &temporary, &error)) {
+    return Refuse("Cannot create package " + packageName + ": " + error, packageName);
+  }
+  std::FILE* stream = temporary.stream();
   // The writer gathers records in its batch and files are read straight into
   // it; a buffer in the stream as well would only copy every byte once more.
   std::setvbuf(stream, nullptr, _IONBF, 0);
 
   PackageWriter writer(stream, kPackageBatch);
-  WalkContext context(writer);
-  // Neither the package being written nor the one it replaces is packed,
-  // even when the working directory is the folder being walked.
-  ExcludedFile excluded{tempName, {}};
-  if (platform::IdentifyOpenFile(stream, &excluded.identity)) context.excluded.push_back(excluded);
-  excluded.name = packageName;
-  if (platform::IdentifyFile(packageName, &excluded.identity)) context.excluded.push_back(excluded);
+  WalkContext context(writer, codePage);
+  context.packageFileName = packageName;
+  context.hasOutputFolder = platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
+  platform::FileIdentity identity;
+  if (platform::IdentifyOpenFile(stream, &identity)) context.excluded.push_back(identity);
+  if (platform::IdentifyFile(outputFolder + packageName, &identity)) context.excluded.push_back(identity);
 
-  if (writer.WriteHeader({plan.parts.fileName, plan.contentPath})) {
+  if (writer.WriteHeader(plan.header)) {
     if (PacksItemFolder(plan.kind)) {
       WriteFolderRecords(plan.walkRoot, context, std::string());
     } else {
-      WriteMatchRecords(std::string(sourcePath), context, std::string());
+      WriteMatchRecords(plan.sourcePath, context, std::string());
     }
   }
-  bool written = writer.Flush();
-  if (!written) error = writer.error();
-  if (std::fclose(stream) != 0 && written) {
-    written = false;
-    error = platform::LastErrorText();
-  }
-  if (!written) {
-    platform::RemoveFile(tempName);
-    return Refuse("Cannot write package " + packageName + ": " + error, packageName);
-  }
-  if (!platform::ReplaceFileWith(packageName, tempName, &error)) {
-    platform::RemoveFile(tempName);
+  if (!writer.Flush()) return Refuse("Cannot write package " + packageName + ": " + writer.error(), packageName);
+  std::string walkRefusal = WalkRefusal(plan, context);
+  if (!walkRefusal.empty()) return Refuse(walkRefusal, packageName);
+  if (!temporary.Commit(packageName, &error)) {
     return Refuse("Cannot save package " + packageName + ": " + error, packageName);
   }
 
   BuildResult result;
   result.packageFileName = packageName;
   result.filesPacked = context.filesPacked;
+  result.bytesPacked = context.bytesPacked;
   result.leftOut = std::move(context.leftOut);
   if (result.leftOut.empty()) {
     result.outcome = BuildOutcome::kComplete;

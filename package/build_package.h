@@ -3,6 +3,7 @@
 #ifndef QUORVEL_PACKAGE_BUILD_PACKAGE_H_
 #define QUORVEL_PACKAGE_BUILD_PACKAGE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,24 @@ struct BuildResult {
   // Each left-out file or folder, as "path: reason".
   std::vector<std::string> leftOut;
   size_t filesPacked = 0;
+  uint64_t bytesPacked = 0;
 
   bool hasStatus() const { return outcome != BuildOutcome::kNoStatus; }
 };
 
-// Builds the package that `sourcePath` names. The package is written to a
-// temporary file and moved over its final name only when it is whole.
-[[nodiscard]] BuildResult BuildPackage(std::string_view sourcePath);
+struct BuildOptions {
+  // The Windows code page of the names inside the package; 0 for the
+  // platform's default (platform::CodePage::DefaultNumber).
+  unsigned codePage = 0;
+  // Where the package goes: empty for the working directory, otherwise a
+  // folder ending in the platform's separator.
+  std::string outputFolder;
+};
+
+// Builds the package that `sourcePath` (UTF-8) names. The package is
+// written to a temporary file and moved over its final name only when it is
+// whole.
+[[nodiscard]] BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& options = {});
 
 }  // namespace package
 

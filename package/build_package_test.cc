@@ -133,6 +133,74 @@ TEST_F(BuildPackageTest, NeverPacksItsOwnPackage) {
   EXPECT_EQ((std::vector<std::string>{"outing.def", "outing_Lake.dat"}), ListFolder("."));
 }
 
+// Whatever builds leave in the item folder when it is the output folder:
+// another build's finished package, temporary packages of live and killed
+// builds, an earlier package too large to pack. None of it is content, and
+// none of it is reported; a killed build's temporary goes, a live one's stays.
+TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/quorvel-notes.tmp", "an author's own file");
+  tree_.AddFileOfSize("content/c/outings/Lake/outing_Lake.dat", kMaxFileSize + 1);
+  tree_.AddFile("content/c/outings/Lake/quorvel-1-0.tmp", "left by a killed build");
+  tree_.AddFile("content/c/outings/Lake/quorvel-1-1.tmp/inside.txt", "a folder is content whatever its name");
+  ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
+  platform::TemporaryFile live;
+  bool exists = false;
+  std::string error;
+  ASSERT_TRUE(live.Create("", "quorvel-2-0.tmp", &exists, &error)) << error;
+  ASSERT_LE(0, std::fputs("live!", live.stream()));
+  std::fflush(live.stream());
+
+  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def") +
+                RecordBytes("quorvel-1-1.tmp\\", "inside.txt", "a folder is content whatever its name") +
+                RecordBytes(".", "quorvel-notes.tmp", "an author's own file"),
+            ReadFileBytes("outing_Lake.dat"));
+  std::vector<std::string> left = ListFolder(".");
+  EXPECT_EQ(std::count(left.begin(), left.end(), "quorvel-1-0.tmp"), 0) << "the killed build's file stayed";
+  EXPECT_EQ("live!", ReadFileBytes("quorvel-2-0.tmp"));
+}
+
+// Names as an author's machine can hold them, but a package cannot carry
+// or a Windows machine cannot extract: each is left out and named, and
+// nothing is forged into a record of its own.
+TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
+  if (platform::IsPathSeparator('\\')) GTEST_SKIP() << "these names cannot exist here";
+  const std::string item = "content/c/outings/Lake/";
+  tree_.AddFile(item + "outing.def", "def");
+  const char* const hostile[] = {
+      "a\n1\nZ..\\..\\\nevil.dll", "back\\slash", "co:lon", "bell\x07", "dot.", "space ", "CON", "NUL.txt",
+      "NUL .txt", "CONIN$", "COM\xC2\xB9.log", "\xC5\x81odz.txt", "bad\xFFutf8",
+  };
+  for (const char* name : hostile) tree_.AddFile(item + name, "hostile");
+  tree_.AddFile(item + "NUL\n/inner.txt", "inside a folder whose name cannot be carried");
+  tree_.AddFile(item + "caf\xC3\xA9.txt", "fine");  // café.txt
+  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
+  EXPECT_EQ(std::size(hostile) + 1, result.leftOut.size());
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "caf\xE9.txt", "fine") +
+                RecordBytes(".", "outing.def", "def"),
+            Output("outing_Lake.dat"));
+  std::string reported;
+  for (const std::string& line : result.leftOut) reported += line + "\n";
+  EXPECT_NE(std::string::npos, reported.find("a\\x0a1\\x0aZ..\\..\\\\x0aevil.dll: its name holds the byte 0x0A"))
+      << reported;
+  EXPECT_NE(std::string::npos, reported.find("\xC5\x81odz.txt: its name cannot be written in code page 1252"));
+  EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name holds the device name"));
+  EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
+}
+
+TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
+  if (!platform::IsPathSeparator('/') || !platform::IsPathSeparator('\\')) GTEST_SKIP() << "one separator here";
+  tree_.AddFile("content/c/fish/Trout/data.txt", "trout");
+  std::string mixed = Source("c/fish/Trout/data.txt");
+  mixed[mixed.rfind('\\', mixed.rfind('\\') - 1)] = '/';  // ...\\fish/Trout\\data.txt
+  BuildResult result = BuildPackage(mixed);
+  EXPECT_EQ("Created package fish_Trout.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("data.txt", "fish/Trout") + RecordBytes(".", "data.txt", "trout"), Output("fish_Trout.dat"));
+}
+
 TEST_F(BuildPackageTest, PackageOfTheSameNameElsewhereIsPacked) {
   tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "not ours");
   tree_.AddFile("out/outing_Lake.dat", "earlier package");
@@ -155,10 +223,33 @@ TEST_F(BuildPackageTest, LeftOutItemsAreReportedAndThePackageStaysReadable) {
             Output("food_Bread.dat"));
 }
 
-TEST_F(BuildPackageTest, MissingSoundFileLeavesHeaderAndIsReported) {
-  BuildResult result = BuildPackage(Source("c/sound/none.wav"));
-  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
-  EXPECT_EQ(HeaderBytes("none.wav", "sound"), Output("sound_none.dat"));
+TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
+  // A typo in a folder's name, or a sound path that names no file with
+  // content, would otherwise replace a good package with an empty one.
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/sound/empty.wav", "");
+  tree_.AddFolder("content/c/sound/folder.wav");
+  struct NothingCase {
+    std::string source, package, status;
+  };
+  const NothingCase cases[] = {
+      {"c/OUTINGS/Lake/outing.def", "outing_Lake.dat",
+       "Cannot build: the item folder " + Source("c/OUTINGS/Lake/") + " cannot be read: "},
+      {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
+      {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
+      {"c/sound/folder.wav", "sound_folder.dat",
+       "Cannot build: " + Source("c/sound/folder.wav") + " is a folder, not a file"},
+  };
+  for (const NothingCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    tree_.AddFile("out/" + c.package, "good package");
+    BuildResult result = BuildPackage(Source(c.source));
+    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+    EXPECT_EQ(0u, result.statusText.find(c.status)) << result.statusText;
+    EXPECT_EQ("good package", Output(c.package));
+    EXPECT_EQ(std::vector<std::string>{c.package}, OutputFiles());
+    fs::remove(tree_.root() / "out" / c.package);
+  }
 }
 
 TEST_F(BuildPackageTest, FailedWriteKeepsTheEarlierPackageAndLeavesNoTemporaryFile) {
@@ -205,7 +296,13 @@ TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
       {"c/fish/a*b/x.txt", "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
       {"c/fish/a:b/x.txt", "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
       {"c/x/a|b<c>/x.txt", "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
-      {"c/x/q\"\x01/x.txt", "Cannot build: package name combo_q\"\x01.dat holds a character that file names cannot hold"},
+      {"c/x/q\"\x01/x.txt",
+       "Cannot build: the source path " + Native("c/x/q\"\\x01/x.txt") + " holds the control character 0x01"},
+      // A line feed in the selected file's name would forge records after
+      // the header.
+      {"c/outings/Item/outing.def\nouting\nsd\n.\nevil.dll\n4\nEVIL",
+       "Cannot build: the source path " + Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
+           " holds the control character 0x0A"},
       // Short enough for the path limits of every platform.
       {"c/" + std::string(250, 'F') + "/x", "Cannot build: the item folder's name is too long for a package name"},
       {"c/" + std::string(250, 's') + ".wav", "Cannot build: the sound file's name is too long for a package name"},
@@ -233,6 +330,8 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
   // Windows counts the working directory too); then the build says so and
   // leaves no temporary file behind.
   const std::string folder(249, 'F'), stem(249, 's');
+  tree_.AddFile("out/c/" + folder + "/x", "x");
+  tree_.AddFile("out/c/" + stem + ".wav", "wav");
   const std::string sources[] = {Native("c/" + folder + "/x"), Native("c/" + stem + ".wav")};
   const std::string packages[] = {"combo_" + folder + ".dat", "sound_" + stem + ".dat"};
   for (int i = 0; i < 2; ++i) {
@@ -242,9 +341,9 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
     EXPECT_NE(0u, result.statusText.find("Cannot build"));
     if (result.outcome == BuildOutcome::kFailed) {
       EXPECT_EQ(0u, result.statusText.find("Cannot save package " + packages[i] + ": "));
-      EXPECT_TRUE(OutputFiles().empty());
+      EXPECT_EQ(std::vector<std::string>{"c"}, OutputFiles());
     } else {
-      EXPECT_EQ(std::vector<std::string>{packages[i]}, OutputFiles());
+      EXPECT_EQ((std::vector<std::string>{"c", packages[i]}), OutputFiles());
     }
   }
 }

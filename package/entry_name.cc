@@ -83,6 +83,11 @@ std::string NameFault(std::string_view name) {
   return "";
 }
 
+std::string PackageBytesFault(std::string_view bytes) {
+  if (bytes.find('\\') != std::string_view::npos) return "a byte 0x5C, which reads as a backslash";
+  return "";
+}
+
 std::string DisplayText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());

@@ -18,6 +18,12 @@ namespace package {
 // without blanks and an extension after it.
 std::string NameFault(std::string_view name);
 
+// Why a name's bytes in the package's code page cannot stand in a record,
+// or "" when they can: in a double-byte code page (932, 936, 949, 950) the
+// second byte of a character may be 0x5C, which a reader of a folder line
+// takes for a backslash.
+std::string PackageBytesFault(std::string_view bytes);
+
 // `text` as a message can show it: control bytes, DEL and bytes that are not
 // part of valid UTF-8 become \xNN, so that no name can move the cursor,
 // recolour a terminal or fake a line of output.

@@ -110,11 +110,8 @@ bool PackageWriter::WriteRecord(std::string_view folderLine,
          Put(data, static_cast<size_t>(size));
 }
 
-RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine,
-                                                 std::string_view name,
-                                                 const std::string& sourcePath,
-                                                 uint64_t size,
-                                                 std::string* sourceError) {
+RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine, std::string_view name,
+                                                 platform::SourceFile& file, std::string* sourceError) {
   uint64_t recordStart = 0;
   std::string error;
   // The copy writes to the stream's file behind the batch: the batch goes
@@ -124,24 +121,36 @@ RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine,
     Fail(error);
     return RecordOutcome::kWriteFailed;
   }
-  if (!PutRecordLines(folderLine, name, size) || !Flush()) return RecordOutcome::kWriteFailed;
-  switch (platform::AppendFileData(stream_, sourcePath, size, &error)) {
+  if (!PutRecordLines(folderLine, name, file.size()) || !Flush()) return RecordOutcome::kWriteFailed;
+  RecordOutcome outcome = RecordOutcome::kWritten;
+  switch (file.AppendTo(stream_, &error)) {
     case platform::AppendFailure::kNone:
-      return RecordOutcome::kWritten;
+      if (file.Unchanged()) return RecordOutcome::kWritten;
+      error = "changed while it was read";
+      outcome = RecordOutcome::kSourceChanged;
+      break;
     case platform::AppendFailure::kTarget:
       Fail(error);
       return RecordOutcome::kWriteFailed;
     case platform::AppendFailure::kSource:
+      // Fewer bytes than announced from a file that changed is a change.
+      if (file.Unchanged()) {
+        outcome = RecordOutcome::kSourceFailed;
+      } else {
+        error = "changed while it was read";
+        outcome = RecordOutcome::kSourceChanged;
+      }
       break;
   }
   // Lines without their whole data would make the rest of the package
-  // unreadable: nothing of the record may stay.
+  // unreadable, and data of two versions would be a file that never was:
+  // nothing of the record may stay.
   *sourceError = error;
   if (!platform::TruncateStream(stream_, recordStart, &error)) {
     Fail(error);
     return RecordOutcome::kWriteFailed;
   }
-  return RecordOutcome::kSourceFailed;
+  return outcome;
 }
 
 bool PackageReader::Fail(uint64_t offset, std::string message) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace package {
 
 // The package's own limits, the same on every platform.
@@ -35,7 +37,12 @@ struct FileRecord {
   uint64_t offset = 0;  // where the record's folder line begins
 };
 
-enum class RecordOutcome { kWritten, kSourceFailed, kWriteFailed };
+enum class RecordOutcome {
+  kWritten,
+  kSourceFailed,   // the file could not be read whole; nothing of the record stays
+  kSourceChanged,  // something wrote to the file while it was copied; nothing stays
+  kWriteFailed,    // the package could not be written; the writer has failed
+};
 
 // Appends the header and records to an open binary stream. A failed write
 // sticks: ok() stays false and error() says what failed.
@@ -52,13 +59,12 @@ class PackageWriter {
   // `folderLine` empty stands for the walk root and is written as ".".
   bool WriteRecord(std::string_view folderLine, std::string_view name,
                    const char* data, uint64_t size);
-  // The same record with its data copied straight from the file at
-  // `sourcePath`, which must give `size` bytes. When it cannot be read or
-  // gives fewer, the record is cut off again whole: kSourceFailed, the
-  // writer stays ok and `sourceError` says why.
+  // The same record with its data copied straight from the open `file`,
+  // whose size() it announces. When the file cannot be read whole or is
+  // written to meanwhile, the record is cut off again: the writer stays ok
+  // and `sourceError` says why.
   RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
-                                    const std::string& sourcePath, uint64_t size,
-                                    std::string* sourceError);
+                                    platform::SourceFile& file, std::string* sourceError);
 
   // With a batch: writes a record's lines into the batch and returns where
   // its `size` data bytes go, so that a file can be read straight into the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -152,10 +153,10 @@ TEST(PackageWriter, RecordFromFileHasTheBytesOfTheRecordFromMemory) {
         [&](PackageWriter& w) { w.WriteRecord("maps\\", "data.bin", content.data(), size); }, &fromMemoryOk);
     std::string sourceError;
     RecordOutcome outcome = RecordOutcome::kWriteFailed;
+    platform::SourceFile file;
+    ASSERT_TRUE(file.Open(tree.Path("data.bin"), &sourceError)) << sourceError;
     std::string fromFile = WriteAround(
-        [&](PackageWriter& w) {
-          outcome = w.WriteRecordFromFile("maps\\", "data.bin", tree.Path("data.bin"), size, &sourceError);
-        },
+        [&](PackageWriter& w) { outcome = w.WriteRecordFromFile("maps\\", "data.bin", file, &sourceError); },
         &fromFileOk);
     EXPECT_TRUE(fromMemoryOk && fromFileOk);
     EXPECT_EQ(RecordOutcome::kWritten, outcome) << sourceError;
@@ -164,40 +165,58 @@ TEST(PackageWriter, RecordFromFileHasTheBytesOfTheRecordFromMemory) {
   }
 }
 
-TEST(PackageWriter, RecordFromFileThatGivesTooFewBytesLeavesNoTrace) {
-  struct ShortCase {
+TEST(PackageWriter, RecordFromFileChangedDuringTheCopyLeavesNoTrace) {
+  // The record announces the size the file had when it was opened; a file
+  // cut short or grown since is another version, and no part of it stays.
+  struct ChangeCase {
     const char* name;
-    size_t actualSize;  // bytes the file holds; npos: no file at all
-    uint64_t listedSize;
-    const char* errorPart;
+    uint64_t sizeThen, sizeNow;
   };
-  const ShortCase cases[] = {
-      {"no such file", std::string::npos, 10, "cannot open"},
-      {"empty", 0, 7, "gave 0 of 7 bytes"},
-      {"one byte short", 100, 101, "gave 100 of 101 bytes"},
-      {"short past the first chunk", (1u << 20) + 5, 2u << 20, "gave 1048581 of 2097152 bytes"},
+  const ChangeCase cases[] = {
+      {"one byte short", 100, 99},
+      {"short past the first chunk", 2u << 20, (1u << 20) + 5},
+      {"grown", 70000, 70001},
   };
   bool plainOk = false;
   std::string withoutRecord = WriteAround([](PackageWriter&) {}, &plainOk);
   ASSERT_TRUE(plainOk);
-  for (const ShortCase& c : cases) {
+  for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::TestTree tree;
-    if (c.actualSize != std::string::npos) tree.AddFile("data.bin", PatternBytes(c.actualSize, 5));
+    tree.AddFile("data.bin", PatternBytes(static_cast<size_t>(c.sizeThen), 5));
     std::string sourceError;
+    platform::SourceFile file;
+    ASSERT_TRUE(file.Open(tree.Path("data.bin"), &sourceError)) << sourceError;
+    std::filesystem::resize_file(tree.Path("data.bin"), c.sizeNow);
     RecordOutcome outcome = RecordOutcome::kWritten;
     bool ok = false;
-    std::string bytes = WriteAround(
-        [&](PackageWriter& w) {
-          outcome = w.WriteRecordFromFile("", "data.bin", tree.Path("data.bin"), c.listedSize, &sourceError);
-        },
-        &ok);
-    EXPECT_EQ(RecordOutcome::kSourceFailed, outcome);
+    std::string bytes =
+        WriteAround([&](PackageWriter& w) { outcome = w.WriteRecordFromFile("", "data.bin", file, &sourceError); },
+                    &ok);
+    EXPECT_EQ(RecordOutcome::kSourceChanged, outcome);
     EXPECT_TRUE(ok) << "a source that fails must not fail the package";
-    EXPECT_NE(std::string::npos, sourceError.find(c.errorPart)) << sourceError;
+    EXPECT_EQ("changed while it was read", sourceError);
     ASSERT_EQ(withoutRecord.size(), bytes.size());
-    EXPECT_TRUE(withoutRecord == bytes) << "part of the failed record stayed";
+    EXPECT_TRUE(withoutRecord == bytes) << "part of the changed record stayed";
   }
+}
+
+TEST(PackageWriter, RecordFromFileThatGivesFewerBytesThanItsSizeLeavesNoTrace) {
+  // Kernel attribute files list a size of a page but give far fewer bytes,
+  // without changing.
+  const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+  platform::SourceFile file;
+  std::string sourceError;
+  if (!file.Open(shortFile, &sourceError) || file.size() < 100) GTEST_SKIP() << "no file gives fewer bytes here";
+  bool plainOk = false, ok = false;
+  std::string withoutRecord = WriteAround([](PackageWriter&) {}, &plainOk);
+  RecordOutcome outcome = RecordOutcome::kWritten;
+  std::string bytes =
+      WriteAround([&](PackageWriter& w) { outcome = w.WriteRecordFromFile("", "enabled", file, &sourceError); }, &ok);
+  EXPECT_EQ(RecordOutcome::kSourceFailed, outcome);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(0u, sourceError.find("gave ")) << sourceError;
+  EXPECT_TRUE(withoutRecord == bytes) << "part of the short record stayed";
 }
 
 TEST(PackageWriter, RecordFromFileThatCannotBeWrittenFailsTheWriter) {
@@ -214,7 +233,9 @@ TEST(PackageWriter, RecordFromFileThatCannotBeWrittenFailsTheWriter) {
       std::fclose(stream);
       GTEST_SKIP() << "this platform cannot make writes fail";
     }
-    outcome = writer.WriteRecordFromFile("", "big.bin", tree.Path("big.bin"), 300000, &sourceError);
+    platform::SourceFile file;
+    ASSERT_TRUE(file.Open(tree.Path("big.bin"), &sourceError)) << sourceError;
+    outcome = writer.WriteRecordFromFile("", "big.bin", file, &sourceError);
   }
   std::fclose(stream);
   EXPECT_EQ(RecordOutcome::kWriteFailed, outcome);
@@ -267,8 +288,9 @@ TEST(PackageWriter, BatchedWriterGivesTheBytesOfTheUnbatchedOne) {
     writer.WriteRecord("d\\", "big.bin", big.data(), big.size());
     put(writer, "", "c.txt", "xyz", true);
     std::string sourceError;
-    EXPECT_EQ(RecordOutcome::kWritten,
-              writer.WriteRecordFromFile("e\\", "f.bin", tree.Path("f.bin"), fromFile.size(), &sourceError));
+    platform::SourceFile file;
+    ASSERT_TRUE(file.Open(tree.Path("f.bin"), &sourceError)) << sourceError;
+    EXPECT_EQ(RecordOutcome::kWritten, writer.WriteRecordFromFile("e\\", "f.bin", file, &sourceError));
     put(writer, "", "last", "zz", true);
     EXPECT_TRUE(writer.Flush()) << writer.error();
     std::fseek(stream, 0, SEEK_END);

@@ -6,44 +6,56 @@
 #include <vector>
 
 #include "package/package_format.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 
 namespace package {
 
-// Files of at least this size go from file to package without a stop in
-// this process's memory; smaller ones are read whole first and buffered,
+// Files of at least this many bytes go from file to package without a stop
+// in this process's memory; smaller ones are read whole first and batched,
 // which costs fewer system calls.
-constexpr uint64_t kDirectCopyFrom = 64 * 1024;
+constexpr uint64_t kDirectCopyMinimumSize = 64 * 1024;
 
-// A file the walk must not pack although it may lie in the walked folder:
-// the package being written and the one it replaces.
-struct ExcludedFile {
-  std::string name;
-  platform::FileIdentity identity;
-};
-
-// What a walk appends to and what it learns on the way.
+// What a walk appends to, what it must never pack, and what it learns on
+// the way.
 struct WalkContext {
-  explicit WalkContext(PackageWriter& writer) : writer(writer) {}
+  WalkContext(PackageWriter& writer, const platform::CodePage& codePage) : writer(writer), codePage(codePage) {}
 
   PackageWriter& writer;
-  std::vector<ExcludedFile> excluded;
+  // Names inside the package are written in this code page.
+  const platform::CodePage& codePage;
+
+  // The folder the package is written into and the package's name there:
+  // in that folder neither the package nor any temporary package is packed,
+  // whoever is writing it.
+  platform::FileIdentity outputFolder;
+  bool hasOutputFolder = false;
+  std::string packageFileName;
+  // Files never packed wherever they are met: the package being written and
+  // the one it replaces, by identity.
+  std::vector<platform::FileIdentity> excluded;
+
   // Each left-out file or folder, as "path: reason".
   std::vector<std::string> leftOut;
+  // Set when the walk root itself cannot be walked or packed; then nothing
+  // of the walk is worth a package.
+  std::string rootProblem;
   size_t filesPacked = 0;
+  uint64_t bytesPacked = 0;
 };
 
 // Packs every file of the tree below `root` (ending in the separator) in
-// listing order, depth first. Names of one byte, "." and "..", and empty
-// files are skipped silently; folders and files that cannot be packed are
-// added to context.leftOut. `relativeFolder` is the folder line of files
-// directly in `root`; empty stands for the walk root.
-void WriteFolderRecords(const std::string& root, WalkContext& context,
-                        const std::string& relativeFolder);
+// package order, depth first. Names of one byte and empty files are skipped
+// silently, as are the package and temporary packages in the output
+// folder; every other entry that cannot be packed is added to
+// context.leftOut. `relativeFolder` is the folder line of files directly in
+// `root`, in the package's code page; empty stands for the walk root.
+void WriteFolderRecords(const std::string& root, WalkContext& context, const std::string& relativeFolder);
 
-// Packs the one file `matchPath` names. A folder, a one-byte name or an
-// empty file yields no record; a path that names nothing is left out.
-void WriteMatchRecords(const std::string& matchPath, WalkContext& context,
+// Packs the one file `selectedFilePath` names (a sound). When it names no
+// file that can be packed (a folder, an empty file, nothing),
+// context.rootProblem says why.
+void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context,
                        const std::string& relativeFolder);
 
 }  // namespace package

@@ -18,13 +18,24 @@ using testing_support::TestTree;
 struct WalkOutput {
   std::string records;  // the bytes the walk appended
   std::vector<std::string> leftOut;
+  std::string rootProblem;
 };
+
+const platform::CodePage& Windows1252() {
+  static const platform::CodePage page = [] {
+    platform::CodePage p;
+    std::string error;
+    EXPECT_TRUE(p.Open(1252, &error)) << error;
+    return p;
+  }();
+  return page;
+}
 
 template <typename Walk>
 WalkOutput RunWalk(Walk walk, size_t batch = 0) {
   std::FILE* stream = std::tmpfile();
   PackageWriter writer(stream, batch);
-  WalkContext context(writer);
+  WalkContext context(writer, Windows1252());
   walk(context);
   EXPECT_TRUE(writer.Flush()) << writer.error();
   WalkOutput out;
@@ -35,6 +46,7 @@ WalkOutput RunWalk(Walk walk, size_t batch = 0) {
   }
   std::fclose(stream);
   out.leftOut = context.leftOut;
+  out.rootProblem = context.rootProblem;
   return out;
 }
 
@@ -115,10 +127,12 @@ TEST(WriteFolderRecords, EmptyOrMissingRootGivesNoRecord) {
   EXPECT_EQ("", WalkFolder(tree.Path("only", true)).records);
   EXPECT_TRUE(WalkFolder(tree.Path("only", true)).leftOut.empty());
 
+  // A root that cannot be listed is the walk's own problem, for the build
+  // to refuse; a sub-folder that cannot be listed is left out.
   WalkOutput missing = WalkFolder(tree.Path("missing", true));
   EXPECT_EQ("", missing.records);
-  ASSERT_EQ(1u, missing.leftOut.size());
-  EXPECT_NE(std::string::npos, missing.leftOut[0].find("missing")) << missing.leftOut[0];
+  EXPECT_TRUE(missing.leftOut.empty());
+  EXPECT_EQ(0u, missing.rootProblem.find("cannot be read: ")) << missing.rootProblem;
 }
 
 TEST(WriteFolderRecords, FileOfTheSizeLimitIsPackedWholeAndLargerIsLeftOut) {
@@ -142,7 +156,7 @@ TEST(WriteFolderRecords, FilesEitherSideOfTheDirectCopySizePackTheSameBytes) {
   // copied straight into the package. The records must not tell.
   TestTree tree;
   std::string expected = AddPatternFiles(
-      tree, "sub", "f", {kDirectCopyFrom - 1, kDirectCopyFrom, kDirectCopyFrom + 1, 5 * kDirectCopyFrom + 3});
+      tree, "sub", "f", {kDirectCopyMinimumSize - 1, kDirectCopyMinimumSize, kDirectCopyMinimumSize + 1, 5 * kDirectCopyMinimumSize + 3});
   tree.AddFile("sub/zz.txt", "small after large");
   expected += RecordBytes("sub\\", "zz.txt", "small after large");
   WalkOutput out = WalkFolder(tree.Path("", true));
@@ -162,7 +176,7 @@ TEST(WriteFolderRecords, FilesReadStraightIntoTheBatchPackTheSameRecords) {
   // build's own: the records may not depend on where a batch ends.
   TestTree tree;
   std::string expected =
-      AddPatternFiles(tree, "deep", "r", {1, 100, 5000, kDirectCopyFrom - 1, kDirectCopyFrom + 5, 7});
+      AddPatternFiles(tree, "deep", "r", {1, 100, 5000, kDirectCopyMinimumSize - 1, kDirectCopyMinimumSize + 5, 7});
   tree.AddFile("top.txt", "top level");
   expected += RecordBytes(".", "top.txt", "top level");
   tree.AddFile("empty.txt", "");
@@ -241,16 +255,24 @@ TEST(WriteMatchRecords, PacksTheOneFileThePathNames) {
   tree.AddFolder("s/folder.wav");
   EXPECT_EQ(RecordBytes(".", "splash.wav", "RIFF...."), WalkMatch(tree.Path("s/splash.wav")).records);
 
-  const char* const nothing[] = {"s/a", "s/empty.wav", "s/folder.wav"};
-  for (const char* path : nothing) {
-    SCOPED_TRACE(path);
-    WalkOutput out = WalkMatch(tree.Path(path));
+  // A path that names no file worth packing is the walk's own problem: a
+  // sound package without its sound is no package.
+  const struct {
+    const char* path;
+    const char* problem;
+  } nothing[] = {
+      {"s/a", "has a name of one character, which is never packed"},
+      {"s/empty.wav", "is empty"},
+      {"s/folder.wav", "is a folder, not a file"},
+      {"s/none.wav", "cannot be read: "},
+  };
+  for (const auto& c : nothing) {
+    SCOPED_TRACE(c.path);
+    WalkOutput out = WalkMatch(tree.Path(c.path));
     EXPECT_EQ("", out.records);
     EXPECT_TRUE(out.leftOut.empty());
+    EXPECT_EQ(0u, out.rootProblem.find(c.problem)) << out.rootProblem;
   }
-  WalkOutput missing = WalkMatch(tree.Path("s/none.wav"));
-  EXPECT_EQ("", missing.records);
-  EXPECT_EQ(1u, missing.leftOut.size());
 }
 
 TEST(WriteFolderRecords, SkipsAnExcludedFileByIdentityNotByName) {
@@ -260,7 +282,7 @@ TEST(WriteFolderRecords, SkipsAnExcludedFileByIdentityNotByName) {
   platform::FileIdentity identity;
   ASSERT_TRUE(platform::IdentifyFile(tree.Path("item/out.dat"), &identity));
   WalkOutput out = RunWalk([&](WalkContext& c) {
-    c.excluded.push_back({"OUT.DAT", identity});
+    c.excluded.push_back(identity);
     WriteFolderRecords(tree.Path("item", true), c, "");
   });
   EXPECT_EQ(RecordBytes("sub\\", "out.dat", "same name, other file"), out.records);

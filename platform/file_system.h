@@ -123,8 +123,9 @@ class SourceFile {
   uint64_t size() const;
   const FileIdentity& identity() const;
 
-  // Reads exactly size() bytes into `buffer` and checks that the file ends
-  // there. False with `error` when it cannot be read or is not that long.
+  // Reads exactly size() bytes into `buffer`. False with `error` when it
+  // cannot be read or gives fewer bytes; a file that grew is for Unchanged
+  // to tell.
   bool ReadAll(char* buffer, std::string* error);
   // Appends exactly size() bytes of the file to `stream`. On Linux the bytes
   // go from file to file inside the kernel, never through this process.

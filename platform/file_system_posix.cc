@@ -1,10 +1,13 @@
-// POSIX file system: opendir/readdir with fstatat, entries sorted as an NTFS
-// folder lists them so that a tree packs the same bytes as on Windows; file
-// data copied into a package by copy_file_range where the kernel has it.
+// POSIX file system: opendir/readdir with fstatat, entries sorted in package
+// order so that a tree packs the same bytes as on Windows; files opened
+// relative to their listed folder and read from one descriptor; file data
+// copied into a package by copy_file_range where the kernel has it.
 #include "platform/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,25 +26,68 @@ const char kPathSeparator = '/';
 const size_t kMaxPathLength = PATH_MAX - 1;
 const size_t kMaxRootLength = PATH_MAX - 4;
 
+bool IsPathSeparator(char c) { return c == '/'; }
+
+size_t PathLength(std::string_view path) { return path.size(); }
+
 namespace {
 
+std::string ErrnoText(int code) { return std::strerror(code); }
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// "" for an empty folder part, which stands for the working directory.
+std::string FolderOrDot(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
+
 struct ListedEntry {
-  size_t nameOffset;
+  size_t nameOffset;  // into names: the name, a NUL, the package name, a NUL
   size_t nameLength;
-  bool isFolder;
-  bool isFolderLink;
+  size_t packageNameLength;
+  bool nameConverts;
+  EntryType type;
   uint64_t size;
+  std::string problem;
 };
+
+// What a listed name is, read without following it; a link is followed
+// once to learn what it leads to, never entered as a folder.
+void ClassifyEntry(int dirFd, const char* name, ListedEntry* e) {
+  struct stat st;
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    e->type = EntryType::kUnknown;
+    e->problem = "cannot read its status: " + ErrnoText(errno);
+    return;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target;
+    if (fstatat(dirFd, name, &target, 0) != 0) {
+      e->type = EntryType::kUnknown;
+      e->problem = errno == ENOENT || errno == ELOOP ? "a link that leads nowhere"
+                                                     : "a link whose target cannot be read: " + ErrnoText(errno);
+      return;
+    }
+    e->type = S_ISDIR(target.st_mode) ? EntryType::kFolderLink
+              : S_ISREG(target.st_mode) ? EntryType::kFile
+                                        : EntryType::kOther;
+    e->size = e->type == EntryType::kFile ? static_cast<uint64_t>(target.st_size) : 0;
+    return;
+  }
+  e->type = S_ISDIR(st.st_mode) ? EntryType::kFolder : S_ISREG(st.st_mode) ? EntryType::kFile : EntryType::kOther;
+  e->size = e->type == EntryType::kFile ? static_cast<uint64_t>(st.st_size) : 0;
+}
 
 }  // namespace
 
 struct FolderListing::Impl {
   std::string folder;
-  DIR* dir = nullptr;  // kept open after listing, for ReadFile
-  std::string names;   // every name, each followed by a NUL
+  DIR* dir = nullptr;  // kept open after listing, for OpenFile
+  std::string names;
   std::vector<ListedEntry> entries;
   size_t next = 0;
   bool failed = false;
+  FileIdentity identity;
 
   void CloseFolder() {
     if (dir) closedir(dir);
@@ -52,96 +98,163 @@ struct FolderListing::Impl {
 FolderListing::FolderListing() : impl_(new Impl) {}
 FolderListing::~FolderListing() { impl_->CloseFolder(); }
 
-bool FolderListing::Open(const std::string& folder, std::string* error) {
-  impl_->CloseFolder();
-  impl_->folder = folder;
-  impl_->names.clear();
-  impl_->entries.clear();
-  impl_->next = 0;
-  impl_->failed = false;
-  DIR* dir = opendir(folder.c_str());
+bool FolderListing::Open(const std::string& folder, const CodePage& codePage, std::string* error) {
+  Impl& m = *impl_;
+  m.CloseFolder();
+  m.folder = folder;
+  m.names.clear();
+  m.entries.clear();
+  m.next = 0;
+  m.failed = false;
+  DIR* dir = opendir(FolderOrDot(folder).c_str());
   if (!dir) {
-    *error = std::strerror(errno);
+    *error = ErrnoText(errno);
     return false;
   }
-  impl_->dir = dir;
+  m.dir = dir;
   int dirFd = dirfd(dir);
+  struct stat self;
+  if (fstat(dirFd, &self) != 0) {
+    *error = ErrnoText(errno);
+    m.CloseFolder();
+    return false;
+  }
+  m.identity = IdentityOf(self);
+  std::string packageName;
   for (;;) {
     errno = 0;
     dirent* d = readdir(dir);
     if (!d) {
-      if (errno != 0) impl_->failed = true;
+      if (errno != 0) m.failed = true;
       break;
     }
-    ListedEntry e{impl_->names.size(), std::strlen(d->d_name), false, false, 0};
-    struct stat st;
-    if (fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      // A link to a file packs the file's content; a link to a folder is
-      // reported, not entered.
-      struct stat target;
-      if (fstatat(dirFd, d->d_name, &target, 0) != 0) continue;
-      if (S_ISDIR(target.st_mode)) {
-        e.isFolderLink = true;
-      } else {
-        st = target;
-      }
-    }
-    e.isFolder = S_ISDIR(st.st_mode);
-    e.size = e.isFolder || e.isFolderLink ? 0 : static_cast<uint64_t>(st.st_size);
-    impl_->names.append(d->d_name, e.nameLength + 1);
-    impl_->entries.push_back(e);
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    ListedEntry e{m.names.size(), std::strlen(d->d_name), 0, false, EntryType::kUnknown, 0, {}};
+    ClassifyEntry(dirFd, d->d_name, &e);
+    e.nameConverts = codePage.FromUtf8(std::string_view(d->d_name, e.nameLength), &packageName);
+    if (!e.nameConverts) packageName.clear();
+    e.packageNameLength = packageName.size();
+    m.names.append(d->d_name, e.nameLength + 1);
+    m.names.append(packageName).push_back('\0');
+    m.entries.push_back(std::move(e));
   }
-  const char* base = impl_->names.data();
-  std::sort(impl_->entries.begin(), impl_->entries.end(),
-            [base](const ListedEntry& a, const ListedEntry& b) {
-              const char* x = base + a.nameOffset;
-              const char* y = base + b.nameOffset;
-              if (NtfsNameLess(x, a.nameLength, y, b.nameLength)) return true;
-              if (NtfsNameLess(y, b.nameLength, x, a.nameLength)) return false;
-              // Names that differ only in letter case: any fixed order
-              // keeps two builds of one tree identical.
-              return std::strcmp(x, y) < 0;
-            });
+  const char* base = m.names.data();
+  std::sort(m.entries.begin(), m.entries.end(), [base](const ListedEntry& a, const ListedEntry& b) {
+    if (a.nameConverts != b.nameConverts) return a.nameConverts;
+    const char* x = base + a.nameOffset + (a.nameConverts ? a.nameLength + 1 : 0);
+    const char* y = base + b.nameOffset + (b.nameConverts ? b.nameLength + 1 : 0);
+    size_t xLength = a.nameConverts ? a.packageNameLength : a.nameLength;
+    size_t yLength = b.nameConverts ? b.packageNameLength : b.nameLength;
+    if (NtfsNameLess(x, xLength, y, yLength)) return true;
+    if (NtfsNameLess(y, yLength, x, xLength)) return false;
+    // Names that differ only in letter case: any fixed order keeps two
+    // builds of one tree identical.
+    return std::strcmp(x, y) < 0;
+  });
   return true;
 }
 
 bool FolderListing::Next(FolderEntry* entry) {
-  if (impl_->next >= impl_->entries.size()) return false;
-  const ListedEntry& e = impl_->entries[impl_->next++];
-  entry->name = impl_->names.data() + e.nameOffset;
-  entry->nameLength = e.nameLength;
-  entry->isFolder = e.isFolder;
-  entry->isFolderLink = e.isFolderLink;
+  Impl& m = *impl_;
+  if (m.next >= m.entries.size()) return false;
+  const ListedEntry& e = m.entries[m.next++];
+  const char* name = m.names.data() + e.nameOffset;
+  entry->name = std::string_view(name, e.nameLength);
+  entry->packageName = std::string_view(name + e.nameLength + 1, e.packageNameLength);
+  entry->nameConverts = e.nameConverts;
+  entry->type = e.type;
   entry->size = e.size;
+  entry->problem = e.problem;
   return true;
 }
 
 bool FolderListing::failed() const { return impl_->failed; }
 
+const FileIdentity& FolderListing::identity() const { return impl_->identity; }
+
 void FolderListing::ReleaseFolder() { impl_->CloseFolder(); }
 
+struct SourceFile::Impl {
+  int fd = -1;
+  struct stat opened;
+  FileIdentity identity;
+};
+
+SourceFile::SourceFile() : impl_(new Impl) {}
+SourceFile::~SourceFile() { Close(); }
+
+void SourceFile::Close() {
+  if (impl_->fd >= 0) close(impl_->fd);
+  impl_->fd = -1;
+}
+
 namespace {
+
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+constexpr int kOpenForReading = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+bool TakeOpenedFile(int fd, struct stat* opened, int* into, FileIdentity* identity, std::string* error) {
+  if (fd < 0) {
+    *error = "cannot open: " + ErrnoText(errno);
+    return false;
+  }
+  if (fstat(fd, opened) != 0) {
+    *error = "cannot read its status: " + ErrnoText(errno);
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(opened->st_mode)) {
+    *error = S_ISDIR(opened->st_mode) ? "a folder, not a file" : "not a regular file (a device, FIFO or socket)";
+    close(fd);
+    return false;
+  }
+  *into = fd;
+  *identity = IdentityOf(*opened);
+  return true;
+}
 
 std::string ShortFileText(uint64_t got, uint64_t size) {
   return "gave " + std::to_string(got) + " of " + std::to_string(size) + " bytes";
 }
 
-// Reads exactly `size` bytes from `fd` and closes it.
-bool ReadAndClose(int fd, char* buffer, uint64_t size, std::string* error) {
+}  // namespace
+
+bool SourceFile::Open(const std::string& path, std::string* error) {
+  Close();
+  return TakeOpenedFile(open(path.c_str(), kOpenForReading), &impl_->opened, &impl_->fd, &impl_->identity,
+                        error);
+}
+
+bool FolderListing::OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file,
+                             std::string* error) {
+  if (!impl_->dir) impl_->dir = opendir(FolderOrDot(impl_->folder).c_str());
+  // Without the folder open, the path still leads to the file.
+  if (!impl_->dir) return file->Open(path, error);
+  file->Close();
+  std::string name(entry.name);
+  return TakeOpenedFile(openat(dirfd(impl_->dir), name.c_str(), kOpenForReading), &file->impl_->opened,
+                        &file->impl_->fd, &file->impl_->identity, error);
+}
+
+uint64_t SourceFile::size() const { return static_cast<uint64_t>(impl_->opened.st_size); }
+
+const FileIdentity& SourceFile::identity() const { return impl_->identity; }
+
+bool SourceFile::ReadAll(char* buffer, std::string* error) {
+  // A file that grows meanwhile is caught by Unchanged, which the caller
+  // asks next; reading on to its end here would cost a call per file.
+  uint64_t size = this->size();
   uint64_t got = 0;
   while (got < size) {
-    ssize_t n = read(fd, buffer + got, size - got);
+    ssize_t n = read(impl_->fd, buffer + got, static_cast<size_t>(size - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = std::string("cannot read: ") + std::strerror(errno);
-      close(fd);
+      *error = "cannot read: " + ErrnoText(errno);
       return false;
     }
     if (n == 0) break;
     got += static_cast<uint64_t>(n);
   }
-  close(fd);
   if (got < size) {
     *error = ShortFileText(got, size);
     return false;
@@ -149,62 +262,27 @@ bool ReadAndClose(int fd, char* buffer, uint64_t size, std::string* error) {
   return true;
 }
 
-}  // namespace
-
-bool FolderListing::ReadFile(const FolderEntry& entry, const std::string& path,
-                             char* buffer, uint64_t size, std::string* error) {
-  if (!impl_->dir) impl_->dir = opendir(impl_->folder.c_str());
-  // Without the folder open, the path still leads to the file.
-  if (!impl_->dir) return ReadWholeFile(path, buffer, size, error);
-  int fd = openat(dirfd(impl_->dir), entry.name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  return ReadAndClose(fd, buffer, size, error);
-}
-
-bool LookUpEntry(const std::string& path, FolderEntry* entry,
-                 std::string* storedName, std::string* error) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  size_t slash = path.find_last_of('/');
-  *storedName = slash == std::string::npos ? path : path.substr(slash + 1);
-  entry->name = storedName->c_str();
-  entry->nameLength = storedName->size();
-  entry->isFolder = S_ISDIR(st.st_mode);
-  entry->isFolderLink = false;
-  entry->size = entry->isFolder ? 0 : static_cast<uint64_t>(st.st_size);
-  return true;
-}
-
-bool ReadWholeFile(const std::string& path, char* buffer, uint64_t size,
-                   std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  return ReadAndClose(fd, buffer, size, error);
+bool SourceFile::Unchanged() const {
+  struct stat now;
+  const struct stat& then = impl_->opened;
+  return fstat(impl_->fd, &now) == 0 && now.st_size == then.st_size &&
+         now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
+         now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
 }
 
 namespace {
 
 // The way for what the kernel copy could not do. Reading and writing apart
 // also tells a failing source from a failing target.
-AppendFailure CopyThroughBuffer(int in, int out, uint64_t size, uint64_t* done,
-                                std::string* error) {
+AppendFailure CopyThroughBuffer(int in, int out, uint64_t size, uint64_t* done, std::string* error) {
   constexpr size_t kChunk = 1 << 20;
-  static std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(kChunk);
   while (*done < size) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - *done));
     ssize_t got = read(in, buffer.data(), want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      *error = std::string("cannot read: ") + std::strerror(errno);
+      *error = "cannot read: " + ErrnoText(errno);
       return AppendFailure::kSource;
     }
     if (got == 0) {
@@ -215,7 +293,7 @@ AppendFailure CopyThroughBuffer(int in, int out, uint64_t size, uint64_t* done,
       ssize_t n = write(out, buffer.data() + put, static_cast<size_t>(got - put));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        *error = std::strerror(errno);
+        *error = ErrnoText(errno);
         return AppendFailure::kTarget;
       }
       put += n;
@@ -230,7 +308,7 @@ AppendFailure CopyThroughBuffer(int in, int out, uint64_t size, uint64_t* done,
 bool ResyncStream(std::FILE* stream, std::string* error) {
   off_t now = lseek(fileno(stream), 0, SEEK_CUR);
   if (now < 0 || fseeko(stream, now, SEEK_SET) != 0) {
-    *error = std::strerror(errno);
+    *error = ErrnoText(errno);
     return false;
   }
   return true;
@@ -238,17 +316,13 @@ bool ResyncStream(std::FILE* stream, std::string* error) {
 
 }  // namespace
 
-AppendFailure AppendFileData(std::FILE* stream, const std::string& path,
-                             uint64_t size, std::string* error) {
+AppendFailure SourceFile::AppendTo(std::FILE* stream, std::string* error) {
   if (std::fflush(stream) != 0) {
-    *error = std::strerror(errno);
+    *error = ErrnoText(errno);
     return AppendFailure::kTarget;
   }
-  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
-    return AppendFailure::kSource;
-  }
+  uint64_t size = this->size();
+  int in = impl_->fd;
   int out = fileno(stream);
   uint64_t done = 0;
   while (done < size) {
@@ -261,17 +335,33 @@ AppendFailure AppendFileData(std::FILE* stream, const std::string& path,
   }
   AppendFailure failure = AppendFailure::kNone;
   if (done < size) failure = CopyThroughBuffer(in, out, size, &done, error);
-  close(in);
   if (!ResyncStream(stream, error)) return AppendFailure::kTarget;
   return failure;
 }
 
+bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = ErrnoText(errno);
+    return false;
+  }
+  size_t slash = path.find_last_of('/');
+  *storedName = slash == std::string::npos ? path : path.substr(slash + 1);
+  entry->name = *storedName;
+  entry->packageName = {};
+  entry->nameConverts = false;
+  entry->type = S_ISDIR(st.st_mode) ? EntryType::kFolder : S_ISREG(st.st_mode) ? EntryType::kFile : EntryType::kOther;
+  entry->size = entry->type == EntryType::kFile ? static_cast<uint64_t>(st.st_size) : 0;
+  entry->problem = {};
+  return true;
+}
+
 bool TellStream(std::FILE* stream, uint64_t* position, std::string* error) {
   // Asked of the descriptor, not the C library, whose cached offset writes
-  // by AppendFileData pass by.
+  // by AppendTo pass by.
   off_t at = std::fflush(stream) == 0 ? lseek(fileno(stream), 0, SEEK_CUR) : -1;
   if (at < 0) {
-    *error = std::strerror(errno);
+    *error = ErrnoText(errno);
     return false;
   }
   *position = static_cast<uint64_t>(at);
@@ -281,7 +371,7 @@ bool TellStream(std::FILE* stream, uint64_t* position, std::string* error) {
 bool TruncateStream(std::FILE* stream, uint64_t length, std::string* error) {
   if (std::fflush(stream) != 0 || ftruncate(fileno(stream), static_cast<off_t>(length)) != 0 ||
       fseeko(stream, static_cast<off_t>(length), SEEK_SET) != 0) {
-    *error = std::strerror(errno);
+    *error = ErrnoText(errno);
     return false;
   }
   return true;
@@ -290,47 +380,112 @@ bool TruncateStream(std::FILE* stream, uint64_t length, std::string* error) {
 bool IdentifyFile(const std::string& path, FileIdentity* identity) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
-  identity->volume = static_cast<uint64_t>(st.st_dev);
-  identity->index = static_cast<uint64_t>(st.st_ino);
+  *identity = IdentityOf(st);
   return true;
 }
 
 bool IdentifyOpenFile(std::FILE* stream, FileIdentity* identity) {
   struct stat st;
   if (fstat(fileno(stream), &st) != 0) return false;
-  identity->volume = static_cast<uint64_t>(st.st_dev);
-  identity->index = static_cast<uint64_t>(st.st_ino);
+  *identity = IdentityOf(st);
   return true;
 }
 
-std::FILE* CreateNewFile(const std::string& path, std::string* error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// The mark of a live temporary file is an exclusive flock held on it: the
+// kernel lets go of it when the process ends, however it ends.
+struct TemporaryFile::Impl {
+  std::string folder, name;
+  std::FILE* stream = nullptr;
+
+  std::string Path() const { return folder + name; }
+};
+
+TemporaryFile::TemporaryFile() : impl_(new Impl) {}
+TemporaryFile::~TemporaryFile() { Discard(); }
+
+bool TemporaryFile::Create(const std::string& folder, const std::string& name, bool* exists, std::string* error) {
+  Discard();
+  *exists = false;
+  std::string path = folder + name;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    *error = std::strerror(errno);
-    return nullptr;
+    *exists = errno == EEXIST;
+    *error = ErrnoText(errno);
+    return false;
   }
-  std::FILE* stream = fdopen(fd, "wb");
-  if (!stream) {
-    *error = std::strerror(errno);
+  // A cleaner may have taken the new file for an abandoned one between the
+  // open and the lock: it is ours only if the name still leads to it.
+  struct stat mine, named;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || stat(path.c_str(), &named) != 0 ||
+      mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
     close(fd);
+    *exists = true;
+    *error = "the new file was taken away";
+    return false;
+  }
+  impl_->stream = fdopen(fd, "wb");
+  if (!impl_->stream) {
+    *error = ErrnoText(errno);
+    unlink(path.c_str());
+    close(fd);
+    return false;
+  }
+  impl_->folder = folder;
+  impl_->name = name;
+  return true;
+}
+
+std::FILE* TemporaryFile::stream() const { return impl_->stream; }
+
+bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
+  // Renamed while still locked, so no cleaner can remove it on the way.
+  bool ok = std::fflush(impl_->stream) == 0;
+  if (ok) ok = std::rename(impl_->Path().c_str(), (impl_->folder + finalName).c_str()) == 0;
+  if (!ok) {
+    *error = ErrnoText(errno);
+    Discard();
+    return false;
+  }
+  bool closed = std::fclose(impl_->stream) == 0;
+  impl_->stream = nullptr;
+  if (!closed) *error = ErrnoText(errno);
+  return closed;
+}
+
+void TemporaryFile::Discard() {
+  if (!impl_->stream) return;
+  unlink(impl_->Path().c_str());
+  std::fclose(impl_->stream);
+  impl_->stream = nullptr;
+}
+
+void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
+  std::string path = folder + name;
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held, named;
+  // Only a regular file that nobody holds, and only while the name still
+  // leads to the file that was checked.
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
     unlink(path.c_str());
   }
-  return stream;
+  close(fd);
 }
 
-bool ReplaceFileWith(const std::string& to, const std::string& from,
-                     std::string* error) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  *error = std::strerror(errno);
-  return false;
+bool ListNames(const std::string& folder, std::vector<std::string>* names) {
+  DIR* dir = opendir(FolderOrDot(folder).c_str());
+  if (!dir) return false;
+  names->clear();
+  while (dirent* d = readdir(dir)) names->emplace_back(d->d_name);
+  closedir(dir);
+  return true;
 }
 
-bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
-unsigned long CurrentProcessId() {
-  return static_cast<unsigned long>(getpid());
-}
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText() { return ErrnoText(errno); }
 
 }  // namespace platform

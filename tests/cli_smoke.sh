@@ -21,21 +21,40 @@ native_path() {
 check() {  # check SOURCE EXPECTED_STATUS EXPECTED_EXIT PACKAGE
   local status code=0
   status=$($runner "$exe" build "$(native_path "$1")" 2>"$work/err" | tr -d '\r') || code=$?
-  if [ "$status" != "$2" ] || [ "$code" != "$3" ]; then
+  # shellcheck disable=SC2053  # the expected status may hold a * pattern
+  if [[ "$status" != $2 ]] || [ "$code" != "$3" ]; then
     echo "FAIL: build $1: exit $code, status \"$status\"; expected exit $3, \"$2\"" >&2
     cat "$work/err" >&2
     exit 1
   fi
-  if [ -n "$4" ] && ! cmp "$4" "$examples/expected/$4"; then
-    echo "FAIL: $4 differs from $examples/expected/$4" >&2
+  local expected=${5:-$examples/expected/$4}
+  if [ -n "$4" ] && ! cmp "$4" "$expected"; then
+    echo "FAIL: $4 differs from $expected" >&2
     exit 1
   fi
 }
 
 check "$work/Content/outings/Lake Trip/outing.def" "Created package outing_Lake Trip.dat" 0 "outing_Lake Trip.dat"
 check "$work/Content/sound/splash.wav" "Created package sound_splash.dat" 0 sound_splash.dat
-check "$work/Content/sound/none.wav" "Left out 1 item from package sound_none.dat" 1 ""
+check "$work/Content/sound/none.wav" "Cannot build: * cannot be read: *" 2 ""
+[ ! -e sound_none.dat ] || { echo "FAIL: a sound that cannot be read gave a package" >&2; exit 1; }
 check "outing.def" "Cannot build: select a file inside the item folder" 2 ""
+
+# Names outside ASCII reach the package in Windows-1252 from both builds;
+# a name that code page cannot hold is left out, and its look-alike keeps
+# its own bytes.
+mkdir -p "$work/Content/fish/Été" "$work/Content/fish/Lodz"
+printf 'x1' >"$work/Content/fish/Été/café.txt"
+printf 'STROKE-L' >"$work/Content/fish/Lodz/Łodz.txt"
+printf 'plain-L!' >"$work/Content/fish/Lodz/Lodz.txt"
+printf 'msg\ncaf\351.txt\nfish/\311t\351\nsd\n.\ncaf\351.txt\n2\nx1' >"$work/expected-ete.dat"
+printf 'msg\nLodz.txt\nfish/Lodz\nsd\n.\nLodz.txt\n8\nplain-L!' >"$work/expected-lodz.dat"
+check "$work/Content/fish/Été/café.txt" "Created package fish_Été.dat" 0 "fish_Été.dat" "$work/expected-ete.dat"
+check "$work/Content/fish/Lodz/Lodz.txt" "Left out 1 item from package fish_Lodz.dat" 1 "fish_Lodz.dat" \
+  "$work/expected-lodz.dat"
+grep -q "odz.txt: its name cannot be written in code page 1252" "$work/err" ||
+  { echo "FAIL: the left-out name was not reported" >&2; cat "$work/err" >&2; exit 1; }
+
 code=0; $runner "$exe" 2>/dev/null || code=$?
 [ "$code" = 2 ] || { echo "FAIL: no arguments gave exit $code, expected 2" >&2; exit 1; }
-echo "quorvel-pack smoke: 5 passed, 0 failed"
+echo "quorvel-pack smoke: 8 passed, 0 failed"

@@ -7,7 +7,7 @@ packages=(
   cmake make g++ libgtest-dev googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine fonts-wine xvfb xdotool imagemagick
-  hyperfine time
+  hyperfine time strace
   clang libclang-rt-14-dev
 )
 missing=()

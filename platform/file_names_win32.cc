@@ -1,0 +1,20 @@
+#include "platform/file_names.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/wide_text.h"
+
+namespace platform {
+
+// The file system's own rule: an ordinal comparison after upper-casing,
+// which is what CompareStringOrdinal with bIgnoreCase does.
+bool SameFileName(std::string_view a, std::string_view b) {
+  std::wstring x, y;
+  if (!Utf8ToWide(a, &x) || !Utf8ToWide(b, &y)) return a == b;
+  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+}  // namespace platform

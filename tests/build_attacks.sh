@@ -1,0 +1,516 @@
+#!/bin/bash
+# Attacks on `quorvel-pack build` with the real binary: hostile names, code
+# pages, unreadable folders, files and links (as an unprivileged user), files
+# replaced while builds run, builds killed or run side by side, a file size
+# limit, a large earlier package, mistyped paths and folder links. Every
+# package a build writes must pass verify and extract to exactly the files
+# it lists. Cases that need root, POSIX-only features or signal timing are
+# skipped (with a word) under a RUNNER such as wine.
+# usage: build_attacks.sh [run=RUNNER] QUORVEL_PACK
+set -euo pipefail
+runner=""
+case "${1:-}" in run=*) runner="${1#run=}"; shift ;; esac
+exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+
+work=$(mktemp -d)
+chmod 755 "$work"
+bg_pids=()
+cleanup() {
+  local p
+  for p in "${bg_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  chmod -R u+rwX "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0 failed=0
+
+pass() { passed=$((passed + 1)); echo "ok: $1"; }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $1" >&2
+  [ ! -s "$work/err" ] || sed 's/^/  | /' "$work/err" | head -n 20 >&2
+  return 0
+}
+skip() { echo "skip: $1"; }
+
+native_path() {
+  if [ -n "$runner" ] && [ "${1#/}" != "$1" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
+}
+
+# q [VERB ARGS...]: runs the packer in the current directory; stdout in
+# $out, exit status in $code, standard error in $work/err.
+q() {
+  code=0
+  set +e
+  out=$(timeout 60 $runner "$exe" "$@" 2>"$work/err")
+  code=$?
+  set -e
+  out=${out//$'\r'/}
+}
+build() { local src=$1; shift; q build "$@" "$(native_path "$src")"; }
+
+# A fresh item folder CASE/Content/outings/Item with outing.def in it.
+new_item() {
+  item=$work/$1/Content/outings/Item
+  mkdir -p "$item"
+  printf 'outing-def' >"$item/outing.def"
+}
+
+# package_sound PACKAGE DIR: verify passes and extract into DIR recreates
+# exactly the files list names; the files' paths go to $work/listed.
+package_sound() {
+  local package=$1 dir=$2
+  q verify "$package"
+  [ "$code" = 0 ] || { echo "verify exited $code: $out $(cat "$work/err")"; return 1; }
+  q list "$package"
+  [ "$code" = 0 ] || { echo "list exited $code"; return 1; }
+  printf '%s\n' "$out" | sed -n '3,$p' | LC_ALL=C grep -a $'\t' | cut -f1 >"$work/listed" || true
+  q extract "$package" "$dir"
+  [ "$code" = 0 ] || { echo "extract exited $code: $(head -c 600 "$work/err")"; return 1; }
+  local n
+  n=$(find "$dir" -type f | wc -l)
+  [ "$n" = "$(wc -l <"$work/listed")" ] || { echo "extract wrote $n files, list names $(wc -l <"$work/listed")"; return 1; }
+  return 0
+}
+
+count_left_out() { grep -c '^quorvel-pack: left out ' "$work/err" || true; }
+
+# 1. Hostile names: each left out and named, none forged into a record.
+attack_hostile_names() {
+  if [ -n "$runner" ]; then skip "hostile names (wine shows such POSIX names under other names)"; return; fi
+  new_item hostile
+  local names=($'a\n1\nZ..\\..\\\nevil.dll' 'back\slash' 'co:lon' $'ctl\x01x' $'tab\tx' 'dot.' 'space '
+    CON NUL.txt 'NUL .txt' 'CONIN$' 'COM¹' 'lpt3.log' 'q?x' 'st*r' 'lt<x' 'pi|pe' 'quo"te')
+  local n
+  for n in "${names[@]}"; do printf 'evil' >"$item/$n"; done
+  mkdir "$item/sub." "$item/AUX"
+  printf 'deep' >"$item/sub./inner.txt"
+  printf 'deep' >"$item/AUX/inner.txt"
+  printf 'kept' >"$item/kept.txt"
+  mkdir "$work/hostile/out" && cd "$work/hostile/out"
+  build "$item/outing.def"
+  local want=$((${#names[@]} + 2))
+  if [ "$code" != 1 ] || [ "$out" != "Left out $want items from package outing_Item.dat" ] ||
+    [ "$(count_left_out)" != "$want" ]; then
+    fail "hostile names: exit $code, \"$out\", $(count_left_out) named; expected 1, $want left out and named"
+    return
+  fi
+  local why
+  if ! why=$(package_sound outing_Item.dat x); then fail "hostile names: $why"; return; fi
+  if [ "$(sort "$work/listed" | tr '\n' ' ')" != "kept.txt outing.def " ]; then
+    fail "hostile names: package holds $(tr '\n' ' ' <"$work/listed")"
+    return
+  fi
+  cmp -s x/kept.txt "$item/kept.txt" || { fail "hostile names: kept.txt extracted wrong"; return; }
+  pass "hostile names left out and named, package sound"
+}
+
+# 1b. The selected file's name goes into header line 2: a line feed in it
+# must never forge a record. Here it would end the header early and start
+# a record "evil.dll" whose 21 data bytes swallow the real header lines.
+attack_forged_header() {
+  new_item forged
+  mkdir "$work/forged/out" && cd "$work/forged/out"
+  local name=$'outing.def\nouting\nsd\n.\nevil.dll\n21\nEVIL'
+  build "$item/$name"
+  if [ "$code" = 2 ]; then
+    [ ! -e outing_Item.dat ] && ! compgen -G 'quorvel-*.tmp' >/dev/null &&
+      pass "a line feed in the selected file's name: refused" ||
+      fail "a line feed in the selected file's name: refused, yet something was written"
+    return
+  fi
+  q list outing_Item.dat
+  if printf '%s\n' "$out" | grep -q '^evil\.dll'; then
+    fail "a line feed in the selected file's name forged the record evil.dll (build exit $code)"
+    return
+  fi
+  local why
+  if ! why=$(package_sound outing_Item.dat x); then fail "a line feed in the selected file's name: $why"; return; fi
+  pass "a line feed in the selected file's name forges nothing"
+}
+
+# 3b. Only the package and real temporary packages pass without a word in
+# the output folder: a folder named like a temporary package, or (on a
+# file system that tells letter case) a file named like the package in
+# other letters, is content.
+attack_lookalike_outputs() {
+  new_item lookalike
+  mkdir "$item/quorvel-1-1.tmp"
+  printf 'inside' >"$item/quorvel-1-1.tmp/inside.txt"
+  [ -n "$runner" ] || printf 'other' >"$item/OUTING_ITEM.DAT"
+  cd "$item"
+  build "$(native_path "$item/outing.def")"
+  q list outing_Item.dat
+  local listed=$out
+  build "$(native_path "$item/outing.def")"
+  local n missing=""
+  for n in inside.txt OUTING_ITEM.DAT; do
+    [ -z "$runner" ] || [ "$n" != OUTING_ITEM.DAT ] || continue
+    printf '%s\n' "$listed" | grep -q "$n" || grep -q "$n" "$work/err" || missing+=" $n"
+  done
+  [ -z "$missing" ] && pass "look-alikes of a build's output: packed or named" ||
+    fail "look-alikes of a build's output dropped without a word:$missing (exit $code, \"$out\")"
+  rm -f "$item/outing_Item.dat"
+}
+
+# 2. Names outside ASCII: in code page 1252 by default or the one asked for;
+# what does not convert (invalid UTF-8 too) is left out and named; whatever
+# is packed extracts again.
+attack_code_pages() {
+  new_item cp
+  if [ -z "$runner" ]; then
+    printf 'bad' >"$item/"$'\xff\xferaw.txt'
+    printf 'bad' >"$item/Łodz.txt"
+  fi
+  printf 'cafe' >"$item/café.txt"
+  mkdir "$item/Été" && printf 'deep' >"$item/Été/x.txt"
+  mkdir "$work/cp/out" && cd "$work/cp/out"
+  build "$item/outing.def"
+  local want=2
+  [ -z "$runner" ] || want=0
+  if [ -z "$runner" ] && { [ "$code" != 1 ] || [ "$(count_left_out)" != 2 ] ||
+    ! grep -q 'Łodz.txt: its name cannot be written in code page 1252' "$work/err" ||
+    ! grep -qF '\xff\xferaw.txt: its name cannot be written in code page 1252' "$work/err"; }; then
+    fail "code page 1252: exit $code, \"$out\"; expected both unconvertible names named"
+    return
+  fi
+  [ -n "$runner" ] && [ "$code" != 0 ] && { fail "code page 1252: exit $code, \"$out\""; return; }
+  # The whole package, byte for byte: é is 0xE9, É is 0xC9.
+  printf 'msg\nouting.def\noutings/Item\nsd\n.\ncaf\351.txt\n4\ncafe.\nouting.def\n10\nouting-def\311t\351\\\nx.txt\n4\ndeep' \
+    >"$work/cp/expected"
+  cmp -s outing_Item.dat "$work/cp/expected" || { fail "code page 1252: package bytes differ from the expected"; return; }
+  local why
+  if ! why=$(package_sound outing_Item.dat x); then fail "code page 1252: $why"; return; fi
+  cmp -s x/café.txt "$item/café.txt" && cmp -s x/Été/x.txt "$item/Été/x.txt" ||
+    { fail "code page 1252: extracted names or bytes differ"; return; }
+  pass "code page 1252: names converted, $want unconvertible names named"
+}
+
+attack_double_byte_code_page() {
+  # A double-byte code page whose second bytes include 0x5C ('\'): the name
+  # ソ.txt is 83 5C 2E 74 78 74 in code page 932, the folder 表 is 95 5C.
+  new_item cp932
+  printf 'so' >"$item/ソ.txt"
+  mkdir "$item/表" && printf 'hyo' >"$item/表/x.txt"
+  printf 'plain' >"$item/plain.txt"
+  mkdir "$work/cp932/out" && cd "$work/cp932/out"
+  local why
+  build "$item/outing.def" --code-page 932
+  if [ "$code" = 2 ]; then fail "code page 932: not written: $out"; return; fi
+  if ! why=$(package_sound outing_Item.dat x); then
+    fail "code page 932: the package that build wrote does not extract: $why"
+    return
+  fi
+  pass "code page 932: every packed name extracts"
+}
+
+# 3. As an unprivileged user nothing is dropped without a word.
+attack_unprivileged() {
+  if [ -n "$runner" ]; then skip "unprivileged user (POSIX permissions)"; return; fi
+  if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then skip "unprivileged user (needs root and setpriv)"; return; fi
+  new_item unpriv
+  mkdir "$item/noexec" "$item/noread" "$item/private"
+  printf 'hidden' >"$item/noexec/f1.txt"
+  printf 'hidden' >"$item/noread/f2.txt"
+  printf 'secret' >"$item/private/s.txt"
+  printf 'closed' >"$item/closed.txt"
+  printf 'kept' >"$item/kept.txt"
+  ln -s private/s.txt "$item/into-private"
+  ln -s nowhere "$item/dangling"
+  chmod -R a+rX "$work/unpriv"
+  chmod 644 "$item/noexec"
+  chmod 311 "$item/noread"
+  chmod 700 "$item/private"
+  chmod 600 "$item/closed.txt"
+  mkdir "$work/unpriv/out" && chmod 777 "$work/unpriv/out" && cd "$work/unpriv/out"
+  code=0
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$exe" build "$item/outing.def" >"$work/out" 2>"$work/err" || code=$?
+  out=$(cat "$work/out")
+  local n missing=""
+  for n in noexec/f1.txt noread/ private/ closed.txt into-private dangling; do
+    grep -qF "Item/$n:" "$work/err" || missing+=" $n"
+  done
+  if [ "$code" != 1 ] || [ -n "$missing" ] || [ "$(count_left_out)" != 6 ]; then
+    fail "unprivileged: exit $code, \"$out\", not named:${missing:- none}"
+    return
+  fi
+  local why
+  if ! why=$(package_sound outing_Item.dat x); then fail "unprivileged: $why"; return; fi
+  [ "$(sort "$work/listed" | tr '\n' ' ')" = "kept.txt outing.def " ] || { fail "unprivileged: package holds $(cat "$work/listed")"; return; }
+  pass "unprivileged: unreadable folders, files and links named"
+}
+
+# 4. A file replaced by rename over and over while builds run: each record
+# is one whole version; a FIFO swapped in never hangs the build.
+attack_replaced_files() {
+  if [ -n "$runner" ]; then skip "files replaced while builds run (timing, FIFO)"; return; fi
+  new_item replace
+  local small=$work/replace/small large=$work/replace/large
+  mkdir -p "$small" "$large"
+  head -c 3000 /dev/zero | tr '\0' A >"$small/A"
+  head -c 5000 /dev/zero | tr '\0' B >"$small/B"
+  head -c 100000 /dev/zero | tr '\0' C >"$large/C"
+  head -c 300000 /dev/zero | tr '\0' D >"$large/D"
+  (
+    trap 'exit 0' TERM
+    while :; do
+      cp "$small/A" "$item/.s" && mv -f "$item/.s" "$item/small.txt"
+      cp "$large/C" "$item/.l" && mv -f "$item/.l" "$item/large.txt"
+      cp "$small/B" "$item/.s" && mv -f "$item/.s" "$item/small.txt"
+      cp "$large/D" "$item/.l" && mv -f "$item/.l" "$item/large.txt"
+    done
+  ) &
+  local loop=$!
+  bg_pids+=("$loop")
+  mkdir "$work/replace/out" && cd "$work/replace/out"
+  local i bad="" f letters seen=0
+  for i in $(seq 1 12); do
+    build "$item/outing.def"
+    if [ "$code" = 2 ]; then bad="build $i exited 2: $out"; break; fi
+    rm -rf x
+    if ! why=$(package_sound outing_Item.dat x); then bad="build $i: $why"; break; fi
+    for f in small.txt large.txt; do
+      [ -f "x/$f" ] || continue
+      seen=$((seen + 1))
+      letters=$(tr -d '\n' <"x/$f" | fold -w1 | sort -u | tr -d '\n')
+      case "$f:$letters:$(stat -c %s "x/$f")" in
+        small.txt:A:3000 | small.txt:B:5000 | large.txt:C:100000 | large.txt:D:300000) ;;
+        *) bad="build $i: $f holds \"$letters\" in $(stat -c %s "x/$f") bytes, no version of it"; break 2 ;;
+      esac
+    done
+  done
+  kill "$loop" 2>/dev/null || true
+  wait "$loop" 2>/dev/null || true
+  [ -n "$bad" ] || [ "$seen" -gt 0 ] || bad="no build packed either file"
+  [ -z "$bad" ] && pass "renamed files: every record one whole version ($seen records)" || fail "renamed files: $bad"
+
+  # A FIFO and a file take turns under one name.
+  rm -f "$item/.s" "$item/.l" "$item/small.txt" "$item/large.txt"
+  mkfifo "$work/replace/fifo-master"
+  (
+    trap 'exit 0' TERM
+    while :; do
+      mkfifo "$item/.f" 2>/dev/null && mv -f "$item/.f" "$item/pipe.txt"
+      cp "$small/A" "$item/.s" && mv -f "$item/.s" "$item/pipe.txt"
+    done
+  ) &
+  loop=$!
+  bg_pids+=("$loop")
+  bad=""
+  for i in $(seq 1 10); do
+    code=0
+    timeout 10 "$exe" build "$item/outing.def" >/dev/null 2>"$work/err" || code=$?
+    if [ "$code" = 124 ] || [ "$code" = 137 ]; then bad="build $i hung"; break; fi
+    if [ "$code" = 2 ]; then bad="build $i exited 2"; break; fi
+  done
+  kill "$loop" 2>/dev/null || true
+  wait "$loop" 2>/dev/null || true
+  [ -z "$bad" ] && pass "FIFO swapped in: no build hangs" || fail "FIFO swapped in: $bad"
+}
+
+# Starts a build of $item in the background with the item folder as its
+# working directory and stops it (SIGSTOP) once its temporary file holds
+# MIN bytes; false when the build ended first. Sets $pid (the packer's) and
+# $tmp. Under strace each open is delayed, so that the moments are met
+# reliably.
+start_and_stop_build() {
+  local min=$1 found=() i
+  cd "$item"
+  if command -v strace >/dev/null; then
+    strace -f -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=20000 \
+      "$exe" build "$item/outing.def" >/dev/null 2>&1 &
+  else
+    "$exe" build "$item/outing.def" >/dev/null 2>&1 &
+  fi
+  launcher=$!
+  for i in $(seq 1 200000); do
+    found=(quorvel-*-0.tmp)
+    [ ! -e "${found[0]}" ] || break
+    kill -0 "$launcher" 2>/dev/null || return 1
+  done
+  tmp=$item/${found[0]}
+  pid=${found[0]#quorvel-}
+  pid=${pid%-0.tmp}
+  while [ "$(stat -c %s "$tmp" 2>/dev/null || echo 0)" -lt "$min" ]; do
+    kill -0 "$pid" 2>/dev/null || return 1
+  done
+  kill -STOP "$pid" 2>/dev/null
+}
+
+# 5. Leftovers of killed builds and builds side by side in the item folder.
+attack_leftovers() {
+  if [ -n "$runner" ]; then skip "killed and concurrent builds (POSIX signals)"; return; fi
+  new_item leftovers
+  local i launcher pid tmp
+  # Enough bytes that the build takes a moment: 40 files of 200 KB.
+  for i in $(seq -w 1 40); do head -c 200000 /dev/urandom >"$item/f$i.bin"; done
+  local moment bad="" why
+  for moment in 1 2000000 6000000; do
+    if ! start_and_stop_build "$moment"; then
+      skip "killed build at $moment bytes (it ended first; strace makes it slower)"
+      wait "$launcher" 2>/dev/null || true
+      rm -f "$item/outing_Item.dat"
+      continue
+    fi
+    kill -KILL "$pid"
+    wait "$launcher" 2>/dev/null || true
+    [ -e "$tmp" ] || { bad="no temporary left by the killed build at $moment bytes"; break; }
+    build "$item/outing.def"
+    if [ "$code" != 0 ] || [ "$out" != "Created package outing_Item.dat" ]; then
+      bad="build after a kill at $moment bytes: exit $code, \"$out\""
+      break
+    fi
+    [ ! -e "$tmp" ] || { bad="the next build left $(basename "$tmp") in place"; break; }
+    rm -rf "$work/leftovers/x"
+    if ! why=$(package_sound outing_Item.dat "$work/leftovers/x"); then bad="after a kill at $moment: $why"; break; fi
+    if grep -q -e 'quorvel-' -e '\.dat' "$work/listed"; then bad="packed $(grep -e quorvel- -e .dat "$work/listed")"; break; fi
+    [ "$(wc -l <"$work/listed")" = 41 ] || { bad="$(wc -l <"$work/listed") files packed, expected 41"; break; }
+  done
+  [ -z "$bad" ] && pass "killed builds: leftovers removed, never packed" || fail "killed builds: $bad"
+
+  # A live build held still while another runs in the same folder.
+  bad=""
+  if ! start_and_stop_build 1; then skip "concurrent builds (the first ended early)"; return; fi
+  local first=$pid first_launcher=$launcher first_tmp=$tmp
+  build "$item/outing.def"
+  [ "$code" = 0 ] || bad="second build: exit $code, \"$out\""
+  [ -n "$bad" ] || [ -e "$first_tmp" ] || bad="the second build removed the live build's temporary"
+  if [ -z "$bad" ]; then
+    rm -rf "$work/leftovers/y"
+    if ! why=$(package_sound outing_Item.dat "$work/leftovers/y"); then bad="second package: $why"
+    elif grep -q -e 'quorvel-' -e '\.dat' "$work/listed"; then bad="second build packed $(grep -e quorvel- -e .dat "$work/listed")"
+    fi
+  fi
+  kill -CONT "$first" 2>/dev/null || true
+  local first_code=0
+  wait "$first_launcher" || first_code=$?
+  if [ -z "$bad" ]; then
+    [ "$first_code" = 0 ] || bad="the first build exited $first_code"
+    rm -rf "$work/leftovers/z"
+    if [ -z "$bad" ] && ! why=$(package_sound outing_Item.dat "$work/leftovers/z"); then bad="first package: $why"
+    elif [ -z "$bad" ] && grep -q -e 'quorvel-' -e '\.dat' "$work/listed"; then bad="first build packed $(grep -e quorvel- -e .dat "$work/listed")"
+    fi
+  fi
+  [ -z "$bad" ] && pass "concurrent builds: neither packs nor removes the other's files" || fail "concurrent builds: $bad"
+}
+
+# 6. A file size limit: the build fails whole, the earlier package stays.
+attack_file_size_limit() {
+  if [ -n "$runner" ]; then skip "file size limit (ulimit -f)"; return; fi
+  new_item ulimit
+  mkdir "$work/ulimit/out" && cd "$work/ulimit/out"
+  build "$item/outing.def"
+  cp outing_Item.dat "$work/ulimit/earlier"
+  head -c 30000 /dev/urandom >"$item/small.bin"   # through the batch
+  head -c 300000 /dev/urandom >"$item/large.bin"  # copied by the kernel
+  local limit bad=""
+  for limit in 20 100; do
+    code=0
+    (trap - XFSZ; ulimit -f "$limit"; exec "$exe" build "$item/outing.def") >"$work/out" 2>"$work/err" || code=$?
+    out=$(cat "$work/out")
+    if [ "$code" != 2 ] || [[ "$out" != "Cannot write package outing_Item.dat: "* ]]; then
+      bad="limit ${limit} KiB: exit $code, \"$out\""
+    elif compgen -G 'quorvel-*.tmp' >/dev/null; then
+      bad="limit ${limit} KiB: a temporary file stayed"
+    elif ! cmp -s outing_Item.dat "$work/ulimit/earlier"; then
+      bad="limit ${limit} KiB: the earlier package changed"
+    fi
+    [ -z "$bad" ] || break
+  done
+  [ -z "$bad" ] && pass "file size limit: Cannot write, nothing left, earlier package kept" || fail "file size limit: $bad"
+}
+
+# 7. An earlier package above 20,000,000 bytes in the item folder is not
+# content, and is not reported.
+attack_large_earlier_package() {
+  new_item large
+  head -c 10500000 /dev/zero >"$item/big1.bin"
+  head -c 10500000 /dev/zero | tr '\0' x >"$item/big2.bin"
+  cd "$item"
+  build "$(native_path "$item/outing.def")"
+  [ "$code" = 0 ] && [ "$(stat -c %s outing_Item.dat)" -gt 20000000 ] ||
+    { fail "large earlier package: first build exit $code, \"$out\""; return; }
+  build "$(native_path "$item/outing.def")"
+  if [ "$code" != 0 ] || [ "$out" != "Created package outing_Item.dat" ]; then
+    fail "large earlier package: second build exit $code, \"$out\""
+    return
+  fi
+  pass "large earlier package in the item folder: not reported"
+  rm -f "$item"/big*.bin "$item/outing_Item.dat"
+}
+
+# 8. Mistyped folders and sounds that name no file: refused, nothing written.
+# (A folder kind packs the item folder whichever file is named, so a file
+# that is not there is no refusal: its name only goes into the header.)
+attack_mistyped_paths() {
+  new_item typo
+  mkdir -p "$work/typo/Content/sound/folder.wav" "$work/typo/out"
+  : >"$work/typo/Content/sound/empty.wav"
+  cd "$work/typo/out"
+  build "$item/outing.def"
+  printf 'earlier' >sound_empty.dat
+  printf 'earlier' >sound_folder.dat
+  cp outing_Item.dat "$work/typo/earlier"
+  local bad="" src pkg typo="$work/typo/content/outings/Item/outing.def:outing_Item.dat"
+  # Wine finds a name in other letters: there `content` is no typo.
+  [ -z "$runner" ] || typo="$work/typo/Content/outings/Itme/outing.def:outing_Item.dat"
+  for src in "$typo" \
+    "$work/typo/Content/sound/empty.wav:sound_empty.dat" \
+    "$work/typo/Content/sound/folder.wav:sound_folder.dat" \
+    "$work/typo/Content/sound/folder.wav/:sound_folder.dat"; do
+    pkg=${src##*:}
+    src=${src%:*}
+    local before
+    before=$(md5sum "$pkg")
+    build "$src"
+    if [ "$code" != 2 ] || [[ "$out" != "Cannot build: "* ]]; then
+      bad+=" [$src: exit $code, \"$out\"]"
+    elif [ "$(md5sum "$pkg")" != "$before" ] || compgen -G 'quorvel-*.tmp' >/dev/null ||
+      [ "$(ls | wc -l)" != 3 ]; then
+      bad+=" [$src: something written: $(ls | tr '\n' ' ')]"
+    fi
+  done
+  [ -z "$bad" ] && pass "mistyped paths, empty and folder sounds: refused, nothing written" ||
+    fail "mistyped paths:$bad"
+}
+
+# 9. Links to folders, to the item's parent and to the item itself are named
+# and never followed.
+attack_folder_links() {
+  if [ -n "$runner" ]; then skip "folder links (POSIX links)"; return; fi
+  new_item links
+  mkdir "$item/real"
+  printf 'real' >"$item/real/r.txt"
+  ln -s real "$item/to-real"
+  ln -s .. "$item/up"
+  ln -s . "$item/self"
+  ln -s "$item" "$item/absolute-self"
+  mkdir "$work/links/out" && cd "$work/links/out"
+  build "$item/outing.def"
+  local n missing=""
+  for n in to-real up self absolute-self; do grep -qF "Item/$n: a link to a folder is not followed" "$work/err" || missing+=" $n"; done
+  if [ "$code" != 1 ] || [ "$out" != "Left out 4 items from package outing_Item.dat" ] || [ -n "$missing" ]; then
+    fail "folder links: exit $code, \"$out\", not named:${missing:- none}"
+    return
+  fi
+  local why
+  if ! why=$(package_sound outing_Item.dat x); then fail "folder links: $why"; return; fi
+  [ "$(sort "$work/listed" | tr '\n' ' ')" = "outing.def real\\r.txt " ] || { fail "folder links: package holds $(cat "$work/listed")"; return; }
+  pass "folder links named, not followed"
+}
+
+attack_hostile_names
+attack_forged_header
+attack_code_pages
+attack_double_byte_code_page
+attack_unprivileged
+attack_lookalike_outputs
+attack_replaced_files
+attack_leftovers
+attack_file_size_limit
+attack_large_earlier_package
+attack_mistyped_paths
+attack_folder_links
+
+echo "build attacks: $passed passed, $failed failed"
+[ "$failed" = 0 ]
