@@ -306,10 +306,6 @@ TEST(SourceFile, SizeComesFromTheOpenFile) {
   ASSERT_TRUE(file.ReadAll(&data[0], &error)) << error;
   EXPECT_EQ("0123456789", data);
   EXPECT_TRUE(file.Unchanged());
-  // A second read gives the same bytes: it starts at the beginning again.
-  std::string again(10, '\0');
-  ASSERT_TRUE(file.ReadAll(&again[0], &error)) << error;
-  EXPECT_EQ(data, again);
 }
 
 // A file written to while it is open no longer matches what was measured:

@@ -33,6 +33,12 @@ bool MarkHiddenAndSystem(const std::string& path);
 // link's folder); false where that cannot be done.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 
+// Whether `path` is a symbolic link itself; false for what it leads to.
+bool IsSymbolicLink(const std::string& path);
+
+// Removes the link `link`, never what it leads to; false when it cannot.
+bool RemoveSymbolicLink(const std::string& link);
+
 // Makes `path` a FIFO; false where the platform has none.
 bool MakeFifo(const std::string& path);
 

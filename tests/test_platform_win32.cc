@@ -80,6 +80,16 @@ bool AppearsSoon(const std::wstring& path) {
   return Exists(path);
 }
 
+// Wine can remove a POSIX link to a folder neither as a folder (it takes
+// it for its target: "not empty") nor as a file ("access denied").
+bool RemoveLink(const std::wstring& path) {
+  if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) return true;
+  if (!UnderWine()) return false;
+  RunUnixProgram(L"/bin/rm -f" + Quoted(UnixPath(path)));
+  for (int i = 0; i < 500 && Exists(path); ++i) Sleep(10);
+  return !Exists(path);
+}
+
 void RemoveFolderContents(const std::wstring& folder) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
@@ -89,9 +99,7 @@ void RemoveFolderContents(const std::wstring& folder) {
     if (name == L"." || name == L"..") continue;
     std::wstring path = folder + L"\\" + name;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      // A link is removed itself, never what it leads to.
-      if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) continue;
-      if (UnderWine()) RunUnixProgram(L"/bin/rm -f" + Quoted(UnixPath(path)));
+      RemoveLink(path);
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       RemoveFolderContents(path);
       RemoveDirectoryW(path.c_str());
@@ -137,6 +145,30 @@ bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   RunUnixProgram(L"/bin/ln -s" + Quoted(UnixPath(wideTarget)) + Quoted(UnixPath(wideLink)));
   return AppearsSoon(wideLink);
 }
+
+// A link to a file shows under wine as the file itself: only where a
+// handle opened on it really leads tells.
+bool IsSymbolicLink(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(wide.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  wchar_t final[MAX_PATH * 2], full[MAX_PATH * 2];
+  DWORD finalLength = GetFinalPathNameByHandleW(handle, final, MAX_PATH * 2, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(handle);
+  DWORD fullLength = GetFullPathNameW(wide.c_str(), MAX_PATH * 2, full, nullptr);
+  if (finalLength == 0 || finalLength >= MAX_PATH * 2 || fullLength == 0 || fullLength >= MAX_PATH * 2) return false;
+  std::wstring resolved(final, finalLength);
+  if (resolved.compare(0, 4, L"\\\\?\\") == 0) resolved.erase(0, 4);
+  return CompareStringOrdinal(resolved.c_str(), -1, full, -1, TRUE) != CSTR_EQUAL;
+}
+
+bool RemoveSymbolicLink(const std::string& link) { return IsSymbolicLink(link) && RemoveLink(Wide(link)); }
 
 bool MakeFifo(const std::string& path) {
   const std::wstring wide = Wide(path);
