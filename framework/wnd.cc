@@ -38,5 +38,7 @@ void CWnd::SetWindowTextUtf8(const std::string& text, int maxUnits) {
 CMenu* CWnd::GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
 
 LRESULT CWnd::Default() {
-  return ::DefWindowProcA(m_hWnd, m_currentMessage.message, m_currentMessage.wParam, m_currentMessage.lParam);
+  // The message's parameters are in the window's own character set.
+  auto defaultProcedure = ::IsWindowUnicode(m_hWnd) ? ::DefWindowProcW : ::DefWindowProcA;
+  return defaultProcedure(m_hWnd, m_currentMessage.message, m_currentMessage.wParam, m_currentMessage.lParam);
 }
