@@ -1,7 +1,11 @@
 #!/bin/bash
 # Times `quorvel-pack build` against `tar -cf` and `cat` of the same files on
 # three generated trees, with a warm page cache, and prints the median times,
-# the packer's ratios to tar and cat, and its peak memory.
+# the packer's ratios to tar and cat, and its peak memory. Then times the
+# reading verbs on the small tree's package: `extract` into a new folder
+# against `tar -xf` of a tar of the same files, `verify` and `list` against
+# `wc -l` of the package, and prints each verb's peak memory on a package of
+# 300 MB.
 #
 # usage: bench/run.sh [--tiny] [--rounds N] [--pack PATH] [--wine [--exe PATH]] [--trees DIR]
 #   --tiny     small trees and two rounds: checks that the benchmark runs
@@ -133,4 +137,68 @@ if [ "$wine" = 0 ] && [ "$tiny" = 0 ]; then
     { if ($5 > $6) over = over " " $1 }
     END { printf "target peak memory <= largest file + 8 MiB: %s\n", over == "" ? "met on every tree" : "MISSED on" over }
   ' "$work/summary"
+fi
+
+# The reading verbs, on the small tree's package, alternating with tar -xf
+# and wc -l as above.
+pkgdir=$work/pkg
+mkdir -p "$pkgdir"
+if [ "$wine" = 1 ]; then
+  (cd "$pkgdir" && wine "$exe" build "$(winepath -w "$trees/small/item.def")" >/dev/null)
+  verb() { echo "wine '$exe' $1 '$(winepath -w "$2")' ${3:+'$(winepath -w "$3")'} >/dev/null"; }
+else
+  (cd "$pkgdir" && "$pack" build "$trees/small/item.def" >/dev/null)
+  verb() { echo "'$pack' $1 '$2' ${3:+'$3'} >/dev/null"; }
+fi
+package=$(ls "$pkgdir"/*.dat)
+tar -cf "$work/small.tar" -C "$trees" small
+printf '\n%-8s %9s %9s %9s %8s\n' verb MiB verb_s ref_s verb/ref
+: >"$work/reading"
+for pair in "extract|tar -xf '$work/small.tar' -C '$out/tar'" "verify|wc -l '$package' >/dev/null" "list|wc -l '$package' >/dev/null"; do
+  name=${pair%%|*} ref_cmd=${pair#*|}
+  if [ "$name" = extract ]; then verb_cmd=$(verb extract "$package" "$out/x"); else verb_cmd=$(verb "$name" "$package"); fi
+  prepare="rm -rf '$out/x' '$out/tar'; mkdir '$out/tar'"
+  bash -c "$prepare; $verb_cmd && $ref_cmd"
+  : >"$work/times"
+  for ((round = 0; round < rounds; ++round)); do
+    hyperfine --runs 1 --shell=bash --style=none --prepare "$prepare" \
+      --export-csv "$work/round.csv" "$verb_cmd" "$ref_cmd" >/dev/null 2>&1
+    tail -n +2 "$work/round.csv" | awk -F, '{ print NR, $2 }' >>"$work/times"
+  done
+  verb_s=$(awk '$1 == 1 { print $2 }' "$work/times" | median)
+  ref_s=$(awk '$1 == 2 { print $2 }' "$work/times" | median)
+  awk -v n="$name" -v b="$(stat -c %s "$package")" -v v="$verb_s" -v r="$ref_s" \
+    'BEGIN { printf "%-8s %9.1f %9.4f %9.4f %8.2f\n", n, b / 1048576, v, r, v / r }'
+  echo "$name $verb_s $ref_s" >>"$work/reading"
+done
+
+# Peak memory of each verb on a package of 300 MB (3 MB with --tiny): 300
+# records of 1,000,000 bytes, a folder each.
+records=$([ "$tiny" = 1 ] && echo 3 || echo 300)
+{
+  printf 'msg\nbig.def\n.\nsd\n'
+  for ((i = 0; i < records; ++i)); do printf 'd%d\\\nf%d\n1000000\n' "$i" "$i"; head -c 1000000 /dev/zero; done
+} >"$work/big.dat"
+peaks=""
+for name in list verify extract; do
+  rm -rf "$out/big"
+  if [ "$name" = extract ]; then cmd=$(verb extract "$work/big.dat" "$out/big"); else cmd=$(verb "$name" "$work/big.dat"); fi
+  if [ "$wine" = 1 ]; then
+    peaks="$peaks $name -"
+  else
+    kib=$(/usr/bin/time -f %M bash -c "exec $cmd" 2>&1 >/dev/null | tail -1)
+    peaks="$peaks $name $(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')"
+  fi
+done
+rm -rf "$out/big"
+echo "peak MiB on a $(awk -v b="$(stat -c %s "$work/big.dat")" 'BEGIN { printf "%.0f", b / 1e6 }') MB package:$peaks"
+
+if [ "$wine" = 0 ] && [ "$tiny" = 0 ]; then
+  awk -v peaks="$peaks" '
+    function verdict(ok) { return ok ? "met" : "MISSED" }
+    $1 == "extract" { printf "target extract <= 1.0 x tar -xf: %.2f, %s\n", $2 / $3, verdict($2 <= $3) }
+    $1 == "verify" || $1 == "list" { printf "target %s <= 1.5 x wc -l: %.2f, %s\n", $1, $2 / $3, verdict($2 <= 1.5 * $3) }
+    END { n = split(peaks, p, " "); over = ""; for (i = 2; i <= n; i += 2) if (p[i] + 0 >= 16) over = over " " p[i - 1]
+          printf "target peak memory < 16 MiB for every verb: %s\n", over == "" ? "met" : "MISSED by" over }
+  ' "$work/reading"
 fi

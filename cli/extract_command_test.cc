@@ -121,8 +121,9 @@ TEST(ExtractCommand, UnsafePathsAreRefusedBeforeAnythingIsWritten) {
     VerbOutput result = RunVerb(RunExtract, {tree.Path("bad.dat"), tree.Path("target")});
     EXPECT_EQ(kExitFailed, result.exitCode) << c.folderLine << " / " << c.name;
     EXPECT_EQ("", result.out);
-    const std::string recordText = tree.Path("bad.dat") + ": record 2 (";
+    const std::string recordText = tree.Path("bad.dat") + ": fault at byte ";
     EXPECT_NE(std::string::npos, result.err.find(recordText)) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find(": record 2 (")) << result.err;
     EXPECT_NE(std::string::npos, result.err.find(c.reason))
         << c.folderLine << " / " << c.name << ": " << result.err;
     EXPECT_NE(std::string::npos, result.err.find(": nothing extracted\n")) << result.err;
@@ -136,10 +137,10 @@ TEST(ExtractCommand, DamagedOrForeignPackageWritesNothing) {
   struct Case {
     std::string bytes, message;
   } cases[] = {
-      {good + ".\nsecond.txt\n9\nshort", "damaged at byte " + std::to_string(good.size() + 15)},
-      {good + ".\nsecond.txt\nnine\n", "damaged at byte " + std::to_string(good.size() + 13)},
-      {"msg\nno end", "damaged at byte 4"},
-      {"MSG\na\nb\nsd\n" + RecordBytes(".", "first.txt", "one"), "not a package"},
+      {good + ".\nsecond.txt\n9\nshort", "fault at byte " + std::to_string(good.size() + 15)},
+      {good + ".\nsecond.txt\nnine\n", "fault at byte " + std::to_string(good.size() + 13)},
+      {"msg\nno end", "fault at byte 4"},
+      {"MSG\na\nb\nsd\n" + RecordBytes(".", "first.txt", "one"), "fault at byte 0: header line 1 is \"MSG\", not \"msg\": not a package"},
   };
   TestTree tree;
   for (const Case& c : cases) {
@@ -227,7 +228,9 @@ TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
 
   VerbOutput noDat = RunVerb(RunExtract, {"pike.pkg"});
   EXPECT_EQ(kExitFailed, noDat.exitCode);
-  EXPECT_EQ(0u, noDat.err.find("quorvel-pack: pike.pkg does not end in \".dat\"")) << noDat.err;
+  EXPECT_EQ(0u, noDat.err.find("quorvel-pack: pike.pkg does not end in \".dat\": name the folder to extract into\n"
+                              "usage: quorvel-pack extract"))
+      << noDat.err;
   EXPECT_FALSE(fs::exists(tree.root() / "pike"));
 
   const std::vector<std::vector<std::string>> usageErrors = {
@@ -235,11 +238,11 @@ TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
   for (const auto& args : usageErrors) {
     VerbOutput usage = RunVerb(RunExtract, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ("usage: quorvel-pack extract [--force] PACKAGE [DIR]\n", usage.err);
+    EXPECT_EQ("usage: quorvel-pack extract [--force] [--code-page N] PACKAGE [DIR]\n", usage.err);
   }
   VerbOutput help = RunVerb(RunExtract, {"--help"});
   EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack extract [--force] PACKAGE [DIR]\n"));
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack extract [--force] [--code-page N] PACKAGE [DIR]\n"));
 }
 
 }  // namespace

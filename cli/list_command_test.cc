@@ -44,30 +44,32 @@ TEST(ListCommand, DamagedPackageListsWhatCameBeforeAndNamesTheOffset) {
   EXPECT_EQ("file name: fish.def\ncontent path: fish/Pike\nfish.def\t4\n", result.out);
   const std::string dataOffset = std::to_string(good.size() + std::string(".\nscales.bin\n10\n").size());
   EXPECT_EQ(
-      0u, result.err.find("quorvel-pack: " + tree.Path("cut.dat") + ": damaged at byte " + dataOffset + ": "))
+      0u, result.err.find("quorvel-pack: " + tree.Path("cut.dat") + ": fault at byte " + dataOffset + ": record 2 (scales.bin): data block"))
       << result.err;
 }
 
-TEST(ListCommand, ForeignHeaderIsAWarningAndUsageErrorsFail) {
+TEST(ListCommand, ForeignHeaderUnreadableFileAndUsageErrorsFail) {
   TestTree tree;
   tree.AddFile("odd.dat", "MSG\na\nb\nSD\n" + RecordBytes(".", "x.txt", "xyz"));
   VerbOutput odd = RunVerb(RunList, {tree.Path("odd.dat")});
-  EXPECT_EQ(kExitWarnings, odd.exitCode);
-  EXPECT_NE(std::string::npos, odd.out.find("x.txt\t3\n"));
-  EXPECT_NE(std::string::npos, odd.err.find(tree.Path("odd.dat") + ": header lines 1 and 4")) << odd.err;
+  EXPECT_EQ(kExitFailed, odd.exitCode);
+  EXPECT_EQ("", odd.out);
+  EXPECT_EQ("quorvel-pack: " + tree.Path("odd.dat") +
+                ": fault at byte 0: header line 1 is \"MSG\", not \"msg\": not a package\n",
+            odd.err);
 
   VerbOutput missing = RunVerb(RunList, {tree.Path("none.dat")});
   EXPECT_EQ(kExitFailed, missing.exitCode);
   EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read " + tree.Path("none.dat") + ": ")) << missing.err;
 
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"--all"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"--all"}, {"--code-page"}, {"--code-page", "0", "a.dat"}, {"--code-page", "12x", "a.dat"}}) {
     VerbOutput usage = RunVerb(RunList, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ("usage: quorvel-pack list PACKAGE\n", usage.err);
+    EXPECT_EQ("usage: quorvel-pack list [--code-page N] PACKAGE\n", usage.err);
   }
   VerbOutput help = RunVerb(RunList, {"--help"});
   EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack list PACKAGE\n"));
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack list [--code-page N] PACKAGE\n"));
 }
 
 }  // namespace

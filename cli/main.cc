@@ -11,9 +11,9 @@ namespace {
 
 const char kUsage[] =
     "usage: quorvel-pack build SOURCE_PATH\n"
-    "       quorvel-pack list PACKAGE\n"
-    "       quorvel-pack verify PACKAGE\n"
-    "       quorvel-pack extract [--force] PACKAGE [DIR]\n"
+    "       quorvel-pack list [--code-page N] PACKAGE\n"
+    "       quorvel-pack verify [--code-page N] PACKAGE\n"
+    "       quorvel-pack extract [--force] [--code-page N] PACKAGE [DIR]\n"
     "       quorvel-pack VERB --help | --version\n"
     "       quorvel-pack --help | --version\n";
 

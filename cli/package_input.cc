@@ -1,57 +1,75 @@
 #include "cli/package_input.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "cli/commands.h"
+#include "package/entry_name.h"
 
 namespace cli {
 
-bool ReadPackageFile(const std::string& path, std::string* bytes, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    *error = std::strerror(errno);
-    return false;
+namespace {
+
+// A code page number: decimal digits, not zero.
+bool ParseCodePage(const char* text, unsigned* number) {
+  unsigned long value = 0;
+  if (*text == '\0' || *text == '0') return false;
+  for (; *text; ++text) {
+    if (*text < '0' || *text > '9' || value > 65535) return false;
+    value = value * 10 + static_cast<unsigned long>(*text - '0');
   }
-  bytes->clear();
-  char chunk[1 << 16];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, n);
-  bool failed = std::ferror(file) != 0;
-  if (failed) *error = std::strerror(errno);
-  std::fclose(file);
-  return !failed;
+  if (value > 65535) return false;
+  *number = static_cast<unsigned>(value);
+  return true;
+}
+
+}  // namespace
+
+bool ParsePackageArguments(int argc, char** argv, bool takesForce, size_t minPositional, size_t maxPositional,
+                           PackageArguments* arguments) {
+  for (int i = 0; i < argc; ++i) {
+    if (takesForce && std::strcmp(argv[i], "--force") == 0) {
+      arguments->force = true;
+    } else if (std::strcmp(argv[i], "--code-page") == 0) {
+      if (i + 1 == argc || !ParseCodePage(argv[++i], &arguments->codePage)) return false;
+    } else if (argv[i][0] == '\0' || argv[i][0] == '-') {
+      return false;
+    } else {
+      arguments->positional.push_back(argv[i]);
+    }
+  }
+  return arguments->positional.size() >= minPositional && arguments->positional.size() <= maxPositional;
 }
 
 bool StartSinglePackageVerb(int argc, char** argv, const VerbText& text, std::FILE* out, std::FILE* err,
-                            std::string* path, std::string* bytes, int* exitCode) {
+                            PackageInput* input, int* exitCode) {
   if (AnswerHelp(argc, argv, text, out)) {
     *exitCode = kExitOk;
     return false;
   }
   *exitCode = kExitFailed;
-  if (argc != 1 || argv[0][0] == '\0' || argv[0][0] == '-') {
+  PackageArguments arguments;
+  if (!ParsePackageArguments(argc, argv, false, 1, 1, &arguments)) {
     std::fputs(text.usage, err);
     return false;
   }
-  *path = argv[0];
+  input->path = arguments.positional[0];
+  unsigned number = arguments.codePage != 0 ? arguments.codePage : platform::CodePage::DefaultNumber();
   std::string error;
-  if (!ReadPackageFile(*path, bytes, &error)) {
-    std::fprintf(err, "quorvel-pack: cannot read %s: %s\n", path->c_str(), error.c_str());
+  if (!input->codePage.Open(number, &error)) {
+    std::fprintf(err, "quorvel-pack: code page %u: %s\n", number, error.c_str());
     return false;
   }
+  if (!input->source.Open(input->path, &error)) {
+    std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+    return false;
+  }
+  input->reader = std::make_unique<package::PackageReader>(&input->source, &input->codePage);
   return true;
 }
 
-std::string RecordPath(const package::FileRecord& record) {
-  std::string path = record.folderLine == "." ? std::string() : std::string(record.folderLine);
-  return path + std::string(record.name);
-}
-
-std::string DescribeRecord(uint64_t number, const package::FileRecord& record) {
-  return "record " + std::to_string(number) + " (" + RecordPath(record) + ") at byte " +
-         std::to_string(record.offset);
+void PrintFault(const PackageInput& input, std::FILE* err) {
+  const package::ReadFault& fault = input.reader->fault();
+  std::fprintf(err, "quorvel-pack: %s: fault at byte %llu: %s\n", package::DisplayText(input.path).c_str(),
+               static_cast<unsigned long long>(fault.offset), fault.message.c_str());
 }
 
 }  // namespace cli

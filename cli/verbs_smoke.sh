@@ -2,8 +2,11 @@
 # Drives list, verify and extract of the real quorvel-pack (natively, or
 # under wine when RUNNER names it): builds the example outing, checks that
 # list names what extract writes, byte for byte against the source item,
-# that a package with a ".." folder line is refused with nothing written,
-# and that links in the target folder are not followed.
+# that a package with a ".." folder line, duplicate paths or an unusable
+# default folder is refused with nothing written, that links in the target
+# folder are not followed, not even when a folder is swapped for one while
+# extract runs, and (as root, on a small tmpfs) that --force on a full disk
+# leaves the old file as it was.
 # usage: verbs_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
 runner=""
@@ -50,7 +53,7 @@ passed=$((passed + 1))
 good=$'msg\na\n.\nsd\n.\nok.txt\n2\nok'
 printf '%s..\\\nevil.txt\n4\nevil' "$good" >evil.dat
 code=0; run extract evil.dat >/dev/null || code=$?
-[ "$code" = 2 ] && grep -qF "record 2 (..\\evil.txt) at byte ${#good}: refused" "$work/err" || fail "evil.dat: exit $code"
+[ "$code" = 2 ] && grep -qF "fault at byte ${#good}: record 2 (..\\evil.txt): folder line" "$work/err" || fail "evil.dat: exit $code"
 [ ! -e evil ] && [ ! -e evil.txt ] || fail "evil.dat: something was written"
 passed=$((passed + 1))
 
@@ -69,6 +72,48 @@ done
 [ "$(cat linked/outside/secret.txt)" = keep ] && [ ! -e linked/outside/lake.bin ] || fail "a link was followed"
 [ -L linked/target/secret.txt ] || fail "the link secret.txt was removed"
 passed=$((passed + 1))
+
+# Duplicates and case conflicts are refused before anything is written.
+printf '%s.\nOK.txt\n2\nok' "$good" >dup.dat
+code=0; run extract --force dup.dat >/dev/null || code=$?
+[ "$code" = 2 ] && grep -qF "differs only in letter case" "$work/err" && [ ! -e dup ] || fail "dup.dat: exit $code"
+# The default folder must be a plain name, not a link.
+cp dup.dat ...dat
+code=0; run extract ...dat >/dev/null || code=$?
+[ "$code" = 2 ] && grep -q "^usage: quorvel-pack extract" "$work/err" || fail "...dat: exit $code"
+mkdir elsewhere && ln -s elsewhere lnk && printf '%s' "$good" >lnk.dat
+code=0; run extract lnk.dat >/dev/null || code=$?
+[ "$code" = 2 ] && [ -z "$(ls elsewhere)" ] || fail "lnk.dat: exit $code, followed the link"
+passed=$((passed + 1))
+
+# A folder swapped for a link, and back, while extract writes into it.
+mkdir -p race/outside race/target/maps
+{ printf 'msg\na\n.\nsd\n'; for i in $(seq 1 1500); do printf 'maps\\\nf%d\n3\nabc' "$i"; done; } >race/p.dat
+for trial in 1 2 3 4; do
+  ( cd race/target && while [ ! -e ../stop ]; do
+      if mv maps moved 2>/dev/null; then
+        ln -s ../outside maps 2>/dev/null || true; [ ! -L maps ] || rm maps; mv moved maps 2>/dev/null || true
+      fi
+    done ) &
+  swapper=$!
+  (cd race && run extract --force p.dat target >/dev/null) || true
+  touch race/stop; wait "$swapper"; rm -f race/stop
+  [ -z "$(ls race/outside)" ] || fail "swap race, trial $trial: files outside the target: $(ls race/outside | head -3)"
+  rm -rf race/target race/moved; mkdir -p race/target/maps
+done
+passed=$((passed + 1))
+
+# --force on a full disk: the old file stays as it was, nothing is left beside it.
+if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=256k tmpfs full 2>/dev/null; then
+  mkdir full/ok && echo mine >full/ok/last.txt
+  { printf 'msg\na\n.\nsd\nok\\\nlast.txt\n1000000\n'; head -c 1000000 /dev/zero; } >big.dat
+  code=0; run extract --force big.dat full >/dev/null || code=$?
+  result="$code $(cat full/ok/last.txt) $(ls -A full/ok | tr '\n' ' ')"
+  umount full
+  [ "$result" = "2 mine last.txt " ] || fail "full disk: $result"
+  grep -q "not enough space\|No space left\|Disk full" "$work/err" || fail "full disk message"
+  passed=$((passed + 1))
+fi
 
 for verb in list verify extract build; do
   [ "$(run "$verb" --version)" = "quorvel-pack 1.0" ] || fail "$verb --version"

@@ -3,36 +3,41 @@
 
 #include "cli/commands.h"
 #include "cli/package_input.h"
-#include "package/package_verifier.h"
 
 namespace cli {
 
 namespace {
 
 const VerbText kVerifyText = {
-    "usage: quorvel-pack verify PACKAGE\n",
-    "Checks the package's framing: the header lines \"msg\" and \"sd\", size lines\n"
-    "from 1 to 20000000 without sign, blank or leading zero, data blocks inside\n"
-    "the file, folder lines \".\" or ending in a backslash, lines of at most 259\n"
-    "bytes. Prints OK with the file count and byte total, or the first fault\n"
+    "usage: quorvel-pack verify [--code-page N] PACKAGE\n",
+    "Checks the whole package: the header lines \"msg\" and \"sd\", size lines from\n"
+    "1 to 20000000 without sign, blank or leading zero, data blocks inside the\n"
+    "file, folder lines \".\" or ending in a backslash, lines of at most 259\n"
+    "bytes, and every folder and file name: text in code page N (default: the\n"
+    "system's) that extract would create. list and extract apply the same\n"
+    "rules. Prints OK with the file count and byte total, or the first fault\n"
     "with its byte offset.\n"
-    "Exit status: 0 OK, 2 a fault or the file cannot be read.\n"};
+    "Exit status: 0 OK, 2 a fault, unreadable or wrong usage.\n"};
 
 }  // namespace
 
 int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  std::string packagePath, bytes;
+  PackageInput input;
   int exitCode;
-  if (!StartSinglePackageVerb(argc, argv, kVerifyText, out, err, &packagePath, &bytes, &exitCode))
-    return exitCode;
-  package::VerifyResult result = package::VerifyPackage(bytes);
-  if (!result.ok) {
-    std::fprintf(err, "quorvel-pack: %s: fault at byte %llu: %s\n", packagePath.c_str(),
-                 static_cast<unsigned long long>(result.faultOffset), result.fault.c_str());
+  if (!StartSinglePackageVerb(argc, argv, kVerifyText, out, err, &input, &exitCode)) return exitCode;
+  package::PackageReader& reader = *input.reader;
+  package::PackageHeader header;
+  package::PackageRecord record;
+  if (reader.ReadHeader(&header)) {
+    while (reader.Next(&record)) {
+    }
+  }
+  if (reader.failed()) {
+    PrintFault(input, err);
     return kExitFailed;
   }
-  std::fprintf(out, "OK: %llu file%s, %llu bytes\n", static_cast<unsigned long long>(result.fileCount),
-               result.fileCount == 1 ? "" : "s", static_cast<unsigned long long>(result.byteTotal));
+  std::fprintf(out, "OK: %llu file%s, %llu bytes\n", static_cast<unsigned long long>(reader.fileCount()),
+               reader.fileCount() == 1 ? "" : "s", static_cast<unsigned long long>(reader.byteTotal()));
   return kExitOk;
 }
 

@@ -38,7 +38,7 @@ TEST(VerifyCommand, FaultNamesFileOffsetAndReason) {
   EXPECT_EQ("", result.out);
   const std::string sizeOffset = std::to_string(good.size() + std::string(".\nscales.bin\n").size());
   EXPECT_EQ("quorvel-pack: " + tree.Path("zero.dat") + ": fault at byte " + sizeOffset +
-                ": size line \"007\" of \"scales.bin\" is not a size from 1 to 20000000\n",
+                ": record 2 (scales.bin): size line \"007\" is not a size from 1 to 20000000\n",
             result.err);
 }
 
@@ -47,14 +47,14 @@ TEST(VerifyCommand, UnreadableFileAndUsageErrorsFail) {
   VerbOutput missing = RunVerb(RunVerify, {tree.Path("none.dat")});
   EXPECT_EQ(kExitFailed, missing.exitCode);
   EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read " + tree.Path("none.dat") + ": ")) << missing.err;
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"-q"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"-q"}, {"--code-page", "a.dat"}}) {
     VerbOutput usage = RunVerb(RunVerify, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ("usage: quorvel-pack verify PACKAGE\n", usage.err);
+    EXPECT_EQ("usage: quorvel-pack verify [--code-page N] PACKAGE\n", usage.err);
   }
   VerbOutput help = RunVerb(RunVerify, {"--help"});
   EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack verify PACKAGE\n"));
+  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack verify [--code-page N] PACKAGE\n"));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${FUZZ_BUILD:-build/fuzz}
 [ -d "$out/corpus" ] || { echo "coverage: run fuzz/run.sh first; $out/corpus is missing" >&2; exit 2; }
-sources=(package/package_format.cc package/package_verifier.cc package/extract_paths.cc)
+sources=(package/package_reader.cc package/entry_name.cc)
 flags="-O0 -g -fprofile-instr-generate -fcoverage-mapping"
-clang++ -std=c++17 $flags -fsanitize=fuzzer -I. fuzz/package_reader_fuzzer.cc "${sources[@]}" platform/file_system_posix.cc \
+clang++ -std=c++17 $flags -fsanitize=fuzzer -I. fuzz/package_reader_fuzzer.cc "${sources[@]}" platform/code_page_posix.cc platform/input_file_posix.cc \
   -o "$out/coverage_fuzzer"
 LLVM_PROFILE_FILE="$out/coverage.profraw" "$out/coverage_fuzzer" -runs=0 "$out/corpus" "$out/seeds" 2>/dev/null
 llvm-profdata merge -o "$out/coverage.profdata" "$out/coverage.profraw"

@@ -1,61 +1,79 @@
-// libFuzzer target for everything that reads a package: the framing reader,
-// the verifier and the extract path checks. Besides crashes and sanitizer
-// reports it traps when the readers disagree: a package the verifier passes
-// must read whole with the same file count and byte total, and a path the
-// checks accept must be made only of names they accept one by one.
+// libFuzzer target for the package reader, which list, verify and extract
+// all read through. Besides crashes and sanitizer reports it traps when the
+// reader disagrees with itself or its rules: a package must read alike
+// through the smallest buffer and the verbs' 1 MiB one (same records, data,
+// fault and offset), every accepted record must hold only names that pass
+// NameFault, and no shown path may carry a control byte.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "package/entry_name.h"
-#include "package/extract_paths.h"
-#include "package/package_format.h"
-#include "package/package_verifier.h"
+#include "package/package_reader.h"
 
 namespace {
 
-void CheckAcceptedPath(const package::FileRecord& record) {
-  package::ExtractPath path;
-  std::string fault;
-  if (!package::CheckExtractPath(record.folderLine, record.name, &path, &fault)) {
-    if (fault.empty()) __builtin_trap();
-    return;
-  }
-  std::string folderLine;
-  for (const std::string& folder : path.folders) {
+struct Reading {
+  bool ok = false;
+  package::ReadFault fault;
+  uint64_t files = 0, total = 0;
+  std::string trace;  // every record's shown path and data
+};
+
+void CheckAccepted(const package::PackageRecord& record) {
+  for (const std::string& folder : record.folders) {
     if (!package::NameFault(folder).empty()) __builtin_trap();
-    folderLine += folder + "\\";
   }
-  if (!package::NameFault(path.name).empty()) __builtin_trap();
-  if ((folderLine.empty() ? std::string(".") : folderLine) != record.folderLine || path.name != record.name) {
-    __builtin_trap();
+  if (!package::NameFault(record.name).empty()) __builtin_trap();
+  for (char c : record.ShownPath()) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
   }
+  if (record.size == 0 || record.size > package::kMaxFileSize) __builtin_trap();
+}
+
+Reading Read(std::string_view bytes, const platform::CodePage& page, size_t bufferSize) {
+  package::MemorySource source(bytes);
+  package::PackageReader reader(&source, &page, bufferSize);
+  Reading reading;
+  package::PackageHeader header;
+  package::PackageRecord record;
+  if (reader.ReadHeader(&header)) {
+    while (reader.Next(&record)) {
+      CheckAccepted(record);
+      reading.trace += record.ShownPath() + '\n';
+      std::string_view piece;
+      uint64_t got = 0;
+      while (reader.ReadData(&piece)) {
+        reading.trace.append(piece.data(), piece.size());
+        got += piece.size();
+      }
+      if (!reader.failed() && got != record.size) __builtin_trap();
+    }
+  }
+  reading.ok = !reader.failed();
+  reading.fault = reader.fault();
+  reading.files = reader.fileCount();
+  reading.total = reader.byteTotal();
+  if (!reading.ok && (reading.fault.message.empty() || reading.fault.offset > bytes.size())) __builtin_trap();
+  return reading;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static platform::CodePage page = [] {
+    platform::CodePage opened;
+    std::string error;
+    if (!opened.Open(1252, &error)) __builtin_trap();
+    return opened;
+  }();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  package::VerifyResult verified = package::VerifyPackage(bytes);
-
-  package::PackageReader reader(bytes);
-  package::PackageHeader header;
-  uint64_t files = 0, total = 0;
-  if (reader.ReadHeader(&header)) {
-    package::FileRecord record;
-    while (reader.Next(&record)) {
-      if (record.data.size() != record.size || record.data.data() < bytes.data() ||
-          record.data.data() + record.data.size() > bytes.data() + bytes.size()) {
-        __builtin_trap();
-      }
-      CheckAcceptedPath(record);
-      files += 1;
-      total += record.size;
-    }
-  }
-  if (verified.ok && (reader.failed() || files != verified.fileCount || total != verified.byteTotal)) {
+  Reading small = Read(bytes, page, 1);
+  Reading large = Read(bytes, page, 1 << 20);
+  if (small.ok != large.ok || small.files != large.files || small.total != large.total ||
+      small.trace != large.trace || small.fault.offset != large.fault.offset ||
+      small.fault.message != large.fault.message) {
     __builtin_trap();
   }
-  if (!verified.ok && (verified.fault.empty() || verified.faultOffset > size)) __builtin_trap();
   return 0;
 }

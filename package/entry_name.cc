@@ -94,11 +94,16 @@ std::string DisplayText(std::string_view text) {
   while (!text.empty()) {
     size_t length = Utf8SequenceLength(text);
     unsigned char c = static_cast<unsigned char>(text[0]);
-    if (length == 0 || c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-      length = 1;
+    // C1 controls (U+0080 to U+009F) act on some terminals as their escape
+    // sequences do.
+    bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+    if (length == 0 || c < 0x20 || c == 0x7F || c1) {
+      length = c1 ? 2 : 1;
+      for (size_t i = 0; i < length; ++i) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
+        shown += escaped;
+      }
     } else {
       shown.append(text.data(), length);
     }

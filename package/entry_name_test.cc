@@ -38,6 +38,7 @@ TEST(DisplayText, EscapesControlBytesAndBrokenUtf8Only) {
   EXPECT_EQ("\\x7f\\xe9t\\xe9", DisplayText("\x7F\xE9t\xE9"));
   EXPECT_EQ("\\xc0\\xaf \\xed\\xa0\\x80", DisplayText("\xC0\xAF \xED\xA0\x80"));  // overlong, surrogate
   EXPECT_EQ("cut \\xe2\\x82", DisplayText("cut \xE2\x82"));
+  EXPECT_EQ("csi\\xc2\\x9b2J nbsp\xC2\xA0", DisplayText("csi\xC2\x9B" "2J nbsp\xC2\xA0"));  // C1 CSI; U+00A0 stays
 }
 
 }  // namespace

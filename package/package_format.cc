@@ -17,7 +17,7 @@ std::string_view SizeText(uint64_t size, char (&text)[24]) {
 }
 
 std::string_view FolderLineText(std::string_view folderLine) {
-  return folderLine.empty() ? std::string_view(".") : folderLine;
+  return folderLine.empty() ? std::string_view(kRootFolderLine) : folderLine;
 }
 
 char* CopyLine(char* to, std::string_view text) {
@@ -86,8 +86,8 @@ bool PackageWriter::PutLine(std::string_view text) {
 }
 
 bool PackageWriter::WriteHeader(const PackageHeader& header) {
-  return PutLine("msg") && PutLine(header.fileName) &&
-         PutLine(header.contentPath) && PutLine("sd");
+  return PutLine(kFirstHeaderLine) && PutLine(header.fileName) &&
+         PutLine(header.contentPath) && PutLine(kLastHeaderLine);
 }
 
 bool PackageWriter::Fail(std::string error) {
@@ -151,61 +151,6 @@ RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine, st
     return RecordOutcome::kWriteFailed;
   }
   return outcome;
-}
-
-bool PackageReader::Fail(uint64_t offset, std::string message) {
-  failed_ = true;
-  errorOffset_ = offset;
-  error_ = std::move(message);
-  return false;
-}
-
-bool PackageReader::ReadLine(const char* what, std::string_view* line) {
-  size_t end = bytes_.find('\n', position_);
-  if (end == std::string_view::npos) {
-    return Fail(position_, std::string(what) + " has no line feed before the end of the package");
-  }
-  *line = bytes_.substr(position_, end - position_);
-  position_ = end + 1;
-  return true;
-}
-
-bool PackageReader::ReadHeader(PackageHeader* header) {
-  static const char* const kWhat[4] = {"header line 1", "header line 2",
-                                       "header line 3", "header line 4"};
-  for (int i = 0; i < 4; ++i) {
-    if (!ReadLine(kWhat[i], &headerLines_[i])) return false;
-  }
-  header->fileName = std::string(headerLines_[1]);
-  header->contentPath = std::string(headerLines_[2]);
-  return true;
-}
-
-bool PackageReader::Next(FileRecord* record) {
-  if (failed_ || position_ >= bytes_.size()) return false;
-  record->offset = position_;
-  std::string_view sizeLine;
-  if (!ReadLine("folder line", &record->folderLine) ||
-      !ReadLine("name line", &record->name)) {
-    return false;
-  }
-  uint64_t sizeOffset = position_;
-  if (!ReadLine("size line", &sizeLine)) return false;
-  if (sizeLine.empty()) return Fail(sizeOffset, "size line is empty");
-  uint64_t size = 0;
-  for (char c : sizeLine) {
-    if (c < '0' || c > '9') return Fail(sizeOffset, "size line \"" + std::string(sizeLine) + "\" is not a decimal number");
-    if (size > (UINT64_MAX - 9) / 10) return Fail(sizeOffset, "size line \"" + std::string(sizeLine) + "\" is too large");
-    size = size * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (size > bytes_.size() - position_) {
-    return Fail(position_, "data block of " + std::to_string(size) + " bytes runs past the end of the package (" +
-                               std::to_string(bytes_.size() - position_) + " bytes left)");
-  }
-  record->size = size;
-  record->data = bytes_.substr(position_, size);
-  position_ += size;
-  return true;
 }
 
 }  // namespace package

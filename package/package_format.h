@@ -21,20 +21,16 @@ namespace package {
 // The package's own limits, the same on every platform.
 constexpr size_t kMaxLineLength = 259;
 constexpr uint64_t kMaxFileSize = 20000000;
+// Header lines 1 and 4, the folder line of the item folder itself, and the
+// separator that ends every other folder line's components.
+constexpr char kFirstHeaderLine[] = "msg";
+constexpr char kLastHeaderLine[] = "sd";
+constexpr char kRootFolderLine[] = ".";
+constexpr char kFolderLineSeparator = '\\';
 
 struct PackageHeader {
   std::string fileName;     // line 2: the selected file's name
   std::string contentPath;  // line 3
-};
-
-// One packed file as a reader sees it. The views point into the package
-// bytes handed to the reader.
-struct FileRecord {
-  std::string_view folderLine;  // "." or ending in a backslash
-  std::string_view name;
-  uint64_t size = 0;
-  std::string_view data;
-  uint64_t offset = 0;  // where the record's folder line begins
 };
 
 enum class RecordOutcome {
@@ -93,36 +89,6 @@ class PackageWriter {
   size_t reserved_ = 0;  // bytes of the reserved record, not yet in batchUsed_
   bool ok_ = true;
   std::string error_;
-};
-
-// Reads a package held in memory, mirroring the writer: ReadHeader once,
-// then Next until it returns false; failed() then tells a damaged package
-// from its end, and error()/errorOffset() say what and where.
-class PackageReader {
- public:
-  explicit PackageReader(std::string_view bytes) : bytes_(bytes) {}
-
-  bool ReadHeader(PackageHeader* header);
-  // Header lines exactly as stored (line 1 "msg" and line 4 "sd" are not
-  // checked here; the verifier does that).
-  std::string_view headerLine(int index) const { return headerLines_[index]; }
-  bool Next(FileRecord* record);
-
-  bool failed() const { return failed_; }
-  const std::string& error() const { return error_; }
-  uint64_t errorOffset() const { return errorOffset_; }
-  uint64_t position() const { return position_; }
-
- private:
-  bool ReadLine(const char* what, std::string_view* line);
-  bool Fail(uint64_t offset, std::string message);
-
-  std::string_view bytes_;
-  std::string_view headerLines_[4];
-  uint64_t position_ = 0;
-  bool failed_ = false;
-  std::string error_;
-  uint64_t errorOffset_ = 0;
 };
 
 }  // namespace package

@@ -1,9 +1,11 @@
-// Writing an extracted tree below one target folder, one implementation per
+// Writing extracted files below one target folder, one implementation per
 // platform (extract_target_posix.cc, extract_target_win32.cc). Every folder
-// below the target is entered without following a link, so a link planted in
-// the target cannot send a file elsewhere; files are created new unless
-// overwriting was asked for, and a link where a file would go is never
-// written through or removed.
+// and file below the target is created or opened relative to an open handle
+// of its parent, never by a path, and no link is followed: swapping a
+// folder for a link while files are written cannot lead anything outside
+// the target. A file is written under a temporary name beside its final
+// one when it replaces a file, and moved over it only when complete; a
+// file that cannot be written whole leaves nothing behind.
 #ifndef QUORVEL_PLATFORM_EXTRACT_TARGET_H_
 #define QUORVEL_PLATFORM_EXTRACT_TARGET_H_
 
@@ -20,6 +22,16 @@ enum class WriteOutcome {
   kFailed,
 };
 
+// The bytes of one file, in pieces.
+class FileContent {
+ public:
+  virtual ~FileContent() = default;
+  // The next piece; false after the last one, or when the bytes could not
+  // be had (failed()).
+  virtual bool Next(std::string_view* piece) = 0;
+  virtual bool failed() const = 0;
+};
+
 class ExtractTarget {
  public:
   ExtractTarget();
@@ -27,14 +39,18 @@ class ExtractTarget {
   ExtractTarget(const ExtractTarget&) = delete;
   ExtractTarget& operator=(const ExtractTarget&) = delete;
 
-  // Opens `folder`, creating it (not its parents) when it is missing.
-  bool Open(const std::string& folder, std::string* error);
+  // Opens `folder` (UTF-8), creating it (not its parents) when it is
+  // missing. With `refuseLink` a link in its place is refused, not
+  // followed. `error` names the folder.
+  bool Open(const std::string& folder, bool refuseLink, std::string* error);
 
-  // Writes `data` to `folders`/`name` below the target, creating missing
-  // folders. Components must already be checked as plain names. `error`
-  // names the path below the target and says why on kExists and kFailed.
-  WriteOutcome WriteFile(const std::vector<std::string>& folders, const std::string& name,
-                         std::string_view data, bool overwrite, std::string* error);
+  // Writes `content` to `folders`/`name` below the target (UTF-8 names,
+  // already checked as plain names), creating missing folders. An existing
+  // regular file is replaced only with `overwrite`, and never when it is a
+  // link or has other names (hard links). `error` begins with the path
+  // below the target and says what happened on kExists and kFailed.
+  WriteOutcome WriteFile(const std::vector<std::string>& folders, const std::string& name, FileContent* content,
+                         bool overwrite, std::string* error);
 
  private:
   struct Impl;

@@ -1,39 +1,53 @@
-// Win32: Windows has no openat, so every folder on the way and the file are
-// opened by path, and each handle is then asked where it really leads
-// (GetFinalPathNameByHandleA, which resolves links and junctions). Anything
-// that leads elsewhere than the target folder plus the record's path went
-// through a link and stops the write. Attributes alone are not enough: wine
-// shows a POSIX symbolic link as a plain folder or file. An existing file is
-// only ever overwritten in place through such a checked handle, never
-// deleted by name, since deleting a link can remove what it points to.
+// Win32: every folder and file below the target is opened or created with
+// NtCreateFile relative to the open handle of its parent (the native API's
+// counterpart of openat), without following a reparse point. Each folder's
+// handle is also asked where it really lies, since wine shows a POSIX
+// symbolic link as a plain folder; that check is made on the handle the
+// files are then created through, so nothing can be swapped in between. A
+// new file that cannot be written whole is deleted through its own handle;
+// a replaced file is written under a temporary name and renamed over the
+// old one relative to the same parent handle.
 #include <windows.h>
+#include <winternl.h>
+
+#include <cwchar>
 
 #include "platform/extract_target.h"
+#include "platform/wide_text.h"
 
 namespace platform {
 
 namespace {
 
-std::string Win32ErrorText(const char* api, DWORD code) {
-  char text[512] = {0};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                           sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = 0;
-  std::string result = std::string(api) + " failed: ";
-  result += n > 0 ? text : "error";
-  return result + " (error " + std::to_string(code) + ")";
+constexpr NTSTATUS kObjectNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS kNotADirectory = static_cast<NTSTATUS>(0xC0000103);
+constexpr NTSTATUS kFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
+
+bool Succeeded(NTSTATUS status) { return status >= 0; }
+
+std::string NativeErrorText(const char* api, NTSTATUS status) {
+  return Win32ErrorText(api, RtlNtStatusToDosError(status));
 }
 
 class Handle {
  public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~Handle() { Reset(INVALID_HANDLE_VALUE); }
+  Handle(Handle&& other) noexcept : handle_(other.Release()) {}
+  Handle& operator=(Handle&& other) noexcept {
+    Reset(other.Release());
+    return *this;
   }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
+  void Reset(HANDLE handle) {
+    if (valid()) CloseHandle(handle_);
+    handle_ = handle;
+  }
   HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE* out() {
+    Reset(INVALID_HANDLE_VALUE);
+    return &handle_;
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   HANDLE Release() {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -44,179 +58,271 @@ class Handle {
   HANDLE handle_;
 };
 
-// Where an open handle really leads, links resolved; "" when unknown.
-std::string FinalPath(HANDLE handle) {
-  char path[32768];
-  DWORD n = GetFinalPathNameByHandleA(handle, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+// NtCreateFile of `name` relative to the folder `parent`.
+NTSTATUS CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+                        ULONG options, Handle* result) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+  IO_STATUS_BLOCK io;
+  return NtCreateFile(result->out(), access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                      options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
+// Where an open handle really lies, links resolved; "" when unknown.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(32768, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= path.size()) return L"";
+  path.resize(n);
+  if (!path.empty() && path.back() == L'\\') path.pop_back();
+  return path;
 }
 
-HANDLE OpenFolder(const std::string& path) {
-  return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-bool WriteAll(HANDLE file, std::string_view data) {
-  while (!data.empty()) {
-    DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
-    DWORD written = 0;
-    if (!::WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0) return false;
-    data.remove_prefix(written);
-  }
-  return true;
+bool IsReparsePoint(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO info;
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info) &&
+         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-const char kLinkText[] = ": is a link, which extract does not follow";
+bool DeleteByHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO info;
+  info.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
+}
 
-WriteOutcome WriteAndClose(Handle* file, const std::string& relative, std::string_view data,
-                           std::string* error) {
-  if (!WriteAll(file->get(), data)) {
-    *error = relative + ": cannot write: " + Win32ErrorText("WriteFile", GetLastError());
-    return WriteOutcome::kFailed;
+const char kLinkText[] = "a link, which extract does not follow";
+
+// Writes every piece and closes the file; "" or why not.
+std::string WriteContent(Handle* file, FileContent* content) {
+  std::string_view piece;
+  while (content->Next(&piece)) {
+    while (!piece.empty()) {
+      DWORD chunk = piece.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(piece.size());
+      DWORD written = 0;
+      if (!::WriteFile(file->get(), piece.data(), chunk, &written, nullptr) || written == 0) {
+        return "cannot write: " + Win32ErrorText("WriteFile", GetLastError());
+      }
+      piece.remove_prefix(written);
+    }
   }
-  if (!CloseHandle(file->Release())) {
-    *error = relative + ": cannot write: " + Win32ErrorText("CloseHandle", GetLastError());
-    return WriteOutcome::kFailed;
-  }
-  return WriteOutcome::kWritten;
+  if (content->failed()) return "not written: the package could not be read";
+  return "";
 }
 
 }  // namespace
 
 struct ExtractTarget::Impl {
-  std::string root;       // as given, ending with a backslash
-  std::string finalRoot;  // where it leads, without a trailing backslash
+  Handle root;
+  std::wstring rootPath;  // where the root really lies
+  std::vector<std::string> openNames;
+  std::vector<Handle> openFolders;
+  std::vector<std::wstring> openPaths;  // where each really lies
+  unsigned temporaryCount = 0;
 
-  // True when `handle`, opened at root + `relative`, is a plain entry that
-  // lies there and was not reached through a link.
-  bool LiesWhereExpected(HANDLE handle, const std::string& relative) const {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return false;
+  HANDLE Parent() const { return openFolders.empty() ? root.get() : openFolders.back().get(); }
+  const std::wstring& ParentPath() const { return openPaths.empty() ? rootPath : openPaths.back(); }
+
+  static std::string Relative(const std::vector<std::string>& folders, size_t count, const std::string& name) {
+    std::string path;
+    for (size_t i = 0; i < count; ++i) path += folders[i] + "\\";
+    return path + name;
+  }
+
+  // True when `handle`, opened as `name` in the parent, is a plain entry
+  // that lies there, not something reached through a link.
+  bool LiesInParent(HANDLE handle, const std::wstring& name, std::wstring* path) const {
+    if (IsReparsePoint(handle)) return false;
+    *path = FinalPath(handle);
+    return SamePath(*path, ParentPath() + L"\\" + name);
+  }
+
+  bool EnterFolders(const std::vector<std::string>& folders, std::string* error) {
+    size_t keep = 0;
+    while (keep < openNames.size() && keep < folders.size() && openNames[keep] == folders[keep]) ++keep;
+    openNames.resize(keep);
+    openFolders.resize(keep);
+    openPaths.resize(keep);
+    for (size_t i = keep; i < folders.size(); ++i) {
+      const std::string relative = Relative(folders, i + 1, "");
+      std::wstring name;
+      if (!Utf8ToWide(folders[i], &name)) {
+        *error = relative + ": the name is not valid UTF-8";
+        return false;
+      }
+      Handle folder;
+      NTSTATUS status = CreateRelative(Parent(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                       FILE_OPEN_IF, FILE_DIRECTORY_FILE, &folder);
+      if (status == kNotADirectory) {
+        *error = relative + ": is a file, not a folder";
+        return false;
+      }
+      if (!Succeeded(status)) {
+        *error = relative + ": cannot create: " + NativeErrorText("NtCreateFile", status);
+        return false;
+      }
+      std::wstring path;
+      if (!LiesInParent(folder.get(), name, &path)) {
+        *error = relative + ": is " + kLinkText;
+        return false;
+      }
+      openNames.push_back(folders[i]);
+      openFolders.push_back(std::move(folder));
+      openPaths.push_back(std::move(path));
     }
-    return SameIgnoringAsciiCase(FinalPath(handle), finalRoot + "\\" + relative);
+    return true;
+  }
+
+  WriteOutcome Replace(const std::wstring& name, const std::string& relative, FileContent* content,
+                       std::string* error) {
+    Handle file;
+    NTSTATUS status = kObjectNameCollision;
+    for (int attempt = 0; attempt < 100 && status == kObjectNameCollision; ++attempt) {
+      std::wstring temporary = L".quorvel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(temporaryCount++) + L".part";
+      status = CreateRelative(Parent(), temporary, GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                              &file);
+    }
+    if (!Succeeded(status)) {
+      *error = relative + ": cannot create a temporary file beside it: " + NativeErrorText("NtCreateFile", status);
+      return WriteOutcome::kFailed;
+    }
+    std::string why = WriteContent(&file, content);
+    if (why.empty()) {
+      // The rename replaces the name itself, whatever was put there meanwhile.
+      std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+      auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+      rename->ReplaceIfExists = TRUE;
+      rename->RootDirectory = Parent();
+      rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+      std::wmemcpy(rename->FileName, name.data(), name.size());
+      IO_STATUS_BLOCK io;
+      status = NtSetInformationFile(file.get(), &io, rename, static_cast<ULONG>(buffer.size()),
+                                    FileRenameInformation);
+      if (Succeeded(status)) return WriteOutcome::kWritten;
+      why = "cannot replace: " + NativeErrorText("NtSetInformationFile", status);
+    }
+    DeleteByHandle(file.get());
+    *error = relative + ": " + why + "; the old file is left as it was";
+    return WriteOutcome::kFailed;
   }
 };
 
 ExtractTarget::ExtractTarget() : impl_(std::make_unique<Impl>()) {}
 ExtractTarget::~ExtractTarget() = default;
 
-bool ExtractTarget::Open(const std::string& folder, std::string* error) {
-  if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    *error = "cannot create " + folder + ": " + Win32ErrorText("CreateDirectoryA", GetLastError());
+bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string* error) {
+  std::wstring path;
+  if (!Utf8ToWide(folder, &path)) {
+    *error = "cannot open " + folder + ": the path is not valid UTF-8";
     return false;
   }
-  // The target itself is the user's choice and may be reached through a
-  // link; only what lies below it is checked.
-  Handle root(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!root.valid()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText("CreateFileA", GetLastError());
+  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    *error = "cannot create " + folder + ": " + Win32ErrorText("CreateDirectoryW", GetLastError());
+    return false;
+  }
+  impl_->root.Reset(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                                nullptr));
+  if (!impl_->root.valid()) {
+    *error = "cannot open " + folder + ": " + Win32ErrorText("CreateFileW", GetLastError());
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(root.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!GetFileInformationByHandle(impl_->root.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     *error = "cannot open " + folder + ": it is not a folder";
     return false;
   }
-  impl_->finalRoot = FinalPath(root.get());
-  if (impl_->finalRoot.empty()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText("GetFinalPathNameByHandleA", GetLastError());
+  impl_->rootPath = FinalPath(impl_->root.get());
+  if (impl_->rootPath.empty()) {
+    *error = "cannot open " + folder + ": " + Win32ErrorText("GetFinalPathNameByHandleW", GetLastError());
     return false;
   }
-  if (impl_->finalRoot.back() == '\\') impl_->finalRoot.pop_back();
-  impl_->root = folder;
-  if (impl_->root.back() != '\\' && impl_->root.back() != '/') impl_->root += '\\';
+  if (refuseLink) {
+    // The default folder is a plain name in the working directory, named by
+    // the package: it must lie there, not be a link the name leads through.
+    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (IsReparsePoint(impl_->root.get()) || !current.valid() ||
+        !SamePath(impl_->rootPath, FinalPath(current.get()) + L"\\" + path)) {
+      *error = "cannot open " + folder + ": it is " + kLinkText;
+      return false;
+    }
+  }
   return true;
 }
 
 WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, const std::string& name,
-                                      std::string_view data, bool overwrite, std::string* error) {
-  std::string relative;
-  for (const std::string& folder : folders) {
-    relative += folder;
-    std::string path = impl_->root + relative;
-    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-      *error = relative + "\\: cannot create: " + Win32ErrorText("CreateDirectoryA", GetLastError());
-      return WriteOutcome::kFailed;
-    }
-    Handle opened(OpenFolder(path));
-    if (!opened.valid()) {
-      *error = relative + "\\: " + Win32ErrorText("CreateFileA", GetLastError());
-      return WriteOutcome::kFailed;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(opened.get(), &info) &&
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      *error = relative + "\\: is not a folder";
-      return WriteOutcome::kFailed;
-    }
-    if (!impl_->LiesWhereExpected(opened.get(), relative)) {
-      *error = relative + "\\" + kLinkText;
-      return WriteOutcome::kFailed;
-    }
-    relative += "\\";
-  }
-  relative += name;
-  const std::string path = impl_->root + relative;
-  Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.valid()) {
-    DWORD code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-      *error = relative + ": " + Win32ErrorText("CreateFileA", code);
-      return WriteOutcome::kFailed;
-    }
-    if (!overwrite) {
-      *error = relative + ": exists";
-      return WriteOutcome::kExists;
-    }
-    Handle existing(CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!existing.valid()) {
-      *error = relative + ": cannot replace: " + Win32ErrorText("CreateFileA", GetLastError());
-      return WriteOutcome::kFailed;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(existing.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      *error = relative + ": a folder of that name is there";
-      return WriteOutcome::kFailed;
-    }
-    if (!impl_->LiesWhereExpected(existing.get(), relative)) {
-      *error = relative + kLinkText;
-      return WriteOutcome::kFailed;
-    }
-    // A file with other names (hard links) shares its content with them,
-    // which may lie outside the target.
-    if (info.nNumberOfLinks > 1) {
-      *error = relative + ": has other names (hard links), so it is not overwritten";
-      return WriteOutcome::kFailed;
-    }
-    if (!SetEndOfFile(existing.get())) {
-      *error = relative + ": cannot replace: " + Win32ErrorText("SetEndOfFile", GetLastError());
-      return WriteOutcome::kFailed;
-    }
-    return WriteAndClose(&existing, relative, data, error);
-  }
-  if (!impl_->LiesWhereExpected(file.get(), relative)) {
-    *error = relative + kLinkText;
+                                      FileContent* content, bool overwrite, std::string* error) {
+  if (!impl_->EnterFolders(folders, error)) return WriteOutcome::kFailed;
+  const std::string relative = Impl::Relative(folders, folders.size(), name);
+  std::wstring wideName;
+  if (!Utf8ToWide(name, &wideName)) {
+    *error = relative + ": the name is not valid UTF-8";
     return WriteOutcome::kFailed;
   }
-  return WriteAndClose(&file, relative, data, error);
+  Handle file;
+  NTSTATUS status =
+      CreateRelative(impl_->Parent(), wideName, GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &file);
+  if (Succeeded(status)) {
+    std::string why = WriteContent(&file, content);
+    if (why.empty()) return WriteOutcome::kWritten;
+    // The file is new, made by this call: nothing of it may stay.
+    DeleteByHandle(file.get());
+    *error = relative + ": " + why;
+    return WriteOutcome::kFailed;
+  }
+  if (status == kFileIsADirectory) {
+    *error = relative + ": is a folder, not a file";
+    return WriteOutcome::kFailed;
+  }
+  if (status != kObjectNameCollision) {
+    *error = relative + ": cannot create: " + NativeErrorText("NtCreateFile", status);
+    return WriteOutcome::kFailed;
+  }
+  Handle existing;
+  status = CreateRelative(impl_->Parent(), wideName, FILE_READ_ATTRIBUTES, FILE_OPEN, 0, &existing);
+  if (!Succeeded(status)) {
+    *error = relative + ": exists, and cannot be opened: " + NativeErrorText("NtCreateFile", status);
+    return WriteOutcome::kFailed;
+  }
+  FILE_STANDARD_INFO info;
+  if (!GetFileInformationByHandleEx(existing.get(), FileStandardInfo, &info, sizeof info)) {
+    *error = relative + ": exists, and " + Win32ErrorText("GetFileInformationByHandleEx", GetLastError());
+    return WriteOutcome::kFailed;
+  }
+  std::wstring path;
+  bool link = !impl_->LiesInParent(existing.get(), wideName, &path);
+  if (info.Directory && !link) {
+    *error = relative + ": is a folder, not a file";
+    return WriteOutcome::kFailed;
+  }
+  if (!overwrite) {
+    *error = relative + (link ? std::string(": exists, as ") + kLinkText : std::string(": exists"));
+    return WriteOutcome::kExists;
+  }
+  if (link) {
+    *error = relative + ": is " + kLinkText + ", not a file";
+    return WriteOutcome::kFailed;
+  }
+  // Its other names may lie outside the target and share its content.
+  if (info.NumberOfLinks > 1) {
+    *error = relative + ": has other names (hard links), so it is not overwritten";
+    return WriteOutcome::kFailed;
+  }
+  existing.Reset(INVALID_HANDLE_VALUE);
+  return impl_->Replace(wideName, relative, content, error);
 }
 
 }  // namespace platform

@@ -1,0 +1,308 @@
+#include "package/extract_package.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "package/ascii.h"
+#include "package/entry_name.h"
+#include "package/name_case.h"
+#include "package/package_reader.h"
+#include "platform/code_page.h"
+#include "platform/extract_target.h"
+#include "platform/file_system.h"
+
+namespace package {
+
+namespace {
+
+// The plan keeps one 64-bit key per file and per folder met, so its memory
+// grows with the number of paths; past this many the package is refused
+// rather than let extract's memory grow without end (8 MiB of keys).
+constexpr size_t kMaxPlannedPaths = size_t{1} << 20;
+
+// A path's key: a hash of its components with their letter case folded
+// (paths that differ only in case are one file on Windows), the lowest bit
+// telling a folder from a file.
+struct PathHasher {
+  uint64_t hash = 14695981039346656037ull;
+  void Add(std::string_view component) {
+    for (char c : FoldNameCase(component)) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    hash = (hash ^ '/') * 1099511628211ull;
+  }
+  uint64_t Key(bool folder) const { return (hash & ~uint64_t{1}) | (folder ? 1 : 0); }
+};
+
+uint64_t Group(uint64_t key) { return key >> 1; }
+bool IsFolderKey(uint64_t key) { return (key & 1) != 0; }
+
+// Every key of a record, folders first from the top; with `withFolders`
+// false only the file's.
+void RecordKeys(const PackageRecord& record, bool withFolders, std::vector<uint64_t>* keys) {
+  keys->clear();
+  PathHasher hasher;
+  for (const std::string& folder : record.folders) {
+    hasher.Add(folder);
+    if (withFolders) keys->push_back(hasher.Key(true));
+  }
+  hasher.Add(record.name);
+  keys->push_back(hasher.Key(false));
+}
+
+std::string JoinedPath(const PackageRecord& record, size_t folderCount, bool withName) {
+  std::string path;
+  for (size_t i = 0; i < folderCount; ++i) {
+    if (i > 0) path += kFolderLineSeparator;
+    path += record.folders[i];
+  }
+  if (withName) path += (folderCount > 0 ? std::string(1, kFolderLineSeparator) : "") + record.name;
+  return path;
+}
+
+std::string FaultText(const std::string& packagePath, const ReadFault& fault) {
+  return DisplayText(packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
+}
+
+// The bytes of the reader's current record, for the target.
+class RecordContent : public platform::FileContent {
+ public:
+  explicit RecordContent(PackageReader* reader) : reader_(reader) {}
+  bool Next(std::string_view* piece) override { return reader_->ReadData(piece); }
+  bool failed() const override { return reader_->failed(); }
+
+ private:
+  PackageReader* reader_;
+};
+
+class Extraction {
+ public:
+  Extraction(const ExtractRequest& request, const std::function<void(const std::string&)>& leftAlone)
+      : request_(request), leftAlone_(leftAlone) {}
+
+  ExtractResult Run();
+
+ private:
+  bool Plan();
+  bool FindConflict();
+  bool ResolveCandidates(const std::set<uint64_t>& candidates);
+  void Write();
+  ExtractResult& Refuse(std::string error) {
+    result_.outcome = ExtractOutcome::kRefused;
+    result_.error = std::move(error);
+    return result_;
+  }
+  bool RefuseFault() {
+    Refuse(FaultText(request_.packagePath, reader_->fault()));
+    return false;
+  }
+
+  const ExtractRequest& request_;
+  const std::function<void(const std::string&)>& leftAlone_;
+  ExtractResult result_;
+  platform::CodePage codePage_;
+  FileSource source_;
+  std::unique_ptr<PackageReader> reader_;
+  std::vector<uint64_t> keys_;  // sorted after the plan
+  std::vector<bool> written_;   // by the index of a file's key in keys_
+};
+
+bool Extraction::Plan() {
+  PackageHeader header;
+  if (!reader_->ReadHeader(&header)) return RefuseFault();
+  PackageRecord record;
+  std::vector<std::string> lastFolders;
+  std::vector<uint64_t> recordKeys;
+  bool first = true;
+  while (reader_->Next(&record) && reader_->SkipRemainingData()) {
+    // Records of one folder come together: its folders count once.
+    RecordKeys(record, first || record.folders != lastFolders, &recordKeys);
+    if (keys_.size() + recordKeys.size() > kMaxPlannedPaths) {
+      Refuse(DisplayText(request_.packagePath) + ": " + record.Describe() + " at byte " +
+             std::to_string(record.offset) + ": the package holds more than " + std::to_string(kMaxPlannedPaths) +
+             " files and folders, more than extract checks");
+      return false;
+    }
+    keys_.insert(keys_.end(), recordKeys.begin(), recordKeys.end());
+    lastFolders = record.folders;
+    first = false;
+  }
+  if (reader_->failed()) return RefuseFault();
+  result_.fileCount = reader_->fileCount();
+  std::sort(keys_.begin(), keys_.end());
+  if (FindConflict()) return false;
+  // Only the files are looked up while writing.
+  keys_.erase(std::remove_if(keys_.begin(), keys_.end(), IsFolderKey), keys_.end());
+  keys_.shrink_to_fit();
+  written_.assign(keys_.size(), false);
+  return true;
+}
+
+// True, with the refusal made, when two records share a path, differ only
+// in letter case, or one needs a folder where another is a file. Equal key
+// groups only point at candidates; a scan compares their real names.
+bool Extraction::FindConflict() {
+  std::set<uint64_t> candidates;
+  for (size_t i = 0; i < keys_.size();) {
+    size_t end = i, files = 0;
+    for (; end < keys_.size() && Group(keys_[end]) == Group(keys_[i]); ++end) files += IsFolderKey(keys_[end]) ? 0 : 1;
+    if (files >= 2 || (files == 1 && end - i > 1)) candidates.insert(Group(keys_[i]));
+    i = end;
+    // Each scan compares a bounded number of groups.
+    if (candidates.size() == 4096 || (i == keys_.size() && !candidates.empty())) {
+      if (ResolveCandidates(candidates)) return true;
+      candidates.clear();
+    }
+  }
+  return false;
+}
+
+// One path met in the scan: the first folder and every file of a group.
+struct SeenPath {
+  bool folder;
+  std::string path;  // components joined by backslashes, UTF-8
+  std::string shown;
+  uint64_t number;
+};
+
+bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
+  if (!reader_->Rewind()) return RefuseFault(), true;
+  PackageHeader header;
+  if (!reader_->ReadHeader(&header)) return RefuseFault(), true;
+  std::map<uint64_t, std::vector<SeenPath>> seen;
+  PackageRecord record;
+  std::vector<uint64_t> recordKeys;
+  while (reader_->Next(&record) && reader_->SkipRemainingData()) {
+    RecordKeys(record, true, &recordKeys);
+    for (size_t i = 0; i < recordKeys.size(); ++i) {
+      auto candidate = candidates.find(Group(recordKeys[i]));
+      if (candidate == candidates.end()) continue;
+      bool folder = IsFolderKey(recordKeys[i]);
+      SeenPath path{folder, JoinedPath(record, folder ? i + 1 : record.folders.size(), !folder), "",
+                    record.number};
+      std::vector<SeenPath>& earlier = seen[*candidate];
+      for (const SeenPath& other : earlier) {
+        if ((folder && other.folder) || !SameNameIgnoringCase(path.path, other.path)) continue;
+        std::string why;
+        if (!folder && !other.folder) {
+          why = path.path == other.path ? "repeats the path of " : "differs only in letter case from ";
+          why += "record " + std::to_string(other.number) + " (" + other.shown + ")";
+        } else if (folder) {
+          why = "needs a folder \"" + DisplayText(path.path) + "\" where record " + std::to_string(other.number) +
+                " (" + other.shown + ") is a file";
+        } else {
+          why = "is a file where record " + std::to_string(other.number) + " (" + other.shown +
+                ") needs a folder of that name";
+        }
+        Refuse(DisplayText(request_.packagePath) + ": fault at byte " + std::to_string(record.offset) + ": " +
+               record.Describe() + " " + why);
+        return true;
+      }
+      bool folderKnown = folder && std::any_of(earlier.begin(), earlier.end(), [&](const SeenPath& other) {
+                           return other.folder && SameNameIgnoringCase(other.path, path.path);
+                         });
+      if (folderKnown) continue;
+      path.shown = record.ShownPath();
+      earlier.push_back(std::move(path));
+    }
+  }
+  if (reader_->failed()) return RefuseFault(), true;
+  return false;
+}
+
+void Extraction::Write() {
+  platform::ExtractTarget target;
+  std::string error;
+  if (!target.Open(result_.targetFolder, request_.targetFolder.empty(), &error)) {
+    result_.outcome = ExtractOutcome::kFailed;
+    result_.error = DisplayText(error);
+    return;
+  }
+  const std::string prefix = DisplayText(result_.targetFolder) + platform::kPathSeparator;
+  auto stop = [&](std::string why) {
+    result_.outcome = ExtractOutcome::kFailed;
+    result_.error = std::move(why);
+  };
+  PackageHeader header;
+  PackageRecord record;
+  std::vector<uint64_t> recordKeys;
+  bool someLeftAlone = false;
+  if (!reader_->Rewind() || !reader_->ReadHeader(&header)) {
+    return stop(FaultText(request_.packagePath, reader_->fault()));
+  }
+  while (reader_->Next(&record)) {
+    // The package is read again: it must still be the one that was checked.
+    RecordKeys(record, false, &recordKeys);
+    auto at = std::lower_bound(keys_.begin(), keys_.end(), recordKeys.back());
+    size_t index = static_cast<size_t>(at - keys_.begin());
+    if (at == keys_.end() || *at != recordKeys.back() || written_[index]) {
+      return stop(DisplayText(request_.packagePath) + ": " + record.Describe() + " at byte " +
+                  std::to_string(record.offset) + " was not in the package when it was checked: it changed");
+    }
+    written_[index] = true;
+    RecordContent content(reader_.get());
+    switch (target.WriteFile(record.folders, record.name, &content, request_.overwrite, &error)) {
+      case platform::WriteOutcome::kWritten:
+        result_.filesWritten += 1;
+        result_.bytesWritten += record.size;
+        break;
+      case platform::WriteOutcome::kExists:
+        someLeftAlone = true;
+        leftAlone_(prefix + DisplayText(error));
+        break;
+      case platform::WriteOutcome::kFailed:
+        if (reader_->failed()) break;
+        return stop(prefix + DisplayText(error));
+    }
+    if (reader_->failed()) break;
+  }
+  if (reader_->failed()) return stop(FaultText(request_.packagePath, reader_->fault()) + " (the package changed)");
+  if (reader_->fileCount() != result_.fileCount) {
+    return stop(DisplayText(request_.packagePath) + ": ends after " + std::to_string(reader_->fileCount()) +
+                " of the " + std::to_string(result_.fileCount) + " records it held when it was checked: it changed");
+  }
+  result_.outcome = someLeftAlone ? ExtractOutcome::kSomeLeftAlone : ExtractOutcome::kComplete;
+}
+
+ExtractResult Extraction::Run() {
+  std::string error;
+  result_.targetFolder = request_.targetFolder;
+  if (result_.targetFolder.empty() && !DefaultTargetFolder(request_.packagePath, &result_.targetFolder, &error)) {
+    result_.outcome = ExtractOutcome::kNoFolder;
+    result_.error = error;
+    return result_;
+  }
+  unsigned number = request_.codePage != 0 ? request_.codePage : platform::CodePage::DefaultNumber();
+  if (!codePage_.Open(number, &error)) return Refuse("code page " + std::to_string(number) + ": " + error);
+  if (!source_.Open(request_.packagePath, &error)) return Refuse(error);
+  reader_ = std::make_unique<PackageReader>(&source_, &codePage_);
+  if (Plan()) Write();
+  return result_;
+}
+
+}  // namespace
+
+bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, std::string* fault) {
+  size_t slash = packagePath.find_last_of(std::string("/") + platform::kPathSeparator);
+  std::string name = slash == std::string::npos ? packagePath : packagePath.substr(slash + 1);
+  const std::string shown = DisplayText(packagePath);
+  if (name.size() < 4 || !EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dat")) {
+    *fault = shown + " does not end in \".dat\": name the folder to extract into";
+    return false;
+  }
+  name.resize(name.size() - 4);
+  std::string why = NameFault(name);
+  if (!why.empty()) {
+    *fault = shown + ": its name without \".dat\" holds " + why + ", so it cannot be the folder to extract into: name one";
+    return false;
+  }
+  *folder = name;
+  return true;
+}
+
+ExtractResult ExtractPackage(const ExtractRequest& request, const std::function<void(const std::string&)>& leftAlone) {
+  return Extraction(request, leftAlone).Run();
+}
+
+}  // namespace package

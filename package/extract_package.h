@@ -1,0 +1,57 @@
+// The extract command: a package file becomes the files it holds, below a
+// target folder. It mirrors BuildPackage, and like it checks everything
+// before it writes anything: a first pass reads the whole package through
+// the reader, which refuses any record that breaks the format's rules or
+// names an unsafe path, and plans every path, refusing duplicates, paths
+// that differ only in letter case and a file where another record needs a
+// folder; only then does a second pass write.
+#ifndef QUORVEL_PACKAGE_EXTRACT_PACKAGE_H_
+#define QUORVEL_PACKAGE_EXTRACT_PACKAGE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace package {
+
+struct ExtractRequest {
+  std::string packagePath;
+  // Empty for the default: the package's name without ".dat", in the
+  // working directory.
+  std::string targetFolder;
+  bool overwrite = false;
+  unsigned codePage = 0;  // the package's code page; 0 for the default
+};
+
+enum class ExtractOutcome {
+  kComplete,       // every file written
+  kSomeLeftAlone,  // written, but files that exist were left alone
+  kNoFolder,       // no target folder was named and the default cannot be used
+  kRefused,        // the package is damaged or unsafe: nothing written
+  kFailed,         // writing failed or the package changed meanwhile
+};
+
+struct ExtractResult {
+  ExtractOutcome outcome = ExtractOutcome::kRefused;
+  std::string targetFolder;  // the folder written into
+  uint64_t fileCount = 0;    // records in the package
+  uint64_t filesWritten = 0;
+  uint64_t bytesWritten = 0;
+  // For kNoFolder, kRefused and kFailed: what happened, naming the package,
+  // folder or file it is about.
+  std::string error;
+};
+
+// The default target folder of `packagePath`: its file name without ".dat".
+// False with `fault` when the name does not end in ".dat" or what is left
+// would not be a plain folder name.
+[[nodiscard]] bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, std::string* fault);
+
+// Extracts the package. Each file that exists and is left alone is told to
+// `leftAlone` as "path below the target: exists", as it is met.
+[[nodiscard]] ExtractResult ExtractPackage(const ExtractRequest& request,
+                                           const std::function<void(const std::string&)>& leftAlone);
+
+}  // namespace package
+
+#endif  // QUORVEL_PACKAGE_EXTRACT_PACKAGE_H_

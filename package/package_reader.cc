@@ -1,0 +1,337 @@
+#include "package/package_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "package/entry_name.h"
+
+namespace package {
+
+namespace {
+
+std::string Quoted(const std::string& shown) { return "\"" + shown + "\""; }
+
+bool IsDriveLetterStart(std::string_view text) {
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+// Why a folder or name line, as UTF-8, would lead away from the item
+// folder as a whole; "" when it does not.
+std::string PathFault(std::string_view text) {
+  if (IsDriveLetterStart(text)) return "begins with a drive letter";
+  if (!text.empty() && (text[0] == '\\' || text[0] == '/')) return "is an absolute path";
+  return "";
+}
+
+// Decimal digits only, no sign, blank or leading zero, 1 to kMaxFileSize.
+bool ParseSize(std::string_view line, uint64_t* size) {
+  if (line.empty() || line[0] == '0' || line.size() > 8) return false;
+  uint64_t value = 0;
+  for (char c : line) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *size = value;
+  return value <= kMaxFileSize;
+}
+
+}  // namespace
+
+bool MemorySource::Read(char* buffer, size_t capacity, size_t* count, std::string*) {
+  *count = std::min(capacity, bytes_.size() - position_);
+  std::memcpy(buffer, bytes_.data() + position_, *count);
+  position_ += *count;
+  return true;
+}
+
+bool MemorySource::Rewind(std::string*) {
+  position_ = 0;
+  return true;
+}
+
+bool FileSource::Open(const std::string& path, std::string* error) {
+  if (file_.Open(path, error)) return true;
+  *error = "cannot read " + DisplayText(path) + ": " + *error;
+  return false;
+}
+
+bool FileSource::Read(char* buffer, size_t capacity, size_t* count, std::string* error) {
+  return file_.Read(buffer, capacity, count, error);
+}
+
+bool FileSource::Rewind(std::string* error) { return file_.Rewind(error); }
+
+std::string PackageRecord::ShownPath() const {
+  std::string path;
+  for (const std::string& folder : folders) {
+    path += folder;
+    path += kFolderLineSeparator;
+  }
+  path += name;
+  // Most names are plain printable ASCII, which shows as it is.
+  bool plain = std::all_of(path.begin(), path.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  return plain ? path : DisplayText(path);
+}
+
+std::string PackageRecord::Describe() const {
+  return "record " + std::to_string(number) + " (" + ShownPath() + ")";
+}
+
+PackageReader::PackageReader(PackageSource* source, const platform::CodePage* codePage, size_t bufferSize)
+    : source_(source),
+      codePage_(codePage),
+      capacity_(std::max<size_t>(bufferSize, 2 * (kMaxLineLength + 1))) {
+  buffer_.reset(new char[capacity_]);
+  // Every code page a package may use keeps ASCII as it is, but a number
+  // may name one that does not; only then is every name converted.
+  std::string printable, text;
+  for (char c = ' '; c < 0x7F; ++c) printable += c;
+  asciiKept_ = codePage_->ToUtf8(printable, &text) && text == printable;
+}
+
+bool PackageReader::ToText(std::string_view stored, std::string* text) const {
+  if (asciiKept_ && std::all_of(stored.begin(), stored.end(), [](char c) { return (c & 0x80) == 0; })) {
+    text->assign(stored.data(), stored.size());
+    return true;
+  }
+  return codePage_->ToUtf8(stored, text);
+}
+
+std::string PackageReader::DescribeStored(uint64_t number, const std::string& folderLine,
+                                          const std::string& nameLine) const {
+  return "record " + std::to_string(number) + " (" +
+         Shown(folderLine == kRootFolderLine ? nameLine : folderLine + nameLine) + ")";
+}
+
+PackageReader::~PackageReader() = default;
+
+bool PackageReader::Fail(uint64_t offset, std::string message) {
+  failed_ = true;
+  fault_.offset = offset;
+  fault_.message = std::move(message);
+  return false;
+}
+
+std::string PackageReader::Shown(std::string_view stored) const {
+  std::string text;
+  return DisplayText(ToText(stored, &text) ? std::string_view(text) : stored);
+}
+
+bool PackageReader::Fill() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    bufferOffset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == capacity_ || atEnd_) return true;
+  size_t count = 0;
+  std::string error;
+  if (!source_->Read(buffer_.get() + end_, capacity_ - end_, &count, &error)) {
+    return Fail(bufferOffset_ + end_, "cannot read at byte " + std::to_string(bufferOffset_ + end_) + ": " + error);
+  }
+  if (count == 0) atEnd_ = true;
+  end_ += count;
+  return true;
+}
+
+bool PackageReader::Rewind() {
+  std::string error;
+  if (!source_->Rewind(&error)) return Fail(0, "cannot read from the start again: " + error);
+  begin_ = end_ = 0;
+  bufferOffset_ = 0;
+  atEnd_ = false;
+  dataLeft_ = 0;
+  recordNumber_ = fileCount_ = byteTotal_ = 0;
+  failed_ = false;
+  fault_ = ReadFault();
+  return true;
+}
+
+bool PackageReader::ReadLine(uint64_t number, const char* lineName, uint64_t* offset, std::string* line) {
+  // Named only when a fault needs it: "header line 2", "record 3: name line".
+  auto what = [&] {
+    return number == 0 ? std::string(lineName) : "record " + std::to_string(number) + ": " + lineName;
+  };
+  for (;;) {
+    *offset = bufferOffset_ + begin_;
+    size_t available = end_ - begin_;
+    const char* start = buffer_.get() + begin_;
+    const void* feed = std::memchr(start, '\n', std::min(available, kMaxLineLength + 1));
+    if (feed) {
+      size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start);
+      line->assign(start, length);
+      begin_ += length + 1;
+      return true;
+    }
+    if (available > kMaxLineLength) {
+      return Fail(*offset, what() + " is longer than " + std::to_string(kMaxLineLength) + " bytes");
+    }
+    if (atEnd_) return Fail(*offset, what() + " has no line feed before the end of the package");
+    if (!Fill()) return false;
+  }
+}
+
+bool PackageReader::ReadHeader(PackageHeader* header) {
+  const char* const expected[4] = {kFirstHeaderLine, nullptr, nullptr, kLastHeaderLine};
+  std::string lines[4];
+  for (int i = 0; i < 4; ++i) {
+    uint64_t offset;
+    std::string what = "header line " + std::to_string(i + 1);
+    if (!ReadLine(0, what.c_str(), &offset, &lines[i])) return false;
+    if (expected[i] && lines[i] != expected[i]) {
+      return Fail(offset, what + " is " + Quoted(Shown(lines[i])) + ", not " + Quoted(expected[i]) +
+                              ": not a package");
+    }
+  }
+  header->fileName = std::move(lines[1]);
+  header->contentPath = std::move(lines[2]);
+  return true;
+}
+
+bool PackageReader::CheckFolderLine(PackageRecord* record) {
+  const std::string& line = record->folderLine;
+  std::string text;
+  if (!ToText(line, &text)) {
+    return Fail(record->offset, Describe(*record) + ": folder line " + Quoted(Shown(line)) +
+                                    " is not text in code page " + std::to_string(codePage_->number()));
+  }
+  if (line == kRootFolderLine) {
+    record->folders.clear();
+    return true;
+  }
+  auto refuse = [&](const std::string& why) {
+    return Fail(record->offset, Describe(*record) + ": folder line " + Quoted(DisplayText(text)) + " " + why);
+  };
+  std::string why = PathFault(text);
+  if (!why.empty()) return refuse(why);
+  // A 0x5C that is part of a character (code page 932 and its like) reads
+  // as a backslash to a reader of bytes: the build never writes one.
+  if (std::count(line.begin(), line.end(), kFolderLineSeparator) !=
+      std::count(text.begin(), text.end(), kFolderLineSeparator)) {
+    return refuse("holds " + PackageBytesFault(line) + " in code page " + std::to_string(codePage_->number()));
+  }
+  if (text.empty() || text.back() != kFolderLineSeparator) {
+    return refuse("is neither \".\" nor ends in a backslash");
+  }
+  // The record's strings are reused from record to record.
+  size_t count = 0;
+  for (size_t start = 0; start < text.size(); ++count) {
+    size_t end = text.find(kFolderLineSeparator, start);
+    std::string_view component(text.data() + start, end - start);
+    why = NameFault(component);
+    if (!why.empty()) return refuse("holds " + why);
+    if (count == record->folders.size()) record->folders.emplace_back();
+    record->folders[count].assign(component.data(), component.size());
+    start = end + 1;
+  }
+  record->folders.resize(count);
+  return true;
+}
+
+bool PackageReader::CheckName(PackageRecord* record, uint64_t offset) {
+  const std::string& line = record->nameLine;
+  if (!ToText(line, &record->name)) {
+    return Fail(offset, Describe(*record) + ": name line " + Quoted(Shown(line)) + " is not text in code page " +
+                            std::to_string(codePage_->number()));
+  }
+  std::string why = PathFault(record->name);
+  if (why.empty()) {
+    why = NameFault(record->name);
+    if (!why.empty()) why = "holds " + why;
+  }
+  if (why.empty() && !PackageBytesFault(line).empty()) {
+    why = "holds " + PackageBytesFault(line) + " in code page " + std::to_string(codePage_->number());
+  }
+  if (why.empty()) return true;
+  return Fail(offset, Describe(*record) + ": name line " + Quoted(DisplayText(record->name)) + " " + why);
+}
+
+bool PackageReader::CheckSizeLine(PackageRecord* record, const std::string& sizeLine, uint64_t offset) {
+  if (ParseSize(sizeLine, &record->size)) return true;
+  return Fail(offset, Describe(*record) + ": size line " + Quoted(DisplayText(sizeLine)) +
+                          " is not a size from 1 to " + std::to_string(kMaxFileSize));
+}
+
+bool PackageReader::Next(PackageRecord* record) {
+  if (failed_ || !SkipData()) return false;
+  if (begin_ == end_ && !atEnd_ && !Fill()) return false;
+  if (begin_ == end_) return false;
+  record->number = ++recordNumber_;
+  record->name.clear();
+  record->size = 0;
+  uint64_t nameOffset, sizeOffset;
+  if (!ReadLine(record->number, "folder line", &record->offset, &record->folderLine) ||
+      !ReadLine(record->number, "name line", &nameOffset, &record->nameLine) ||
+      !ReadLine(record->number, "size line", &sizeOffset, &sizeLine_)) {
+    return false;
+  }
+  if (!CheckFolderLine(record) || !CheckName(record, nameOffset) ||
+      !CheckSizeLine(record, sizeLine_, sizeOffset)) {
+    return false;
+  }
+  dataLeft_ = record->size;
+  dataStart_ = bufferOffset_ + begin_;
+  // Kept for a message about the data, which the caller's record may not
+  // outlive.
+  dataFolderLine_ = record->folderLine;
+  dataNameLine_ = record->nameLine;
+  fileCount_ += 1;
+  byteTotal_ += record->size;
+  return true;
+}
+
+bool PackageReader::ReadData(std::string_view* piece) {
+  if (failed_ || dataLeft_ == 0) return false;
+  size_t available = end_ - begin_;
+  if (available < dataLeft_) {
+    // A block that fits the buffer is gathered whole, so that it goes on
+    // in one piece.
+    if (dataLeft_ <= capacity_) {
+      while (end_ - begin_ < dataLeft_ && !atEnd_) {
+        if (!Fill()) return false;
+      }
+    } else if (available == 0 && !Fill()) {
+      return false;
+    }
+    available = end_ - begin_;
+    if (available == 0) return DataRunsOut();
+  }
+  size_t count = static_cast<size_t>(std::min<uint64_t>(available, dataLeft_));
+  *piece = std::string_view(buffer_.get() + begin_, count);
+  begin_ += count;
+  dataLeft_ -= count;
+  return true;
+}
+
+bool PackageReader::SkipRemainingData() { return SkipData(); }
+
+bool PackageReader::SkipData() {
+  while (dataLeft_ > 0) {
+    if (failed_) return false;
+    size_t available = end_ - begin_;
+    if (available == 0) {
+      // Nothing of the buffer is needed any more: start it afresh.
+      bufferOffset_ += end_;
+      begin_ = end_ = 0;
+      if (!Fill()) return false;
+      if (end_ == 0) return DataRunsOut();
+      continue;
+    }
+    size_t count = static_cast<size_t>(std::min<uint64_t>(available, dataLeft_));
+    begin_ += count;
+    dataLeft_ -= count;
+  }
+  return !failed_;
+}
+
+bool PackageReader::DataRunsOut() {
+  uint64_t size = bufferOffset_ + begin_ + dataLeft_ - dataStart_;
+  uint64_t left = bufferOffset_ + end_ - dataStart_;
+  return Fail(dataStart_, DescribeStored(recordNumber_, dataFolderLine_, dataNameLine_) + ": data block of " + std::to_string(size) +
+                              " bytes runs past the end of the package (" + std::to_string(left) + " bytes left)");
+}
+
+}  // namespace package

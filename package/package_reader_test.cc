@@ -1,0 +1,240 @@
+#include "package/package_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/test_tree.h"
+
+namespace package {
+namespace {
+
+using testing_support::HeaderBytes;
+using testing_support::RecordBytes;
+
+// The smallest buffer the reader takes, which makes it refill inside lines
+// and data blocks, and the buffer the verbs use.
+const size_t kBufferSizes[] = {1, 1 << 20};
+
+platform::CodePage OpenCodePage(unsigned number) {
+  platform::CodePage page;
+  std::string error;
+  EXPECT_TRUE(page.Open(number, &error)) << error;
+  return page;
+}
+
+// Everything a reader makes of `bytes`.
+struct ReadOutcome {
+  bool ok = false;
+  ReadFault fault;
+  std::vector<std::string> paths;  // as ShownPath gives them
+  std::string data;                // every record's data, in order
+  size_t pieces = 0;
+  uint64_t files = 0, total = 0;
+};
+
+ReadOutcome ReadWhole(const std::string& bytes, size_t bufferSize, unsigned codePage = 1252) {
+  platform::CodePage page = OpenCodePage(codePage);
+  MemorySource source(bytes);
+  PackageReader reader(&source, &page, bufferSize);
+  ReadOutcome outcome;
+  PackageHeader header;
+  PackageRecord record;
+  if (reader.ReadHeader(&header)) {
+    while (reader.Next(&record)) {
+      outcome.paths.push_back(record.ShownPath());
+      std::string_view piece;
+      while (reader.ReadData(&piece)) {
+        outcome.data.append(piece.data(), piece.size());
+        outcome.pieces += 1;
+      }
+    }
+  }
+  outcome.ok = !reader.failed();
+  outcome.fault = reader.fault();
+  outcome.files = reader.fileCount();
+  outcome.total = reader.byteTotal();
+  return outcome;
+}
+
+TEST(PackageReader, ReadsRecordsWithTheirNamesAndData) {
+  const std::string withNewlines("a\nb\0\r\n", 6);
+  const std::string big(3 << 20, 'z');
+  const std::string bytes = HeaderBytes("outing.def", "outings/Lake Trip") + RecordBytes(".", "a b%s", withNewlines) +
+                            RecordBytes("maps\\deep\\", "c.dat", "cd") + RecordBytes("x\\", "big.bin", big) +
+                            RecordBytes(".", "\xE9t\xE9.txt", "1252");
+  for (size_t bufferSize : kBufferSizes) {
+    ReadOutcome outcome = ReadWhole(bytes, bufferSize);
+    ASSERT_TRUE(outcome.ok) << outcome.fault.message;
+    const std::vector<std::string> paths = {"a b%s", "maps\\deep\\c.dat", "x\\big.bin", "\xC3\xA9t\xC3\xA9.txt"};
+    EXPECT_EQ(paths, outcome.paths);
+    EXPECT_EQ(withNewlines + "cd" + big + "1252", outcome.data);
+    EXPECT_EQ(4u, outcome.files);
+    EXPECT_EQ(outcome.data.size(), outcome.total);
+  }
+}
+
+TEST(PackageReader, RecordThatFitsTheBufferComesInOnePiece) {
+  // Records of every size up to the buffer, so that each starts at another
+  // place in it and many straddle a refill.
+  const size_t bufferSize = 4096;
+  std::string bytes = HeaderBytes("f", ".");
+  size_t records = 0;
+  for (size_t size = 1; size <= bufferSize; size += 97, ++records) {
+    bytes += RecordBytes(".", "f" + std::to_string(size), std::string(size, 'p'));
+  }
+  ReadOutcome outcome = ReadWhole(bytes, bufferSize);
+  ASSERT_TRUE(outcome.ok) << outcome.fault.message;
+  EXPECT_EQ(records, outcome.files);
+  EXPECT_EQ(records, outcome.pieces);
+}
+
+TEST(PackageReader, HeaderAloneIsAnEmptyPackage) {
+  ReadOutcome outcome = ReadWhole("msg\nx\n.\nsd\n", 1 << 20);
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(0u, outcome.files);
+}
+
+TEST(PackageReader, LinesAtTheLimitAndTheLargestFileAreAccepted) {
+  const std::string longest = HeaderBytes("", "") + RecordBytes(std::string(258, 'f') + "\\", std::string(259, 'n'), "x");
+  const std::string largest = HeaderBytes("", "") + RecordBytes(".", "big.bin", std::string(kMaxFileSize, 'z'));
+  for (const std::string* bytes : {&longest, &largest}) {
+    ReadOutcome outcome = ReadWhole(*bytes, 1 << 20);
+    EXPECT_TRUE(outcome.ok) << outcome.fault.message;
+    EXPECT_EQ(1u, outcome.files);
+  }
+}
+
+// A package of good parts, then a bad part: the fault must be found where
+// the bad part begins plus `into` bytes, after `filesBefore` records, and
+// read alike whatever the buffer's size.
+struct FaultCase {
+  std::string good, bad;
+  std::string reason;
+  uint64_t into;
+  uint64_t filesBefore;
+};
+
+TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
+  const std::string header = HeaderBytes("fish.def", "fish/Pike");
+  const std::string one = header + RecordBytes(".", "a.txt", "12345");
+  const std::string longLine(260, 'x');
+  const FaultCase cases[] = {
+      {"", "", "header line 1 has no line feed", 0, 0},
+      {"", "msg\nf\n", "header line 3 has no line feed", 6, 0},
+      {"", "MSG\nf\nc\nsd\n", "header line 1 is \"MSG\", not \"msg\": not a package", 0, 0},
+      {"", "msg\nf\nc\nsd \n", "header line 4 is \"sd \", not \"sd\"", 8, 0},
+      {"msg\n", longLine + "\nc\nsd\n", "header line 2 is longer than 259 bytes", 0, 0},
+      {header, "msg\r\n.\n1\nx", "record 1 (msg\\x0d.): folder line \"msg\\x0d\" is neither", 0, 0},
+      {one, "maps\nb\n1\nx", "record 2 (mapsb): folder line \"maps\" is neither \".\" nor ends in a backslash", 0, 1},
+      {one, "\nb\n1\nx", "folder line \"\" is neither", 0, 1},
+      {one, longLine + "\\\nn\n1\nx", "record 2: folder line is longer than 259 bytes", 0, 1},
+      {one, std::string(20000, 'd') + "\\\nn\n1\nx", "record 2: folder line is longer than 259 bytes", 0, 1},
+      {one, ".\n" + longLine + "\n1\nx", "record 2: name line is longer than 259 bytes", 2, 1},
+      {one, ".\nname", "record 2: name line has no line feed", 2, 1},
+      {one, ".\nb\n5", "record 2: size line has no line feed", 4, 1},
+      {one, ".\nb\n\nx", "record 2 (b): size line \"\" is not a size from 1 to 20000000", 4, 1},
+      {one, ".\nb\n0\n", "size line \"0\"", 4, 1},
+      {one, ".\nb\n03\nxyz", "size line \"03\"", 4, 1},
+      {one, ".\nb\n+1\nx", "size line \"+1\"", 4, 1},
+      {one, ".\nb\n-1\nx", "size line \"-1\"", 4, 1},
+      {one, ".\nb\n 1\nx", "size line \" 1\"", 4, 1},
+      {one, ".\nb\n1 \nx", "size line \"1 \"", 4, 1},
+      {one, ".\nb\n1\r\nx", "size line \"1\\x0d\"", 4, 1},
+      {one, ".\nb\n0x10\nx", "size line \"0x10\"", 4, 1},
+      {one, ".\nb\n20000001\nx", "size line \"20000001\"", 4, 1},
+      {one, ".\nb\n30000000\n" + std::string(30000000, 'x'), "size line \"30000000\"", 4, 1},
+      {one, ".\nb\n99999999999999999999999\nx", "size line \"99999999999999999999999\"", 4, 1},
+      {one, ".\nb\n4\nxyz", "record 2 (b): data block of 4 bytes runs past the end of the package (3 bytes left)", 6,
+       1},
+      {one, "..\\\nb\n1\nx", "record 2 (..\\b): folder line \"..\\\" holds the name \"..\"", 0, 1},
+      {one, ".\nb\x1b[31m\n1\nx", "record 2 (b\\x1b[31m): name line \"b\\x1b[31m\" holds the byte 0x1B", 2, 1},
+      {one, "\x1b]0;x\x07\\\nb\n1\nx", "folder line \"\\x1b]0;x\\x07\\\" holds the byte 0x1B", 0, 1},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ReadOutcome first;
+    for (size_t bufferSize : kBufferSizes) {
+      ReadOutcome outcome = ReadWhole(c.good + c.bad, bufferSize);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_NE(std::string::npos, outcome.fault.message.find(c.reason)) << outcome.fault.message;
+      EXPECT_EQ(c.good.size() + c.into, outcome.fault.offset);
+      EXPECT_EQ(c.filesBefore, outcome.paths.size() - (outcome.files > c.filesBefore ? 1 : 0));
+      if (bufferSize == kBufferSizes[0]) first = outcome;
+      EXPECT_EQ(first.fault.message, outcome.fault.message);
+    }
+  }
+}
+
+// What a record's folder and name line may hold: each is checked as text
+// in the package's code page, component by component, with the one name
+// rule of the build.
+TEST(PackageReader, NamesAreCheckedInTheCodePage) {
+  struct Case {
+    unsigned codePage;
+    std::string folderLine, name;
+    std::string reason;  // "" when the record is fine
+  } const cases[] = {
+      {1252, "\xC9t\xE9\\", "\xE9t\xE9.txt", ""},
+      {1250, ".", "\xA3odz.txt", ""},
+      {932, ".", "\x93\xfa.txt", ""},                       // 日 in two bytes
+      // 表 and ソ: their second byte is a backslash to a reader of bytes, and
+      // the build leaves such names out.
+      {932, "\x95\x5c\\", "x.txt", "a byte 0x5C, which reads as a backslash in code page 932"},
+      {932, ".", "\x83\x5c.txt", "a byte 0x5C, which reads as a backslash in code page 932"},
+      {932, ".", "a\x81", "is not text in code page 932"},  // a lead byte cut off
+      {1252, ".", "NUL .txt", "the device name \"NUL .txt\""},
+      {1252, ".", "CON .x", "device name"},
+      {1252, ".", "AUX .a.b", "device name"},
+      {1252, ".", "CONIN$", "device name"},
+      {1252, "conout$\\", "x.txt", "device name"},
+      {1252, ".", "COM\xB9", "device name"},
+      {1252, ".", "lpt\xB2.txt", "device name"},
+      {1252, "LPT\xB3\\", "x.txt", "device name"},
+      {1252, ".", "COM0", ""},
+      {1252, ".", "CONSOLE", ""},
+      {1252, "\\tmp\\", "evil.txt", "is an absolute path"},
+      {1252, "/tmp/", "evil.txt", "is an absolute path"},
+      {1252, ".", "/tmp/evil.txt", "is an absolute path"},
+      {1252, "C:\\Windows\\", "evil.txt", "begins with a drive letter"},
+      {1252, ".", "c:evil.txt", "begins with a drive letter"},
+      {1252, "ok\\..\\..\\", "evil.txt", "the name \"..\""},
+      {1252, ".\\", "evil.txt", "the name \".\""},
+      {1252, "ok\\\\", "evil.txt", "an empty name"},
+      {1252, ".", "", "an empty name"},
+      {1252, ".", "evil.txt:stream", "':'"},
+      {1252, ".", "evil.", "ending in a dot"},
+      {1252, ".", "e/vil.txt", "the byte 0x2F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folderLine + " / " + c.name);
+    const std::string bytes = HeaderBytes("a", ".") + RecordBytes(c.folderLine, c.name, "x");
+    ReadOutcome outcome = ReadWhole(bytes, 1 << 20, c.codePage);
+    EXPECT_EQ(c.reason.empty(), outcome.ok) << outcome.fault.message;
+    if (!c.reason.empty()) EXPECT_NE(std::string::npos, outcome.fault.message.find(c.reason)) << outcome.fault.message;
+  }
+}
+
+TEST(PackageReader, RewindReadsTheSamePackageAgain) {
+  const std::string bytes = HeaderBytes("a", ".") + RecordBytes(".", "one", "1") + RecordBytes("d\\", "two", "22");
+  platform::CodePage page = OpenCodePage(1252);
+  MemorySource source(bytes);
+  PackageReader reader(&source, &page, 1);
+  PackageHeader header;
+  PackageRecord record;
+  ASSERT_TRUE(reader.ReadHeader(&header));
+  ASSERT_TRUE(reader.Next(&record));
+  ASSERT_TRUE(reader.Rewind());
+  ASSERT_TRUE(reader.ReadHeader(&header));
+  std::vector<std::string> paths;
+  while (reader.Next(&record)) paths.push_back(record.ShownPath());
+  EXPECT_FALSE(reader.failed()) << reader.fault().message;
+  EXPECT_EQ((std::vector<std::string>{"one", "d\\two"}), paths);
+  EXPECT_EQ(2u, reader.fileCount());
+  EXPECT_EQ(3u, reader.byteTotal());
+}
+
+}  // namespace
+}  // namespace package

@@ -1,0 +1,34 @@
+// A file read from the start in large blocks, by its UTF-8 path; one
+// implementation per platform (input_file_posix.cc, input_file_win32.cc).
+#ifndef QUORVEL_PLATFORM_INPUT_FILE_H_
+#define QUORVEL_PLATFORM_INPUT_FILE_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class InputFile {
+ public:
+  InputFile();
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens `path` for reading. False with `error` saying why (without the
+  // path, which the caller names).
+  bool Open(const std::string& path, std::string* error);
+  // Up to `capacity` bytes into `buffer`; *count is 0 at the end.
+  bool Read(char* buffer, size_t capacity, size_t* count, std::string* error);
+  // Back to the first byte, of the same open file.
+  bool Rewind(std::string* error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
+
+#endif  // QUORVEL_PLATFORM_INPUT_FILE_H_
