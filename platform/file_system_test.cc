@@ -426,6 +426,17 @@ TEST_F(TemporaryFileTest, HeldFileSurvivesCleanUpAndAbandonedOneGoes) {
   EXPECT_EQ("live data", Read("outing_Lake.dat"));
 }
 
+// A name like a temporary package's that is a link: cleaning up never
+// takes the file it leads to (wine's DeleteFileW would).
+TEST_F(TemporaryFileTest, CleanUpNeverRemovesWhatALinkLeadsTo) {
+  WriteFile(tree_.Path("precious.txt"), "an author's file");
+  if (!testing_support::MakeSymbolicLink(tree_.Path("precious.txt"), tree_.Path("quorvel-1-0.tmp"))) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  RemoveAbandonedFile(folder_, "quorvel-1-0.tmp");
+  EXPECT_EQ("an author's file", Read("precious.txt"));
+}
+
 TEST_F(TemporaryFileTest, DiscardRemovesTheFile) {
   TemporaryFile file;
   ASSERT_NO_FATAL_FAILURE(Create(&file, "quorvel-1-0.tmp", "half"));

@@ -139,6 +139,20 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
   return result;
 }
 
+// Where the folder that holds `path` really lies (links resolved), and the
+// entry's name in it; false when the system cannot say.
+bool LocateEntry(const std::wstring& path, std::wstring* folder, std::wstring* folderFinal, std::wstring* name) {
+  wchar_t full[MAX_PATH * 2];
+  wchar_t* namePart = nullptr;
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, &namePart);
+  if (n == 0 || n >= MAX_PATH * 2 || namePart == nullptr) return false;
+  folder->assign(full, namePart);
+  name->assign(namePart);
+  Handle handle(OpenForInformation(*folder));
+  *folderFinal = handle.valid() ? FinalPath(handle.get()) : std::wstring();
+  return true;
+}
+
 struct ListedEntry {
   std::wstring wideName;
   std::string name;
@@ -436,15 +450,8 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
     }
   }
   // The folder that holds the entry, for the link check.
-  std::wstring parentPath, parentFinal;
-  wchar_t full[MAX_PATH * 2];
-  wchar_t* namePart = nullptr;
-  DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH * 2, full, &namePart);
-  if (n > 0 && n < MAX_PATH * 2 && namePart != nullptr) {
-    parentPath.assign(full, namePart);
-    Handle parent(OpenForInformation(parentPath));
-    if (parent.valid()) parentFinal = FinalPath(parent.get());
-  }
+  std::wstring parentPath, parentFinal, unused;
+  LocateEntry(wide, &parentPath, &parentFinal, &unused);
   Classified classified = Classify(data, parentPath + data.cFileName, parentFinal);
   if (classified.type == EntryType::kUnknown) {
     *error = classified.problem;
@@ -614,11 +621,30 @@ bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
 void TemporaryFile::Discard() { impl_->Remove(); }
 
 void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
-  std::wstring wide;
+  std::wstring path;
   std::string error;
-  // A live build holds its file without sharing deletion, so this fails
-  // with a sharing violation for it and removes only what a dead one left.
-  if (ToWide(folder + name, &wide, &error)) DeleteFileW(wide.c_str());
+  if (!ToWide(folder + name, &path, &error)) return;
+  // Asking for DELETE fails with a sharing violation while a live build
+  // holds the file, which shares no deletion: only what a dead one left
+  // can be opened. Deleting by name is no good: wine's DeleteFileW on a
+  // link to a file deletes the file the link leads to (seen with wine 8),
+  // so a planted "quorvel-1-0.tmp" could take any file with it. The file
+  // is deleted through its handle only when it is a plain file lying
+  // where its name says.
+  Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return;
+  }
+  std::wstring parent, parentFinal, entryName;
+  if (!LocateEntry(path, &parent, &parentFinal, &entryName) || parentFinal.empty() ||
+      FinalPath(file.get()) != parentFinal + L'\\' + entryName) {
+    return;
+  }
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
 }
 
 bool ListNames(const std::string& folder, std::vector<std::string>* names) {

@@ -51,17 +51,19 @@ std::string UnixPath(const std::wstring& path) {
 }
 
 // Starts a Linux program with the given arguments (none holding a quote).
-// Wine 8 gives no exit code for it (2 when all went well) and may end the
-// wait before the program is done: callers wait for what it makes.
+// Wine 8 starts it and reports success, but gives no process handle and a
+// thread "handle" that is none (closing it closed one of ours), so there
+// is nothing to wait for: callers wait for what the program makes.
 void RunUnixProgram(const std::wstring& commandLine) {
   std::wstring line = commandLine;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
+  PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
+  if (process.hProcess == nullptr) return;
   WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
 }
 
 std::wstring Quoted(const std::string& text) { return L" \"" + Wide(text) + L"\""; }
@@ -80,11 +82,11 @@ bool AppearsSoon(const std::wstring& path) {
   return Exists(path);
 }
 
-// Wine can remove a POSIX link to a folder neither as a folder (it takes
-// it for its target: "not empty") nor as a file ("access denied").
+// Wine removes what a POSIX link leads to, not the link: RemoveDirectoryW
+// takes an empty target folder, DeleteFileW a target file (seen with
+// wine 8). There the Linux tool removes the link itself.
 bool RemoveLink(const std::wstring& path) {
-  if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) return true;
-  if (!UnderWine()) return false;
+  if (!UnderWine()) return RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str());
   RunUnixProgram(L"/bin/rm -f" + Quoted(UnixPath(path)));
   for (int i = 0; i < 500 && Exists(path); ++i) Sleep(10);
   return !Exists(path);
