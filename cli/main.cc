@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "platform/command_line.h"
+#include "quorvel_version.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const Verb kVerbs[] = {
 };
 
 int PrintVersion() {
-  std::puts("quorvel-pack 1.0");
+  std::puts("quorvel-pack " QUORVEL_VERSION);
   return cli::kExitOk;
 }
 

@@ -9,6 +9,7 @@ packages=(
   wine64 wine fonts-wine xvfb xdotool imagemagick
   hyperfine time strace
   clang libclang-rt-14-dev
+  git dpkg-dev file help2man lintian man-db unzip
 )
 missing=()
 for p in "${packages[@]}"; do
