@@ -1,8 +1,11 @@
 // quorvel-pack: the packager for scripts. A thin layer over the core.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "platform/command_line.h"
 #include "quorvel_version.h"
 
 namespace {
@@ -36,7 +39,16 @@ int PrintVersion() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int nativeArgc, char** nativeArgv) {
+  platform::PrepareConsoleOutput();
+  // The verbs take UTF-8 on every platform.
+  std::vector<std::string> arguments = platform::CommandLineArguments(nativeArgc, nativeArgv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+  pointers.push_back(nullptr);
+  int argc = static_cast<int>(arguments.size());
+  char** argv = pointers.data();
+
   if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
     return cli::kExitOk;

@@ -477,7 +477,9 @@ bool ListNames(const std::string& folder, std::vector<std::string>* names) {
   DIR* dir = opendir(FolderOrDot(folder).c_str());
   if (!dir) return false;
   names->clear();
-  while (dirent* d = readdir(dir)) names->emplace_back(d->d_name);
+  while (dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names->emplace_back(d->d_name);
+  }
   closedir(dir);
   return true;
 }
