@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "package/package_format.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/ntfs_order.h"
 #include "tests/test_platform.h"
@@ -161,7 +162,9 @@ TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported
             ReadFileBytes("outing_Lake.dat"));
   std::vector<std::string> left = ListFolder(".");
   EXPECT_EQ(std::count(left.begin(), left.end(), "quorvel-1-0.tmp"), 0) << "the killed build's file stayed";
-  EXPECT_EQ("live!", ReadFileBytes("quorvel-2-0.tmp"));
+  // The live one is still whole and still its writer's to commit.
+  ASSERT_TRUE(live.Commit("still-live.dat", &error)) << error;
+  EXPECT_EQ("live!", ReadFileBytes("still-live.dat"));
 }
 
 // Names as an author's machine can hold them, but a package cannot carry
@@ -234,9 +237,13 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
   struct NothingCase {
     std::string source, package, status;
   };
+  // Where names ignore letter case, OUTINGS is no typo.
+  const bool typoInCase = !platform::SameFileName("OUTINGS", "outings");
   const NothingCase cases[] = {
-      {"c/OUTINGS/Lake/outing.def", "outing_Lake.dat",
-       "Cannot build: the item folder " + Source("c/OUTINGS/Lake/") + " cannot be read: "},
+      {typoInCase ? "c/OUTINGS/Lake/outing.def" : "c/outings/Lkae/outing.def",
+       typoInCase ? "outing_Lake.dat" : "outing_Lkae.dat",
+       "Cannot build: the item folder " +
+           Source(typoInCase ? "c/OUTINGS/Lake/" : "c/outings/Lkae/") + " cannot be read: "},
       {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
       {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
       {"c/sound/folder.wav", "sound_folder.dat",

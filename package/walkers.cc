@@ -223,6 +223,10 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
   std::string fault = PackageNameFault(context, entry);
   if (entry.type == EntryType::kFolder) {
     context.rootProblem = "is a folder, not a file";
+  } else if (entry.type == EntryType::kFolderLink) {
+    context.rootProblem = "is a link to a folder, not a file";
+  } else if (entry.type == EntryType::kUnknown) {
+    context.rootProblem = "cannot be read: " + std::string(entry.problem);
   } else if (entry.type != EntryType::kFile) {
     context.rootProblem = "is not a regular file (a device, FIFO or socket)";
   } else if (entry.size == 0) {
