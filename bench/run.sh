@@ -202,3 +202,67 @@ if [ "$wine" = 0 ] && [ "$tiny" = 0 ]; then
           printf "target peak memory < 16 MiB for every verb: %s\n", over == "" ? "met" : "MISSED by" over }
   ' "$work/reading"
 fi
+
+# --- watch latency: from a save to the new package in place -----------------
+# `quorvel-pack watch` on the small and mixed trees: one file is saved with
+# new bytes of the same size (so the comparison with the package in place
+# runs until the change), and the time until the watch reports the new
+# package is taken; the median of several saves is set against the target
+# 300 ms + 1.2 x a plain build (pack_s above). The saved file gets its bytes
+# and time back afterwards.
+watch_latency() {  # watch_latency TREE PLAIN_BUILD_SECONDS SAVES
+  local tree=$1 plain=$2 saves=$3 file size line t0 t1 i
+  file=$trees/$tree/$(sed -n '2p' "$work/$tree.list" | cut -d/ -f2-)
+  size=$(stat -c %s "$file")
+  cp -p "$file" "$work/saved-file"
+  rm -rf "$work/watch-out" && mkdir "$work/watch-out"
+  rm -f "$work/watch-fifo" && mkfifo "$work/watch-fifo"
+  "$pack" watch -o "$work/watch-out" "$trees/$tree/item.def" >"$work/watch-fifo" 2>"$work/watch-err" &
+  local watcher=$!
+  exec 3<"$work/watch-fifo"
+  read -r line <&3  # the first build
+  : >"$work/latencies"
+  for ((i = 1; i <= saves; ++i)); do
+    sleep 0.5
+    t0=$(date +%s%N)
+    printf '%0*d' "$size" "$i" >"$file"
+    read -r line <&3
+    t1=$(date +%s%N)
+    case "$line" in *"Created package"*) ;; *) echo "bench: watch said \"$line\"" >&2; exit 1 ;; esac
+    echo $(((t1 - t0) / 1000)) >>"$work/latencies"
+  done
+  kill -INT "$watcher"
+  wait "$watcher" || { echo "bench: watch ended with exit $?" >&2; exit 1; }
+  exec 3<&-
+  cp -p "$work/saved-file" "$file"
+  # A plain build that replaces the package, as the watch's builds do
+  # (pack_s above writes into an emptied folder): removing the old package's
+  # blocks is part of the rename.
+  : >"$work/over"
+  for ((i = 1; i <= saves; ++i)); do
+    t0=$(date +%s%N)
+    (cd "$work/watch-out" && "$pack" build "$trees/$tree/item.def" >/dev/null)
+    t1=$(date +%s%N)
+    echo $(((t1 - t0) / 1000)) >>"$work/over"
+  done
+  local latency over
+  latency=$(awk '{ print $1 / 1e6 }' "$work/latencies" | median)
+  over=$(awk '{ print $1 / 1e6 }' "$work/over" | median)
+  # The target is for the full trees: on tiny ones the fixed costs of a
+  # wake-up outweigh the build.
+  awk -v t="$tree" -v l="$latency" -v p="$plain" -v o="$over" -v n="$saves" -v tiny="$tiny" 'BEGIN {
+    limit = 0.3 + 1.2 * p
+    printf "%-6s %6d %10.4f %9.4f %10.2f %9.4f %7s %9.4f %10.2f\n", t, n, l, p, (l - 0.3) / p, limit,
+      (tiny ? "-" : l <= limit ? "met" : "MISSED"), o, (l - 0.3) / o }'
+}
+
+if [ "$wine" = 0 ]; then
+  echo
+  echo "watch: save -> new package in place (median of $([ "$tiny" = 1 ] && echo 3 || echo 7) saves; target 300 ms + 1.2 x plain build)"
+  printf '%-6s %6s %10s %9s %10s %9s %7s %9s %10s\n' tree saves latency_s pack_s over/pack limit_s target \
+    replace_s over/repl
+  for tree in small mixed; do
+    watch_latency "$tree" "$(awk -v t="$tree" '$1 == t { print $2 }' "$work/summary")" \
+      "$([ "$tiny" = 1 ] && echo 3 || echo 7)"
+  done
+fi

@@ -125,7 +125,9 @@ bool FindDuplicate(std::vector<Item>* items, const package::BuildOptions& option
   for (size_t i = 0; i < items->size(); ++i) {
     Item& item = (*items)[i];
     std::string refusal;
-    if (!package::PlanPackageFileName(item.source, options, &item.plannedName, &refusal)) continue;
+    package::BuildInputs inputs;
+    if (!package::PlanBuildInputs(item.source, options, &inputs, &refusal)) continue;
+    item.plannedName = inputs.packageFileName;
     for (size_t k = 0; k < i; ++k) {
       const Item& earlier = (*items)[k];
       if (!earlier.plannedName.empty() && platform::SameFileName(earlier.plannedName, item.plannedName)) {
@@ -145,6 +147,7 @@ int ExitCodeOf(const package::BuildResult& result) {
     case package::BuildOutcome::kIncomplete:
       return kExitWarnings;
     case package::BuildOutcome::kFailed:
+    case package::BuildOutcome::kCancelled:
     case package::BuildOutcome::kNoStatus:
       break;
   }
@@ -158,6 +161,7 @@ const char* OutcomeName(package::BuildOutcome outcome) {
     case package::BuildOutcome::kIncomplete:
       return "incomplete";
     case package::BuildOutcome::kFailed:
+    case package::BuildOutcome::kCancelled:
     case package::BuildOutcome::kNoStatus:
       break;
   }
@@ -169,7 +173,7 @@ const char* OutcomeName(package::BuildOutcome outcome) {
 void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
   if (!json) std::fprintf(out, "%s\n", result.statusText.c_str());
   for (const std::string& item : result.leftOut) std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
-  if (result.outcome == package::BuildOutcome::kFailed) {
+  if (ExitCodeOf(result) == kExitFailed) {
     std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
   }
   std::fflush(out);

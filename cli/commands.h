@@ -24,12 +24,14 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunList(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 std::string BuildUsage();
 std::string DiffUsage();
 std::string ListUsage();
 std::string VerifyUsage();
 std::string ExtractUsage();
+std::string WatchUsage();
 
 }  // namespace cli
 

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/verb_test_support.h"
 #include "package/build_package.h"
+#include "platform/file_system.h"
 #include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
@@ -184,11 +185,12 @@ TEST(ExtractCommand, LinksInsideTheTargetAreNeverFollowed) {
     VerbOutput result = force ? RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target"), "--force"})
                               : RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
     EXPECT_EQ(kExitFailed, result.exitCode);
-    EXPECT_NE(std::string::npos, result.err.find("maps/: is a link, which extract does not follow"))
+    EXPECT_NE(std::string::npos,
+              result.err.find(std::string("maps") + platform::kPathSeparator + ": is a link, which extract does not follow"))
         << result.err;
     EXPECT_FALSE(fs::exists(tree.Path("outside/lake.bin")));
   }
-  fs::remove(tree.Path("target/maps"));
+  ASSERT_TRUE(testing_support::RemoveSymbolicLink(tree.Path("target/maps")));
   VerbOutput kept = RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
   EXPECT_EQ(kExitWarnings, kept.exitCode) << kept.err;
   EXPECT_EQ("lake", ReadFileBytes(tree.Path("target/maps/lake.bin")));
@@ -197,7 +199,7 @@ TEST(ExtractCommand, LinksInsideTheTargetAreNeverFollowed) {
   EXPECT_NE(std::string::npos, forced.err.find("secret.txt: is a link, which extract does not follow"))
       << forced.err;
   EXPECT_EQ("keep", ReadFileBytes(tree.Path("outside/secret.txt")));
-  EXPECT_TRUE(fs::is_symlink(tree.Path("target/secret.txt")));
+  EXPECT_TRUE(testing_support::IsSymbolicLink(tree.Path("target/secret.txt")));
 }
 
 TEST(ExtractCommand, ForceLeavesAFileWithOtherNamesAlone) {

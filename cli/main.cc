@@ -2,17 +2,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/verb_parser.h"
 #include "package/entry_name.h"
+#include "platform/command_line.h"
 
 namespace {
 
 const cli::Verb kVerbs[] = {
     {"build", cli::RunBuild, cli::BuildUsage},       {"diff", cli::RunDiff, cli::DiffUsage},
     {"list", cli::RunList, cli::ListUsage},          {"verify", cli::RunVerify, cli::VerifyUsage},
-    {"extract", cli::RunExtract, cli::ExtractUsage},
+    {"extract", cli::RunExtract, cli::ExtractUsage}, {"watch", cli::RunWatch, cli::WatchUsage},
 };
 
 // Every verb's usage line, as each verb declares it.
@@ -27,7 +29,16 @@ std::string Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int nativeArgc, char** nativeArgv) {
+  platform::PrepareConsoleOutput();
+  // The verbs take UTF-8 on every platform.
+  std::vector<std::string> arguments = platform::CommandLineArguments(nativeArgc, nativeArgv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+  pointers.push_back(nullptr);
+  int argc = static_cast<int>(arguments.size());
+  char** argv = pointers.data();
+
   if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(Usage().c_str(), stdout);
     return cli::kExitOk;

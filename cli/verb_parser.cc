@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "quorvel_version.h"
 
 namespace cli {
 
-const char kVersionLine[] = "quorvel-pack 1.0";
+const char kVersionLine[] = "quorvel-pack " QUORVEL_VERSION;
 
 namespace {
 

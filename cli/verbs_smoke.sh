@@ -115,8 +115,9 @@ if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=256k tmpfs full 2>
   passed=$((passed + 1))
 fi
 
+version=$(run --version)  # its text is checked against CMake's version by the test quorvel_pack_version
 for verb in list verify extract build diff; do
-  [ "$(run "$verb" --version)" = "quorvel-pack 1.0" ] || fail "$verb --version"
+  [ "$(run "$verb" --version)" = "$version" ] || fail "$verb --version"
   run "$verb" --help | head -n 1 | grep -q "^usage: quorvel-pack $verb" || fail "$verb --help"
   code=0; run "$verb" >/dev/null || code=$?
   [ "$code" = 2 ] && grep -q "^usage: quorvel-pack $verb" "$work/err" || fail "$verb without arguments: exit $code"

@@ -4,8 +4,10 @@
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
 
+// A Unicode dialog: Windows keeps an ANSI edit control's text in the ANSI
+// code page, which would bend a typed path before anyone reads it.
 INT_PTR CDialog::DoModal() {
-  return ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_templateId), OwnerWindow(),
+  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), OwnerWindow(),
                            DialogProc, reinterpret_cast<LPARAM>(this));
 }
 

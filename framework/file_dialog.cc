@@ -1,26 +1,27 @@
 #include "framework/file_dialog.h"
 
-#include <cstring>
+#include <cwchar>
 
 #include "framework/win_app.h"
 #include "framework/wnd.h"
+#include "platform/wide_text.h"
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent, DWORD structSize, BOOL newerStyle)
     : m_openFileDialog(openFileDialog), m_pParentWnd(parent) {
-  m_ofn.lStructSize = structSize != 0 ? structSize : sizeof(OPENFILENAMEA);
+  m_ofn.lStructSize = structSize != 0 ? structSize : sizeof(OPENFILENAMEW);
   m_ofn.Flags = flags | (newerStyle ? OFN_EXPLORER : 0);
-  if (defaultExtension != nullptr) m_defaultExtension = defaultExtension;
-  if (fileName != nullptr) {
-    std::strncpy(m_fileName, fileName, sizeof m_fileName - 1);
+  if (defaultExtension != nullptr) platform::Utf8ToWide(defaultExtension, &m_defaultExtension);
+  std::wstring wide;
+  if (fileName != nullptr && platform::Utf8ToWide(fileName, &wide)) {
+    std::wcsncpy(m_fileName, wide.c_str(), MAX_PATH - 1);
   }
-  if (filter != nullptr) {
+  if (filter != nullptr && platform::Utf8ToWide(filter, &m_filter)) {
     // "a|b|" becomes "a\0b\0\0", the form the platform reads.
-    m_filter = filter;
-    for (char& c : m_filter) {
-      if (c == '|') c = '\0';
+    for (wchar_t& c : m_filter) {
+      if (c == L'|') c = L'\0';
     }
-    m_filter.push_back('\0');
+    m_filter.push_back(L'\0');
   }
 }
 
@@ -34,11 +35,13 @@ INT_PTR CFileDialog::DoModal() {
   m_ofn.hwndOwner = owner;
   m_ofn.hInstance = ::GetModuleHandleA(nullptr);
   m_ofn.lpstrFile = m_fileName;
-  m_ofn.nMaxFile = sizeof m_fileName;
+  m_ofn.nMaxFile = MAX_PATH;
   m_ofn.lpstrDefExt = m_defaultExtension.empty() ? nullptr : m_defaultExtension.c_str();
   m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
-  m_chosen = m_openFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+  m_chosen = m_openFileDialog ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);
   return m_chosen ? IDOK : IDCANCEL;
 }
 
-std::string CFileDialog::GetPathName() const { return m_chosen ? std::string(m_fileName) : std::string(); }
+std::string CFileDialog::GetPathName() const {
+  return m_chosen ? platform::WideToUtf8Keeping(m_fileName) : std::string();
+}

@@ -12,7 +12,8 @@ class CWnd;
 
 class CFileDialog {
  public:
-  // `filter` holds "description|pattern|" pairs, or is null for every file.
+  // The texts are UTF-8. `filter` holds "description|pattern|" pairs, or is
+  // null for every file.
   // A structSize of 0 takes the size of this platform's structure. Without
   // a parent the application's main window owns the dialog. The platform's
   // explorer-style dialog is the newer style here.
@@ -22,17 +23,17 @@ class CFileDialog {
 
   // IDOK or IDCANCEL (also when the dialog failed).
   INT_PTR DoModal();
-  // The full path chosen; empty unless the dialog ended with OK.
+  // The full path chosen, in UTF-8; empty unless the dialog ended with OK.
   std::string GetPathName() const;
 
-  OPENFILENAMEA m_ofn{};
+  OPENFILENAMEW m_ofn{};
 
  private:
   BOOL m_openFileDialog;
   CWnd* m_pParentWnd;
-  std::string m_defaultExtension;
-  std::string m_filter;
-  char m_fileName[MAX_PATH] = {};
+  std::wstring m_defaultExtension;
+  std::wstring m_filter;
+  wchar_t m_fileName[MAX_PATH] = {};
   bool m_chosen = false;
 };
 

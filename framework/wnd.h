@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class CMenu;
 
 class CWnd {
@@ -18,6 +20,12 @@ class CWnd {
   // Copies at most maxCount - 1 characters and always ends them.
   int GetWindowText(char* buffer, int maxCount) const;
   void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
+  // The text as UTF-8, read through the wide API so that no character is
+  // bent into the ANSI code page; at most maxUnits UTF-16 units of it.
+  std::string GetWindowTextUtf8(int maxUnits) const;
+  // Shows UTF-8 text, cut after at most maxUnits UTF-16 units (never inside
+  // a character) when maxUnits is not negative.
+  void SetWindowTextUtf8(const std::string& text, int maxUnits = -1);
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
   }

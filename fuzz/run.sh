@@ -3,11 +3,14 @@
 # SECONDS, seeded with the packages the smoke test builds and compares
 # (examples/expected). Prints libFuzzer's final figures; exits non-zero when
 # the fuzzer finds a crash, a sanitizer report or a disagreement.
-# usage: fuzz/run.sh SECONDS    (FUZZ_BUILD=folder, default build/fuzz)
+# usage: fuzz/run.sh SECONDS    (FUZZ_BUILD=folder, default build/fuzz;
+#        FUZZ_FRESH=1 starts from the seeds alone, without what earlier
+#        runs on this machine found)
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS}
 cd "$(dirname "$0")/.."
 out=${FUZZ_BUILD:-build/fuzz}
+[ "${FUZZ_FRESH:-0}" = 0 ] || rm -rf "$out/corpus" "$out/seeds"
 mkdir -p "$out/corpus" "$out/seeds"
 
 fuzzer="$out/package_reader_fuzzer"

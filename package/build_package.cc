@@ -9,6 +9,7 @@
 #include "package/temporary_package.h"
 #include "package/walkers.h"
 #include "platform/code_page.h"
+#include "platform/file_compare.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -134,6 +135,28 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
   return true;
 }
 
+// The code page the options ask for, or the platform's default; a refusal
+// status when the platform does not have it.
+bool OpenCodePage(const BuildOptions& options, platform::CodePage* codePage, std::string* refusal) {
+  unsigned number = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
+  std::string error;
+  if (codePage->Open(number, &error)) return true;
+  *refusal = "Cannot build: " + error;
+  return false;
+}
+
+// Opens the code page and plans the package; false with the refusal a
+// build gives.
+bool Prepare(std::string_view sourcePath, const BuildOptions& options, platform::CodePage* codePage,
+             PackagePlan* plan, BuildResult* refused) {
+  std::string refusal;
+  if (!OpenCodePage(options, codePage, &refusal) || !PlanPackage(sourcePath, *codePage, plan, &refusal)) {
+    *refused = Refuse(refusal);
+    return false;
+  }
+  return true;
+}
+
 // Why nothing of the walk makes a package, or "" when it does.
 std::string WalkRefusal(const PackagePlan& plan, const WalkContext& context) {
   if (PacksItemFolder(plan.kind)) {
@@ -148,28 +171,14 @@ std::string WalkRefusal(const PackagePlan& plan, const WalkContext& context) {
   return "Cannot build: " + DisplayText(plan.sourcePath) + " " + problem;
 }
 
-// Opens the code page the options ask for and plans the package; false with
-// the refusal a build gives.
-bool Prepare(std::string_view sourcePath, const BuildOptions& options, platform::CodePage* codePage,
-             PackagePlan* plan, BuildResult* refused) {
-  std::string error;
-  unsigned codePageNumber = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
-  if (!codePage->Open(codePageNumber, &error)) {
-    *refused = Refuse("Cannot build: " + error);
-    return false;
-  }
-  if (!PlanPackage(sourcePath, *codePage, plan, &error)) {
-    *refused = Refuse(error);
-    return false;
-  }
-  return true;
-}
-
 // Hands the header and every record of the plan to context.writer. In the
 // output folder the package's own name and temporary packages are never
 // packed, and the package in place nowhere.
-void WalkPlan(const PackagePlan& plan, const std::string& outputFolder, WalkContext& context) {
+void WalkPlan(const PackagePlan& plan, const BuildOptions& options, WalkContext& context) {
+  const std::string& outputFolder = options.outputFolder;
   context.packageFileName = plan.packageFileName;
+  context.cancel = options.cancel;
+  context.filePacked = options.filePacked;
   context.hasOutputFolder = platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
   platform::FileIdentity identity;
   if (platform::IdentifyFile(outputFolder + plan.packageFileName, &identity)) context.excluded.push_back(identity);
@@ -194,20 +203,16 @@ BuildResult WalkedResult(const PackagePlan& plan, WalkContext& context) {
 
 }  // namespace
 
-bool PlanPackageFileName(std::string_view sourcePath, const BuildOptions& options, std::string* packageFileName,
-                         std::string* refusal) {
+bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, BuildInputs* inputs,
+                     std::string* refusal) {
   platform::CodePage codePage;
+  if (!OpenCodePage(options, &codePage, refusal)) return false;
   PackagePlan plan;
-  BuildResult refused;
-  if (sourcePath.empty()) {
-    *refusal = "";
-    return false;
-  }
-  if (!Prepare(sourcePath, options, &codePage, &plan, &refused)) {
-    *refusal = refused.statusText;
-    return false;
-  }
-  *packageFileName = plan.packageFileName;
+  if (sourcePath.empty() || !PlanPackage(sourcePath, codePage, &plan, refusal)) return false;
+  inputs->packsFolder = PacksItemFolder(plan.kind);
+  inputs->fileName = plan.parts.fileName;
+  inputs->folder = plan.sourcePath.substr(0, plan.sourcePath.size() - plan.parts.fileName.size());
+  inputs->packageFileName = plan.packageFileName;
   return true;
 }
 
@@ -240,10 +245,14 @@ BuildResult WalkBuild(std::string_view sourcePath, const BuildOptions& options, 
   if (!Prepare(sourcePath, options, &codePage, &plan, &refused)) return refused;
   WalkContext context(sink, codePage);
   context.excluded = excluded;
-  context.filePacked = options.filePacked;
-  WalkPlan(plan, options.outputFolder, context);
+  WalkPlan(plan, options, context);
   // A sink that failed says why itself.
   if (!sink.ok()) return Refuse("", plan.packageFileName);
+  if (context.cancelled()) {
+    BuildResult cancelled = Refuse("Stopped", plan.packageFileName);
+    cancelled.outcome = BuildOutcome::kCancelled;
+    return cancelled;
+  }
   std::string walkRefusal = WalkRefusal(plan, context);
   if (!walkRefusal.empty()) return Refuse(walkRefusal, plan.packageFileName);
   return WalkedResult(plan, context);
@@ -265,7 +274,8 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   std::string error;
   RemoveAbandonedPackages(outputFolder);
   platform::TemporaryFile temporary;
-  if (!CreateTemporaryPackage(outputFolder, &temporary, &error)) {
+  std::string temporaryName;
+  if (!CreateTemporaryPackage(outputFolder, &temporary, &error, &temporaryName)) {
     return Refuse("Cannot create package " + packageName + ": " + error, packageName);
   }
   std::FILE* stream = temporary.stream();
@@ -275,18 +285,34 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
 
   PackageWriter writer(stream, kPackageBatch);
   WalkContext context(writer, codePage);
-  context.filePacked = options.filePacked;
   platform::FileIdentity identity;
   if (platform::IdentifyOpenFile(stream, &identity)) context.excluded.push_back(identity);
-  WalkPlan(plan, outputFolder, context);
+  WalkPlan(plan, options, context);
   if (!writer.Flush()) return Refuse("Cannot write package " + packageName + ": " + writer.error(), packageName);
+  // Checked once more after the walk: a request that came during the last
+  // file must not let a package through.
+  if (context.cancelled()) {
+    BuildResult cancelled = Refuse("Stopped: package " + packageName + " was not written", packageName);
+    cancelled.outcome = BuildOutcome::kCancelled;
+    return cancelled;
+  }
   std::string walkRefusal = WalkRefusal(plan, context);
   if (!walkRefusal.empty()) return Refuse(walkRefusal, packageName);
-  if (!temporary.Commit(packageName, &error)) {
+
+  // A package that cannot be compared is simply replaced.
+  bool same = false;
+  bool unchanged = options.keepIdenticalPackage &&
+                   platform::SameFileContents(outputFolder + temporaryName, outputFolder + packageName, &same,
+                                              &error) &&
+                   same;
+  if (unchanged) {
+    temporary.Discard();
+  } else if (!temporary.Commit(packageName, &error)) {
     return Refuse("Cannot save package " + packageName + ": " + error, packageName);
   }
 
   BuildResult result = WalkedResult(plan, context);
+  result.unchanged = unchanged;
   result.statusText = result.outcome == BuildOutcome::kComplete
                           ? "Created package " + packageName
                           : LeftOutStatus(result.leftOut.size(), packageName);

@@ -3,6 +3,7 @@
 #ifndef QUORVEL_PACKAGE_BUILD_PACKAGE_H_
 #define QUORVEL_PACKAGE_BUILD_PACKAGE_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@ enum class BuildOutcome {
   kComplete,    // the package holds every file it should
   kIncomplete,  // a package was written, but files or folders were left out
   kFailed,      // no package was written; an earlier one is untouched
+  kCancelled,   // stopped on request; nothing was written, an earlier package is untouched
 };
 
 struct BuildResult {
@@ -30,6 +32,9 @@ struct BuildResult {
   std::vector<std::string> leftOut;
   size_t filesPacked = 0;
   uint64_t bytesPacked = 0;
+  // The new package held the very bytes of the one in place, which was left
+  // as it was (BuildOptions::keepIdenticalPackage).
+  bool unchanged = false;
 
   bool hasStatus() const { return outcome != BuildOutcome::kNoStatus; }
 };
@@ -41,21 +46,37 @@ struct BuildOptions {
   // Where the package goes: empty for the working directory, otherwise a
   // folder ending in the platform's separator.
   std::string outputFolder;
+  // When the new package's bytes equal those of the package in place, that
+  // file keeps its identity and modification time, so that whoever watches
+  // it sees no change.
+  bool keepIdenticalPackage = false;
+  // Set from elsewhere (a signal) to stop the build between two files.
+  const std::atomic<bool>* cancel = nullptr;
   // Told the size of each file once it is in the package, on the building
   // thread; for a progress display.
   std::function<void(uint64_t size)> filePacked;
 };
 
+// What a build of a source path reads and writes, decided from the path
+// alone, before any file is touched.
+struct BuildInputs {
+  // The item folder, or for a sound the folder that holds the file; ends
+  // with the separator, empty for the working directory.
+  std::string folder;
+  bool packsFolder = false;  // the whole tree below `folder`, or one file in it
+  std::string fileName;      // the selected file's name
+  std::string packageFileName;
+};
+
+// False, with the status text a build would give, when `sourcePath` can
+// make no package whatever the files hold.
+[[nodiscard]] bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, BuildInputs* inputs,
+                                   std::string* refusal);
+
 // Builds the package that `sourcePath` (UTF-8) names. The package is
 // written to a temporary file and moved over its final name only when it is
 // whole.
 [[nodiscard]] BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& options = {});
-
-// The package file name a build of `sourcePath` gives, decided from the
-// path alone. False with the status text of the build's refusal when the
-// path can make no package ("" for an empty path).
-[[nodiscard]] bool PlanPackageFileName(std::string_view sourcePath, const BuildOptions& options,
-                                       std::string* packageFileName, std::string* refusal);
 
 // About how much a build of `sourcePath` packs, from the folder listings
 // alone (see CountFolderRecords); zero when the path makes no package.

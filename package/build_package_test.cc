@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "package/package_format.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/ntfs_order.h"
 #include "tests/test_platform.h"
@@ -159,7 +162,9 @@ TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported
             ReadFileBytes("outing_Lake.dat"));
   std::vector<std::string> left = ListFolder(".");
   EXPECT_EQ(std::count(left.begin(), left.end(), "quorvel-1-0.tmp"), 0) << "the killed build's file stayed";
-  EXPECT_EQ("live!", ReadFileBytes("quorvel-2-0.tmp"));
+  // The live one is still whole and still its writer's to commit.
+  ASSERT_TRUE(live.Commit("still-live.dat", &error)) << error;
+  EXPECT_EQ("live!", ReadFileBytes("still-live.dat"));
 }
 
 // Names as an author's machine can hold them, but a package cannot carry
@@ -232,9 +237,13 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
   struct NothingCase {
     std::string source, package, status;
   };
+  // Where names ignore letter case, OUTINGS is no typo.
+  const bool typoInCase = !platform::SameFileName("OUTINGS", "outings");
   const NothingCase cases[] = {
-      {"c/OUTINGS/Lake/outing.def", "outing_Lake.dat",
-       "Cannot build: the item folder " + Source("c/OUTINGS/Lake/") + " cannot be read: "},
+      {typoInCase ? "c/OUTINGS/Lake/outing.def" : "c/outings/Lkae/outing.def",
+       typoInCase ? "outing_Lake.dat" : "outing_Lkae.dat",
+       "Cannot build: the item folder " +
+           Source(typoInCase ? "c/OUTINGS/Lake/" : "c/outings/Lkae/") + " cannot be read: "},
       {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
       {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
       {"c/sound/folder.wav", "sound_folder.dat",
@@ -381,6 +390,75 @@ TEST_F(BuildPackageTest, SoundNamesTheFileAsStored) {
   BuildResult result = BuildPackage(typed);
   EXPECT_EQ("Created package sound_sPLASH.dat", result.statusText);
   EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"), Output("sound_sPLASH.dat"));
+}
+
+// What a watch relies on: the same bytes leave the package in place alone.
+TEST_F(BuildPackageTest, AnIdenticalPackageIsLeftAsItWasWhenAsked) {
+  struct Case {
+    const char* name;
+    const char* newContent;  // of readme.txt, which held "abc"
+    bool keepIdentical;
+    bool expectKept;
+  };
+  const Case cases[] = {
+      {"same bytes, kept", "abc", true, true},
+      {"same size, other bytes", "abd", true, false},
+      {"other size", "abcd", true, false},
+      {"same bytes, not asked", "abc", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string item = "content/" + std::string(c.name) + "/fish/Pike/";
+    tree_.AddFile(item + "fish.def", "def");
+    tree_.AddFile(item + "readme.txt", "abc");
+    BuildOptions options;
+    options.keepIdenticalPackage = c.keepIdentical;
+    ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source(item.substr(8) + "fish.def"), options).outcome);
+    // An old time, so that a replaced package shows a new one.
+    const fs::path package = tree_.root() / "out" / "fish_Pike.dat";
+    const auto old = fs::last_write_time(package) - std::chrono::hours(24);
+    fs::last_write_time(package, old);
+    platform::FileIdentity before, after;
+    ASSERT_TRUE(platform::IdentifyFile(package.string(), &before));
+
+    tree_.AddFile(item + "readme.txt", c.newContent);
+    BuildResult result = BuildPackage(Source(item.substr(8) + "fish.def"), options);
+    EXPECT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
+    EXPECT_EQ("Created package fish_Pike.dat", result.statusText);
+    EXPECT_EQ(2u, result.filesPacked);
+    EXPECT_EQ(c.expectKept, result.unchanged);
+    ASSERT_TRUE(platform::IdentifyFile(package.string(), &after));
+    EXPECT_EQ(c.expectKept, before == after);
+    EXPECT_EQ(c.expectKept, fs::last_write_time(package) == old);
+    EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "def") +
+                  RecordBytes(".", "readme.txt", c.newContent),
+              Output("fish_Pike.dat"));
+    EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
+    fs::remove(package);
+  }
+}
+
+TEST_F(BuildPackageTest, ACancelledBuildWritesNothingAndKeepsTheEarlierPackage) {
+  const char* sources[] = {"c/fish/Pike/fish.def", "c/sound/splash.wav"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const std::string path = std::string("content/") + source;
+    tree_.AddFile(path, "first");
+    BuildResult first = BuildPackage(Source(source));
+    ASSERT_EQ(BuildOutcome::kComplete, first.outcome) << first.statusText;
+    const std::string earlier = Output(first.packageFileName);
+
+    tree_.AddFile(path, "second");
+    std::atomic<bool> cancel{true};
+    BuildOptions options;
+    options.cancel = &cancel;
+    BuildResult result = BuildPackage(Source(source), options);
+    EXPECT_EQ(BuildOutcome::kCancelled, result.outcome);
+    EXPECT_EQ("Stopped: package " + first.packageFileName + " was not written", result.statusText);
+    EXPECT_EQ(earlier, Output(first.packageFileName));
+    EXPECT_EQ(std::vector<std::string>{first.packageFileName}, OutputFiles());
+    fs::remove(tree_.root() / "out" / first.packageFileName);
+  }
 }
 
 }  // namespace

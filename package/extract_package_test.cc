@@ -122,7 +122,7 @@ TEST(ExtractPackage, DefaultFolderMustBeAPlainNameThatIsNoLink) {
     Extracted named = Extract("pkg.dat", "pkg");
     EXPECT_EQ(ExtractOutcome::kComplete, named.result.outcome) << named.result.error;
     EXPECT_EQ("aa", ReadFileBytes(tree.root() / "outside" / "a.txt"));
-    fs::remove(tree.root() / "work" / "pkg");
+    EXPECT_TRUE(testing_support::RemoveSymbolicLink(tree.Path("work/pkg")));
   }
   Extracted plain = Extract("pkg.dat", "");
   EXPECT_EQ(ExtractOutcome::kComplete, plain.result.outcome) << plain.result.error;
@@ -225,7 +225,7 @@ TEST(ExtractPackage, FolderSwappedForALinkDuringExtractionLeadsNowhereElse) {
   if (!testing_support::MakeSymbolicLink(tree.Path("outside"), tree.Path("target/probe"))) {
     GTEST_SKIP() << "this platform cannot make links here";
   }
-  fs::remove(tree.Path("target/probe"));
+  ASSERT_TRUE(testing_support::RemoveSymbolicLink(tree.Path("target/probe")));
   std::string bytes = HeaderBytes("a.txt", ".");
   for (int i = 0; i < 3000; ++i) {
     bytes += RecordBytes(i % 2 ? "maps\\" : "maps\\deep\\", "f" + std::to_string(i), std::string(100, 'x'));
@@ -240,7 +240,7 @@ TEST(ExtractPackage, FolderSwappedForALinkDuringExtractionLeadsNowhereElse) {
         fs::rename(maps, moved, ignored);
         testing_support::MakeSymbolicLink(tree.Path("outside"), maps.string());
         std::this_thread::yield();
-        fs::remove(maps, ignored);
+        testing_support::RemoveSymbolicLink(maps.string());
         fs::rename(moved, maps, ignored);
       }
     });
@@ -248,7 +248,7 @@ TEST(ExtractPackage, FolderSwappedForALinkDuringExtractionLeadsNowhereElse) {
     done = true;
     swapper.join();
     EXPECT_EQ(std::vector<std::string>{}, testing_support::ListFolder(tree.root() / "outside")) << "trial " << trial;
-    fs::remove_all(tree.root() / "target");
+    testing_support::RemoveTree(tree.root() / "target");  // never through a link left in it
     tree.AddFolder("target/maps");
   }
 }

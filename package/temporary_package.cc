@@ -27,12 +27,16 @@ bool IsTemporaryPackageName(std::string_view name) {
   return SkipDigits(&name) && name == kSuffix;
 }
 
-bool CreateTemporaryPackage(const std::string& folder, platform::TemporaryFile* file, std::string* error) {
+bool CreateTemporaryPackage(const std::string& folder, platform::TemporaryFile* file, std::string* error,
+                            std::string* createdName) {
   const std::string process = std::to_string(platform::CurrentProcessId());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = std::string(kPrefix) + process + "-" + std::to_string(attempt) + std::string(kSuffix);
     bool exists = false;
-    if (file->Create(folder, name, &exists, error)) return true;
+    if (file->Create(folder, name, &exists, error)) {
+      if (createdName) *createdName = name;
+      return true;
+    }
     // Only a name already taken is worth another try; any other failure
     // would repeat with every name.
     if (!exists) return false;

@@ -15,8 +15,10 @@ namespace package {
 bool IsTemporaryPackageName(std::string_view name);
 
 // Creates a new temporary package in `folder` (empty for the working
-// directory, or ending in the separator). False with `error` saying why.
-bool CreateTemporaryPackage(const std::string& folder, platform::TemporaryFile* file, std::string* error);
+// directory, or ending in the separator); `name`, when given, receives its
+// name there. False with `error` saying why.
+bool CreateTemporaryPackage(const std::string& folder, platform::TemporaryFile* file, std::string* error,
+                            std::string* name = nullptr);
 
 // Removes the temporary packages in `folder` that no live build holds.
 void RemoveAbandonedPackages(const std::string& folder);

@@ -173,7 +173,7 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
   }
   std::string path;
   FolderEntry entry;
-  while (context.writer.ok() && listing.Next(&entry)) {
+  while (context.writer.ok() && !context.cancelled() && listing.Next(&entry)) {
     // One-byte names are never packed, and a build's own output is not
     // content; both pass without a word.
     if (PackageNameLength(entry) <= 1 || IsOutputOfABuild(context, listing, entry)) continue;
@@ -227,6 +227,10 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
   std::string fault = PackageNameFault(context, entry);
   if (entry.type == EntryType::kFolder) {
     context.rootProblem = "is a folder, not a file";
+  } else if (entry.type == EntryType::kFolderLink) {
+    context.rootProblem = "is a link to a folder, not a file";
+  } else if (entry.type == EntryType::kUnknown) {
+    context.rootProblem = "cannot be read: " + std::string(entry.problem);
   } else if (entry.type != EntryType::kFile) {
     context.rootProblem = "is not a regular file (a device, FIFO or socket)";
   } else if (entry.size == 0) {

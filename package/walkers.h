@@ -2,6 +2,7 @@
 #ifndef QUORVEL_PACKAGE_WALKERS_H_
 #define QUORVEL_PACKAGE_WALKERS_H_
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct WalkContext {
   // Files never packed wherever they are met: the package being written and
   // the one it replaces, by identity.
   std::vector<platform::FileIdentity> excluded;
+  // When set, the walk stops before the next file; the package is then
+  // not worth keeping.
+  const std::atomic<bool>* cancel = nullptr;
+  bool cancelled() const { return cancel != nullptr && cancel->load(); }
 
   // Each left-out file or folder, as "path: reason".
   std::vector<std::string> leftOut;

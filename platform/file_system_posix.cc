@@ -341,7 +341,7 @@ AppendFailure SourceFile::AppendTo(std::FILE* stream, std::string* error) {
 
 bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  if (lstat(path.c_str(), &st) != 0) {
     *error = ErrnoText(errno);
     return false;
   }
@@ -350,9 +350,20 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
   entry->name = *storedName;
   entry->packageName = {};
   entry->nameConverts = false;
-  entry->type = S_ISDIR(st.st_mode) ? EntryType::kFolder : S_ISREG(st.st_mode) ? EntryType::kFile : EntryType::kOther;
-  entry->size = entry->type == EntryType::kFile ? static_cast<uint64_t>(st.st_size) : 0;
   entry->problem = {};
+  entry->size = 0;
+  // A link to a file stands for the file; a link to a folder is not
+  // followed, as in a listing.
+  bool link = S_ISLNK(st.st_mode);
+  if (link && stat(path.c_str(), &st) != 0) {
+    entry->type = EntryType::kUnknown;
+    entry->problem = "a link that leads nowhere";
+    return true;
+  }
+  entry->type = S_ISDIR(st.st_mode) ? (link ? EntryType::kFolderLink : EntryType::kFolder)
+                : S_ISREG(st.st_mode) ? EntryType::kFile
+                                      : EntryType::kOther;
+  if (entry->type == EntryType::kFile) entry->size = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
@@ -477,7 +488,9 @@ bool ListNames(const std::string& folder, std::vector<std::string>* names) {
   DIR* dir = opendir(FolderOrDot(folder).c_str());
   if (!dir) return false;
   names->clear();
-  while (dirent* d = readdir(dir)) names->emplace_back(d->d_name);
+  while (dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names->emplace_back(d->d_name);
+  }
   closedir(dir);
   return true;
 }

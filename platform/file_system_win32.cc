@@ -1,16 +1,28 @@
-// Win32 file system: FindFirstFileA/FindNextFileA listings, C streams for
-// reading, handle information for file identity.
+// Win32 file system, through the wide-character API only: paths arrive as
+// UTF-8 and go to the system as UTF-16, names come back the same way, so a
+// name is never bent into the ANSI code page on its way to a file.
+//
+// What wine 8 shows (seen on our machines): FindFirstFileW marks a POSIX
+// link to a folder as FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT
+// with reparse tag 0, but a handle opened on it reports a plain folder; a
+// link that leads nowhere is not listed at all; a folder is listed in
+// wine's own case-insensitive order; a file named "nul.txt" or "AUX" opens
+// the device. Hence the folder check on an open handle below, the sort,
+// and the file-type check on every handle a file is read from.
 #include "platform/file_system.h"
 
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "platform/ntfs_order.h"
+#include "platform/wide_text.h"
+#include "platform/win32_handle.h"
 
 namespace platform {
 
@@ -18,156 +30,441 @@ const char kPathSeparator = '\\';
 const size_t kMaxPathLength = MAX_PATH - 1;
 const size_t kMaxRootLength = MAX_PATH - 4;
 
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+size_t PathLength(std::string_view path) {
+  // One UTF-16 unit per UTF-8 sequence, two for the four-byte ones (outside
+  // the Basic Multilingual Plane); no conversion needed.
+  size_t units = 0;
+  for (char c : path) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) ++units;
+    if (b >= 0xF0) ++units;
+  }
+  return units;
+}
+
 namespace {
 
-// "FindFirstFileA failed: <system text> (error 3)"
-std::string Win32ErrorText(const char* api, DWORD code) {
-  char text[512] = {0};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) {
-    text[--n] = 0;
+// The reparse tags of WSL's special files, which mingw's headers may lack.
+constexpr DWORD kTagUnixSocket = 0x80000023;
+constexpr DWORD kTagLinuxFifo = 0x80000024;
+constexpr DWORD kTagLinuxCharDevice = 0x80000025;
+constexpr DWORD kTagLinuxBlockDevice = 0x80000026;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool ToWide(const std::string& path, std::wstring* wide, std::string* error) {
+  if (Utf8ToWide(path, wide)) return true;
+  *error = "the path is not valid UTF-8";
+  return false;
+}
+
+uint64_t Join64(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = Join64(info.nFileIndexHigh, info.nFileIndexLow);
+  return identity;
+}
+
+// Where an open handle really leads, links resolved; empty when unknown.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD n = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::wstring();
+    if (n < path.size()) {
+      path.resize(n);
+      if (!path.empty() && path.back() == L'\\') path.pop_back();
+      return path;
+    }
+    path.assign(n + 1, L'\0');  // n is the size needed, terminator included
   }
-  std::string result = std::string(api) + " failed: ";
-  result += n > 0 ? text : "error";
-  result += " (error " + std::to_string(code) + ")";
+  return std::wstring();
+}
+
+HANDLE OpenForInformation(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+struct Classified {
+  EntryType type = EntryType::kUnknown;
+  std::string problem;
+};
+
+// What a listed entry is. A folder counts as a real one only when a handle
+// opened on it (links followed) still lies at `parentFinal` + the name:
+// anything else was reached through a link or junction, however the
+// listing presented it.
+Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, const std::wstring& parentFinal) {
+  Classified result;
+  const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const DWORD tag = reparse ? data.dwReserved0 : 0;
+    const bool special = tag == kTagUnixSocket || tag == kTagLinuxFifo || tag == kTagLinuxCharDevice ||
+                         tag == kTagLinuxBlockDevice;
+    // Whether a file is regular is checked again on the handle it is read from.
+    result.type = special ? EntryType::kOther : EntryType::kFile;
+    return result;
+  }
+  if (reparse) {
+    result.type = EntryType::kFolderLink;
+    return result;
+  }
+  Handle folder(OpenForInformation(path));
+  if (!folder.valid()) {
+    result.problem = Win32ErrorText("CreateFileW", GetLastError());
+    return result;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(folder.get(), &info)) {
+    result.problem = Win32ErrorText("GetFileInformationByHandle", GetLastError());
+    return result;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    result.type = EntryType::kFolderLink;
+  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // Replaced by a file since it was listed: it is read as one.
+    result.type = EntryType::kFile;
+  } else if (parentFinal.empty()) {
+    result.type = EntryType::kFolder;  // where the system cannot say, the attributes must do
+  } else {
+    std::wstring expected = parentFinal + L'\\' + data.cFileName;
+    result.type = FinalPath(folder.get()) == expected ? EntryType::kFolder : EntryType::kFolderLink;
+  }
   return result;
 }
 
-uint64_t EntrySize(const WIN32_FIND_DATAA& data) {
-  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+// Where the folder that holds `path` really lies (links resolved), and the
+// entry's name in it; false when the system cannot say.
+bool LocateEntry(const std::wstring& path, std::wstring* folder, std::wstring* folderFinal, std::wstring* name) {
+  wchar_t full[MAX_PATH * 2];
+  wchar_t* namePart = nullptr;
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, &namePart);
+  if (n == 0 || n >= MAX_PATH * 2 || namePart == nullptr) return false;
+  folder->assign(full, namePart);
+  name->assign(namePart);
+  Handle handle(OpenForInformation(*folder));
+  *folderFinal = handle.valid() ? FinalPath(handle.get()) : std::wstring();
+  return true;
 }
 
-void FillEntry(const WIN32_FIND_DATAA& data, FolderEntry* entry) {
-  entry->name = data.cFileName;
-  entry->nameLength = std::strlen(data.cFileName);
-  entry->isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  entry->isFolderLink = false;
-  entry->size = entry->isFolder ? 0 : EntrySize(data);
+struct ListedEntry {
+  std::wstring wideName;
+  std::string name;
+  std::string packageName;
+  bool nameConverts = false;
+  EntryType type = EntryType::kUnknown;
+  uint64_t size = 0;
+  std::string problem;
+};
+
+bool PackageOrderLess(const ListedEntry& a, const ListedEntry& b) {
+  if (a.nameConverts != b.nameConverts) return a.nameConverts;
+  const std::string& x = a.nameConverts ? a.packageName : a.name;
+  const std::string& y = b.nameConverts ? b.packageName : b.name;
+  if (!a.nameConverts) return x < y;
+  if (NtfsNameLess(x.data(), x.size(), y.data(), y.size())) return true;
+  if (NtfsNameLess(y.data(), y.size(), x.data(), x.size())) return false;
+  return x < y;  // names that differ only in letter case, as on a case-sensitive disk
+}
+
+bool IsDotName(const wchar_t* name) {
+  return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
 }
 
 }  // namespace
 
 struct FolderListing::Impl {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  WIN32_FIND_DATAA data;
-  bool firstPending = false;
+  std::wstring folder;  // as given, ending with a separator
+  FileIdentity identity;
+  std::vector<ListedEntry> entries;
+  size_t next = 0;
   bool failed = false;
-
-  void Close() {
-    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-    handle = INVALID_HANDLE_VALUE;
-  }
 };
 
-FolderListing::FolderListing() : impl_(new Impl) {}
-FolderListing::~FolderListing() { impl_->Close(); }
+FolderListing::FolderListing() : impl_(std::make_unique<Impl>()) {}
+FolderListing::~FolderListing() = default;
 
-bool FolderListing::Open(const std::string& folder, std::string* error) {
-  impl_->Close();
+bool FolderListing::Open(const std::string& folder, const CodePage& codePage, std::string* error) {
+  impl_->entries.clear();
+  impl_->next = 0;
   impl_->failed = false;
-  std::string pattern = folder + "*.*";
-  impl_->handle = FindFirstFileA(pattern.c_str(), &impl_->data);
-  if (impl_->handle == INVALID_HANDLE_VALUE) {
+  impl_->identity = FileIdentity();
+  if (!ToWide(folder, &impl_->folder, error)) return false;
+
+  std::wstring parentFinal;
+  {
+    Handle handle(OpenForInformation(impl_->folder));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle.valid()) {
+      *error = Win32ErrorText("CreateFileW", GetLastError());
+      return false;
+    }
+    if (!GetFileInformationByHandle(handle.get(), &info)) {
+      *error = Win32ErrorText("GetFileInformationByHandle", GetLastError());
+      return false;
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      *error = "it is not a folder";
+      return false;
+    }
+    impl_->identity = IdentityOf(info);
+    parentFinal = FinalPath(handle.get());
+  }
+
+  WIN32_FIND_DATAW data;
+  FindHandle find(FindFirstFileW((impl_->folder + L'*').c_str(), &data));
+  if (!find.valid()) {
     DWORD code = GetLastError();
-    // An empty folder still lists "." and "..": nothing found means the
-    // folder itself is missing or unreadable.
-    *error = Win32ErrorText("FindFirstFileA", code);
+    // A drive's root lists no "." or "..": empty, not unreadable.
+    if (code == ERROR_FILE_NOT_FOUND) return true;
+    *error = Win32ErrorText("FindFirstFileW", code);
     return false;
   }
-  impl_->firstPending = true;
+  do {
+    if (IsDotName(data.cFileName)) continue;
+    ListedEntry entry;
+    entry.wideName = data.cFileName;
+    entry.name = WideToUtf8Keeping(entry.wideName);
+    entry.nameConverts = codePage.FromUtf8(entry.name, &entry.packageName);
+    if (!entry.nameConverts) entry.packageName.clear();
+    Classified classified = Classify(data, impl_->folder + entry.wideName, parentFinal);
+    entry.type = classified.type;
+    entry.problem = std::move(classified.problem);
+    entry.size = entry.type == EntryType::kFile ? Join64(data.nFileSizeHigh, data.nFileSizeLow) : 0;
+    impl_->entries.push_back(std::move(entry));
+  } while (FindNextFileW(find.get(), &data));
+  // What was listed before an error is still handed out; failed() tells.
+  impl_->failed = GetLastError() != ERROR_NO_MORE_FILES;
+  std::sort(impl_->entries.begin(), impl_->entries.end(), PackageOrderLess);
   return true;
 }
 
 bool FolderListing::Next(FolderEntry* entry) {
-  if (impl_->handle == INVALID_HANDLE_VALUE) return false;
-  if (impl_->firstPending) {
-    impl_->firstPending = false;
-  } else if (!FindNextFileA(impl_->handle, &impl_->data)) {
-    impl_->failed = GetLastError() != ERROR_NO_MORE_FILES;
-    impl_->Close();
-    return false;
-  }
-  FillEntry(impl_->data, entry);
+  if (impl_->next >= impl_->entries.size()) return false;
+  const ListedEntry& listed = impl_->entries[impl_->next++];
+  entry->name = listed.name;
+  entry->packageName = listed.packageName;
+  entry->nameConverts = listed.nameConverts;
+  entry->type = listed.type;
+  entry->size = listed.size;
+  entry->problem = listed.problem;
   return true;
 }
 
-bool FolderListing::failed() const { return impl_->failed; }
+bool FolderListing::failed() const { return impl_->failed && impl_->next >= impl_->entries.size(); }
 
-// Files open by path here: the listing holds nothing to open them by.
-bool FolderListing::ReadFile(const FolderEntry&, const std::string& path,
-                             char* buffer, uint64_t size, std::string* error) {
-  return ReadWholeFile(path, buffer, size, error);
-}
+const FileIdentity& FolderListing::identity() const { return impl_->identity; }
 
-void FolderListing::ReleaseFolder() {}
+struct SourceFile::Impl {
+  Handle handle;
+  uint64_t size = 0;
+  FileIdentity identity;
+  FILETIME lastWrite{};
+  std::vector<char> chunk;
 
-bool LookUpEntry(const std::string& path, FolderEntry* entry,
-                 std::string* storedName, std::string* error) {
-  WIN32_FIND_DATAA data;
-  HANDLE handle = FindFirstFileA(path.c_str(), &data);
-  if (handle == INVALID_HANDLE_VALUE) {
-    *error = Win32ErrorText("FindFirstFileA", GetLastError());
+  bool Open(const std::wstring& path, std::string* error);
+  // Reads up to `want` bytes; false only on a read error.
+  bool Read(char* buffer, uint64_t want, uint64_t* got, std::string* error);
+  bool Rewind(std::string* error) {
+    LARGE_INTEGER zero{};
+    if (SetFilePointerEx(handle.get(), zero, nullptr, FILE_BEGIN)) return true;
+    *error = "cannot read: " + Win32ErrorText("SetFilePointerEx", GetLastError());
     return false;
   }
-  FindClose(handle);
-  *storedName = data.cFileName;
-  FillEntry(data, entry);
-  entry->name = storedName->c_str();
+};
+
+bool SourceFile::Impl::Open(const std::wstring& path, std::string* error) {
+  HANDLE opened =
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  DWORD code = GetLastError();
+  handle.Reset(opened);
+  if (!handle.valid()) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      *error = "cannot open: it is a folder, not a file";
+    } else {
+      *error = "cannot open: " + Win32ErrorText("CreateFileW", code);
+    }
+    return false;
+  }
+  // A device or pipe (wine opens "nul.txt" as the null device) is no file
+  // to pack, whatever the name promised.
+  DWORD type = GetFileType(handle.get());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (type != FILE_TYPE_DISK) {
+    *error = "cannot open: it is not a regular file (a device or a pipe)";
+  } else if (!GetFileInformationByHandle(handle.get(), &info)) {
+    *error = "cannot open: " + Win32ErrorText("GetFileInformationByHandle", GetLastError());
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    *error = "cannot open: it is a folder, not a file";
+  } else {
+    size = Join64(info.nFileSizeHigh, info.nFileSizeLow);
+    identity = IdentityOf(info);
+    lastWrite = info.ftLastWriteTime;
+    return true;
+  }
+  handle.Reset();
+  return false;
+}
+
+bool SourceFile::Impl::Read(char* buffer, uint64_t want, uint64_t* got, std::string* error) {
+  *got = 0;
+  while (*got < want) {
+    DWORD ask = static_cast<DWORD>(std::min<uint64_t>(want - *got, 1u << 30));
+    DWORD read = 0;
+    if (!ReadFile(handle.get(), buffer + *got, ask, &read, nullptr)) {
+      *error = "cannot read: " + Win32ErrorText("ReadFile", GetLastError());
+      return false;
+    }
+    if (read == 0) break;
+    *got += read;
+  }
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, char* buffer, uint64_t size,
-                   std::string* error) {
-  // fopen leaves other programs free to read and write the file meanwhile.
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (!stream) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
+SourceFile::SourceFile() : impl_(std::make_unique<Impl>()) {}
+SourceFile::~SourceFile() = default;
+
+bool SourceFile::Open(const std::string& path, std::string* error) {
+  Close();
+  std::wstring wide;
+  return ToWide(path, &wide, error) && impl_->Open(wide, error);
+}
+
+void SourceFile::Close() {
+  impl_->handle.Reset();
+  impl_->size = 0;
+  impl_->identity = FileIdentity();
+}
+
+uint64_t SourceFile::size() const { return impl_->size; }
+const FileIdentity& SourceFile::identity() const { return impl_->identity; }
+
+bool SourceFile::ReadAll(char* buffer, std::string* error) {
+  if (!impl_->handle.valid()) {
+    *error = "cannot read: the file is not open";
     return false;
   }
-  size_t got = std::fread(buffer, 1, static_cast<size_t>(size), stream);
-  std::fclose(stream);
-  if (got < size) {
-    *error = "gave " + std::to_string(got) + " of " + std::to_string(size) +
-             " bytes";
+  if (!impl_->Rewind(error)) return false;
+  uint64_t got = 0;
+  if (!impl_->Read(buffer, impl_->size, &got, error)) return false;
+  if (got < impl_->size) {
+    *error = "gave " + std::to_string(got) + " of " + std::to_string(impl_->size) + " bytes";
     return false;
   }
   return true;
 }
 
-AppendFailure AppendFileData(std::FILE* stream, const std::string& path,
-                             uint64_t size, std::string* error) {
-  std::FILE* source = std::fopen(path.c_str(), "rb");
-  if (!source) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
+AppendFailure SourceFile::AppendTo(std::FILE* stream, std::string* error) {
+  if (!impl_->handle.valid()) {
+    *error = "cannot read: the file is not open";
     return AppendFailure::kSource;
   }
-  // One chunk at a time, so that a large file never needs its size in memory.
-  constexpr size_t kChunk = 1 << 20;
-  static std::vector<char> buffer(kChunk);
+  if (!impl_->Rewind(error)) return AppendFailure::kSource;
+  // The bytes go to the stream's file through its handle; the stream is
+  // flushed first and told its new offset after.
+  __int64 start = std::fflush(stream) == 0 ? _ftelli64(stream) : -1;
+  HANDLE target = start < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (target == INVALID_HANDLE_VALUE) {
+    *error = std::strerror(errno);
+    return AppendFailure::kTarget;
+  }
+  constexpr uint64_t kChunk = 1 << 20;
+  impl_->chunk.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, std::max<uint64_t>(impl_->size, 1))));
   AppendFailure failure = AppendFailure::kNone;
-  for (uint64_t done = 0; done < size;) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
-    size_t got = std::fread(buffer.data(), 1, want, source);
-    if (got < want && std::ferror(source)) {
-      *error = std::string("cannot read: ") + std::strerror(errno);
+  uint64_t done = 0;
+  while (done < impl_->size) {
+    uint64_t want = std::min<uint64_t>(impl_->chunk.size(), impl_->size - done);
+    uint64_t got = 0;
+    if (!impl_->Read(impl_->chunk.data(), want, &got, error)) {
       failure = AppendFailure::kSource;
       break;
     }
-    if (got > 0 && std::fwrite(buffer.data(), 1, got, stream) != got) {
-      *error = std::strerror(errno);
+    DWORD written = 0;
+    if (got > 0 && (!WriteFile(target, impl_->chunk.data(), static_cast<DWORD>(got), &written, nullptr) ||
+                    written != got)) {
+      *error = Win32ErrorText("WriteFile", GetLastError());
       failure = AppendFailure::kTarget;
       break;
     }
     done += got;
     if (got < want) {
-      *error = "gave " + std::to_string(done) + " of " + std::to_string(size) + " bytes";
+      *error = "gave " + std::to_string(done) + " of " + std::to_string(impl_->size) + " bytes";
       failure = AppendFailure::kSource;
       break;
     }
   }
-  std::fclose(source);
+  if (_fseeki64(stream, start + static_cast<__int64>(done), SEEK_SET) != 0 && failure == AppendFailure::kNone) {
+    *error = std::strerror(errno);
+    failure = AppendFailure::kTarget;
+  }
   return failure;
+}
+
+bool SourceFile::Unchanged() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!impl_->handle.valid() || !GetFileInformationByHandle(impl_->handle.get(), &info)) return false;
+  return Join64(info.nFileSizeHigh, info.nFileSizeLow) == impl_->size &&
+         CompareFileTime(&info.ftLastWriteTime, &impl_->lastWrite) == 0;
+}
+
+bool FolderListing::OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file,
+                             std::string* error) {
+  file->Close();
+  // The entry just handed out is opened by its name exactly as listed.
+  if (impl_->next > 0) {
+    const ListedEntry& current = impl_->entries[impl_->next - 1];
+    if (entry.name.data() == current.name.data()) {
+      return file->impl_->Open(impl_->folder + current.wideName, error);
+    }
+  }
+  return file->Open(path, error);
+}
+
+// Nothing is held open between listings: Windows opens by path anyway.
+void FolderListing::ReleaseFolder() {}
+
+bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, error)) return false;
+  // FindFirstFileW takes < > " as wildcards too, not only * and ?.
+  size_t nameStart = wide.find_last_of(L"\\/:");
+  nameStart = nameStart == std::wstring::npos ? 0 : nameStart + 1;
+  if (wide.find_first_of(L"*?<>\"", nameStart) != std::wstring::npos) {
+    *error = "the name holds a wildcard character";
+    return false;
+  }
+  WIN32_FIND_DATAW data;
+  {
+    FindHandle find(FindFirstFileW(wide.c_str(), &data));
+    if (!find.valid()) {
+      *error = Win32ErrorText("FindFirstFileW", GetLastError());
+      return false;
+    }
+  }
+  // The folder that holds the entry, for the link check.
+  std::wstring parentPath, parentFinal, unused;
+  LocateEntry(wide, &parentPath, &parentFinal, &unused);
+  Classified classified = Classify(data, parentPath + data.cFileName, parentFinal);
+  if (classified.type == EntryType::kUnknown) {
+    *error = classified.problem;
+    return false;
+  }
+  *storedName = WideToUtf8Keeping(data.cFileName);
+  entry->name = *storedName;
+  entry->packageName = std::string_view();
+  entry->nameConverts = false;
+  entry->type = classified.type;
+  entry->size = entry->type == EntryType::kFile ? Join64(data.nFileSizeHigh, data.nFileSizeLow) : 0;
+  entry->problem = std::string_view();
+  return true;
 }
 
 bool TellStream(std::FILE* stream, uint64_t* position, std::string* error) {
@@ -191,71 +488,180 @@ bool TruncateStream(std::FILE* stream, uint64_t length, std::string* error) {
   return true;
 }
 
-namespace {
-
-bool IdentifyHandle(HANDLE handle, FileIdentity* identity) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index =
-      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-}
-
-}  // namespace
-
 bool IdentifyFile(const std::string& path, FileIdentity* identity) {
-  HANDLE handle = CreateFileA(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = IdentifyHandle(handle, identity);
-  CloseHandle(handle);
-  return ok;
+  std::wstring wide, unused;
+  std::string error;
+  if (!ToWide(path, &wide, &error)) return false;
+  Handle handle(CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return false;
+  *identity = IdentityOf(info);
+  return true;
 }
 
 bool IdentifyOpenFile(std::FILE* stream, FileIdentity* identity) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  return IdentifyHandle(handle, identity);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
+  *identity = IdentityOf(info);
+  return true;
 }
 
-std::FILE* CreateNewFile(const std::string& path, std::string* error) {
-  HANDLE handle = CreateFileA(
-      path.c_str(), GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The temporary file is held without FILE_SHARE_DELETE: while this process
+// has it open, no other can delete or rename it, which is what tells a live
+// build's file from one a killed build left. DELETE access lets this
+// process rename and remove it through its own handle.
+struct TemporaryFile::Impl {
+  std::wstring folder;
+  std::wstring path;
+  std::FILE* stream = nullptr;
+
+  HANDLE handle() const { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+  void Close() {
+    if (stream != nullptr) std::fclose(stream);
+    stream = nullptr;
+  }
+  void Remove() {
+    if (stream == nullptr) return;
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    bool disposed = SetFileInformationByHandle(handle(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
+    Close();
+    if (!disposed) DeleteFileW(path.c_str());
+  }
+};
+
+TemporaryFile::TemporaryFile() : impl_(std::make_unique<Impl>()) {}
+TemporaryFile::~TemporaryFile() { Discard(); }
+
+bool TemporaryFile::Create(const std::string& folder, const std::string& name, bool* exists, std::string* error) {
+  Discard();
+  *exists = false;
+  if (!ToWide(folder, &impl_->folder, error)) return false;
+  std::wstring wideName;
+  if (!ToWide(name, &wideName, error)) return false;
+  impl_->path = impl_->folder + wideName;
+  HANDLE handle = CreateFileW(impl_->path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, FILE_SHARE_READ,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    *error = Win32ErrorText("CreateFileA", GetLastError());
-    return nullptr;
+    DWORD code = GetLastError();
+    *exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    *error = Win32ErrorText("CreateFileW", code);
+    return false;
   }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
+    *error = std::string("_open_osfhandle failed: ") + std::strerror(errno);
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
     CloseHandle(handle);
-    DeleteFileA(path.c_str());
-    *error = "_open_osfhandle failed";
-    return nullptr;
+    return false;
   }
-  std::FILE* stream = _fdopen(fd, "wb");
-  if (!stream) {
+  impl_->stream = _fdopen(fd, "wb");
+  if (impl_->stream == nullptr) {
+    *error = std::string("_fdopen failed: ") + std::strerror(errno);
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
     _close(fd);
-    DeleteFileA(path.c_str());
-    *error = "_fdopen failed";
+    return false;
   }
-  return stream;
+  return true;
 }
 
-bool ReplaceFileWith(const std::string& to, const std::string& from,
-                     std::string* error) {
-  if (MoveFileExA(from.c_str(), to.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+std::FILE* TemporaryFile::stream() const { return impl_->stream; }
+
+bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
+  if (impl_->stream == nullptr) {
+    *error = "no temporary file to save";
+    return false;
+  }
+  std::wstring target;
+  if (!ToWide(finalName, &target, error)) {
+    impl_->Remove();
+    return false;
+  }
+  // A full path: the system reads a relative one against the working
+  // directory, not against the file's folder.
+  target = impl_->folder + target;
+  std::vector<wchar_t> full(MAX_PATH * 2);
+  DWORD fullLength = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (fullLength > 0 && fullLength < full.size()) target.assign(full.data(), fullLength);
+  if (std::fflush(impl_->stream) != 0) {
+    *error = std::strerror(errno);
+    impl_->Remove();
+    return false;
+  }
+  // Renamed through the handle it is held by, so no other process can slip
+  // in between. Wine 8 does this too (seen); a file system that cannot
+  // gets the rename by name after the file is closed, where a build that
+  // cleans up could at worst delete it, and the move then fails loudly.
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, target.data(), rename->FileNameLength);
+  if (SetFileInformationByHandle(impl_->handle(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+    impl_->Close();
     return true;
   }
-  *error = Win32ErrorText("MoveFileExA", GetLastError());
+  DWORD code = GetLastError();
+  if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_CALL_NOT_IMPLEMENTED &&
+      code != ERROR_INVALID_FUNCTION) {
+    *error = Win32ErrorText("SetFileInformationByHandle", code);
+    impl_->Remove();
+    return false;
+  }
+  impl_->Close();
+  if (MoveFileExW(impl_->path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  *error = Win32ErrorText("MoveFileExW", GetLastError());
+  DeleteFileW(impl_->path.c_str());
   return false;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+void TemporaryFile::Discard() { impl_->Remove(); }
+
+void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
+  std::wstring path;
+  std::string error;
+  if (!ToWide(folder + name, &path, &error)) return;
+  // Asking for DELETE fails with a sharing violation while a live build
+  // holds the file, which shares no deletion: only what a dead one left
+  // can be opened. Deleting by name is no good: wine's DeleteFileW on a
+  // link to a file deletes the file the link leads to (seen with wine 8),
+  // so a planted "quorvel-1-0.tmp" could take any file with it. The file
+  // is deleted through its handle only when it is a plain file lying
+  // where its name says.
+  Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return;
+  }
+  std::wstring parent, parentFinal, entryName;
+  if (!LocateEntry(path, &parent, &parentFinal, &entryName) || parentFinal.empty() ||
+      FinalPath(file.get()) != parentFinal + L'\\' + entryName) {
+    return;
+  }
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
+}
+
+bool ListNames(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  std::wstring wide;
+  std::string error;
+  if (!ToWide(folder, &wide, &error)) return false;
+  WIN32_FIND_DATAW data;
+  FindHandle find(FindFirstFileW((wide + L'*').c_str(), &data));
+  if (!find.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    if (!IsDotName(data.cFileName)) names->push_back(WideToUtf8Keeping(data.cFileName));
+  } while (FindNextFileW(find.get(), &data));
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+void IgnoreFileSizeSignal() {}
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

@@ -13,6 +13,11 @@ bool Utf8ToWide(std::string_view text, std::wstring* wide);
 // False when `wide` holds a lone surrogate.
 bool WideToUtf8(std::wstring_view wide, std::string* text);
 
+// Like WideToUtf8, but a lone surrogate, which NTFS names and edit boxes
+// may hold, becomes its own three bytes: no valid UTF-8, so the text is
+// refused where it must convert instead of being changed here.
+std::string WideToUtf8Keeping(std::wstring_view wide);
+
 // "CreateFileW failed: <system text> (error 5)"
 std::string Win32ErrorText(const char* api, unsigned long code);
 

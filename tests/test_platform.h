@@ -3,6 +3,7 @@
 #define QUORVEL_TESTS_TEST_PLATFORM_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,8 +29,22 @@ std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes);
 // false where it has none (a leading dot is only a naming habit there).
 bool MarkHiddenAndSystem(const std::string& path);
 
-// Makes `link` a symbolic link to `target`; false where that cannot be done.
+// Makes `link` a symbolic link to `target` (a path, or one relative to the
+// link's folder); false where that cannot be done.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
+
+// Whether `path` is a symbolic link itself; false for what it leads to.
+bool IsSymbolicLink(const std::string& path);
+
+// Removes the link `link`, never what it leads to; false when it cannot.
+bool RemoveSymbolicLink(const std::string& link);
+
+// Makes `path` a FIFO; false where the platform has none.
+bool MakeFifo(const std::string& path);
+
+// Removes `root` and everything in it without going through a link into
+// another folder (the C++ library under wine takes a link for a folder).
+void RemoveTree(const std::filesystem::path& root);
 
 }  // namespace testing_support
 

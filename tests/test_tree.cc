@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/file_system.h"
+#include "tests/test_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -24,13 +25,12 @@ TestTree::TestTree() {
   }
 }
 
-TestTree::~TestTree() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+TestTree::~TestTree() { RemoveTree(root_); }
 
 std::string TestTree::Path(const std::string& relative, bool trailing) const {
-  std::string result = root_.string();
+  // UTF-8, like every path the program handles; the library's narrow
+  // strings are in the ANSI code page on Windows.
+  std::string result = root_.u8string();
   if (!relative.empty()) result += platform::kPathSeparator;
   for (char c : relative) result += c == '/' ? platform::kPathSeparator : c;
   if (trailing) result += platform::kPathSeparator;
@@ -38,14 +38,14 @@ std::string TestTree::Path(const std::string& relative, bool trailing) const {
 }
 
 void TestTree::AddFile(const std::string& relative, const std::string& content) const {
-  fs::path path = Path(relative);
+  fs::path path = fs::u8path(Path(relative));
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
 void TestTree::AddFileOfSize(const std::string& relative, uint64_t size) const {
-  fs::path path = Path(relative);
+  fs::path path = fs::u8path(Path(relative));
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   std::string chunk(1 << 16, '\0');
@@ -57,7 +57,7 @@ void TestTree::AddFileOfSize(const std::string& relative, uint64_t size) const {
   }
 }
 
-void TestTree::AddFolder(const std::string& relative) const { fs::create_directories(Path(relative)); }
+void TestTree::AddFolder(const std::string& relative) const { fs::create_directories(fs::u8path(Path(relative))); }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const fs::path& folder)
     : previous_(fs::current_path()) {
@@ -76,7 +76,7 @@ std::string ReadFileBytes(const fs::path& path) {
 
 std::vector<std::string> ListFolder(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
   std::sort(names.begin(), names.end());
   return names;
 }

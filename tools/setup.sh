@@ -10,6 +10,7 @@ packages=(
   hyperfine time strace
   nlohmann-json3-dev libcli11-dev
   clang libclang-rt-14-dev
+  git dpkg-dev file help2man lintian man-db unzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,39 +1,55 @@
 #!/bin/bash
-# Sets up, builds the presets and runs every test: fuzzes the package reader
-# for a minute, then runs the suites natively, the Windows build under wine,
-# and the native suite again under the sanitizers.
-set -euo pipefail
+# Sets up, builds the presets and runs every test: the suites natively, the
+# Windows build under wine and the native suite again under the sanitizers,
+# then a quick run of the benchmark and a minute of fuzzing the package
+# reader from its checked-in seeds. A stage that fails does not stop the
+# others; the closing line adds up what every stage counted.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh || exit 1
 
-for preset in native windows sanitize; do
-  echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
-
-echo "== benchmark: a quick run on tiny trees"
-bash bench/run.sh --tiny --pack build/native/cli/quorvel-pack
-
-status=0
-echo "== fuzz: the package reader for 60 seconds"
-bash fuzz/run.sh 60 || status=1
-
-# Every suite's counts, added up into one closing line.
-passed=0 failed=0
+status=0 passed=0 failed=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-for preset in native windows sanitize; do
-  echo "== $preset: tests"
-  ctest --preset "$preset" 2>&1 | tee "$log" || status=1
-  counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -n "$counts" ]; then
-    set -- $counts  # N tests failed out of M
-    failed=$((failed + $1)) passed=$((passed + $6 - $1))
-  else
-    failed=$((failed + 1)) status=1
+
+# stage NAME COMMAND...: runs one stage, counts it as one failure when it
+# fails without counting anything itself.
+stage() {
+  local name=$1
+  shift
+  echo "== $name"
+  if ! "$@"; then
+    echo "== $name: FAILED" >&2
+    status=1
+    return 1
   fi
+}
+
+suite() {  # suite PRESET: builds and runs one preset's CTest suite
+  local preset=$1 counts
+  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; }; then
+    failed=$((failed + 1))
+    return 1
+  fi
+  ctest --preset "$preset" 2>&1 | tee "$log"
+  local code=${PIPESTATUS[0]}
+  counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$counts" ]; then
+    failed=$((failed + 1))
+    return 1
+  fi
+  set -- $counts  # N tests failed out of M
+  failed=$((failed + $1)) passed=$((passed + $6 - $1))
+  return "$code"
+}
+
+for preset in native windows sanitize; do
+  stage "$preset: build and tests" suite "$preset"
 done
-[ $status -eq 0 ] || [ $failed -gt 0 ] || failed=1  # the fuzz run failed
+stage "benchmark: a quick run on tiny trees" bash bench/run.sh --tiny --pack build/native/cli/quorvel-pack &&
+  passed=$((passed + 1)) || failed=$((failed + 1))
+stage "fuzz: the package reader for 60 seconds, from the seeds alone" env FUZZ_FRESH=1 bash fuzz/run.sh 60 &&
+  passed=$((passed + 1)) || failed=$((failed + 1))
+
 echo "total: $passed passed, $failed failed"
 exit $status

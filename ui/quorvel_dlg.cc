@@ -1,6 +1,5 @@
 #include "ui/quorvel_dlg.h"
 
-#include <cstring>
 #include <string>
 
 #include "framework/file_dialog.h"
@@ -13,7 +12,7 @@
 
 namespace {
 
-// A source path: at most 259 characters and the terminator.
+// A source path: at most 259 UTF-16 units and the terminator.
 constexpr int kSourcePathSize = 260;
 
 }  // namespace
@@ -96,17 +95,13 @@ void CQuorvelDlg::OnBrowse() {
                          TRUE);
   fileDialog.DoModal();  // after Cancel the path is empty, and so is the box
 
-  char sourcePath[kSourcePathSize] = {};
-  std::string chosen = fileDialog.GetPathName();
-  std::strncpy(sourcePath, chosen.c_str(), kSourcePathSize - 1);
-  GetDlgItem(IDC_SOURCE_PATH).SetWindowText(sourcePath);
+  GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName(), kSourcePathSize - 1);
 }
 
 void CQuorvelDlg::OnOK() {
-  char sourcePath[kSourcePathSize];
-  GetDlgItem(IDC_SOURCE_PATH).GetWindowText(sourcePath, kSourcePathSize);
+  std::string sourcePath = GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8(kSourcePathSize - 1);
 
   package::BuildResult result = package::BuildPackage(sourcePath);
-  if (result.hasStatus()) GetDlgItem(IDC_STATUS).SetWindowText(result.statusText.c_str());
+  if (result.hasStatus()) GetDlgItem(IDC_STATUS).SetWindowTextUtf8(result.statusText);
   // Unlike a plain dialog's OK, the dialog stays open for the next build.
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/wide_text.h"
+
 namespace e2e {
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
@@ -56,23 +58,29 @@ bool RunningProgram::WaitForExit(DWORD timeoutMs) const {
   return WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }
 
+// Text goes both ways as UTF-16, so that a character outside the ANSI code
+// page reaches the program and comes back as it is.
 std::string TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kStepTimeoutMs, &length))
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kStepTimeoutMs, &length))
     return "<no answer>";
-  std::vector<char> buffer(length + 1);
+  std::vector<wchar_t> buffer(length + 1);
   DWORD_PTR copied = 0;
-  SendMessageTimeoutA(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), SMTO_NORMAL,
+  SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), SMTO_NORMAL,
                       kStepTimeoutMs, &copied);
-  return std::string(buffer.data(), copied);
+  return platform::WideToUtf8Keeping(std::wstring_view(buffer.data(), copied));
 }
 
 void SetText(HWND window, const std::string& text) {
-  SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  std::wstring wide;
+  platform::Utf8ToWide(text, &wide);
+  SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void Type(HWND control, const std::string& text) {
-  for (unsigned char c : text) PostMessageA(control, WM_CHAR, c, 1);
+  std::wstring wide;
+  platform::Utf8ToWide(text, &wide);
+  for (wchar_t c : wide) PostMessageW(control, WM_CHAR, c, 1);
 }
 
 void PressKey(HWND target, UINT virtualKey) {

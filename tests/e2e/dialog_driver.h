@@ -40,7 +40,7 @@ class RunningProgram {
   HWND window_ = nullptr;
 };
 
-// The window's text, read through the window's own thread.
+// The window's text, read through the window's own thread. Texts are UTF-8.
 std::string TextOf(HWND window);
 void SetText(HWND window, const std::string& text);
 // Types `text` into `control`, one character message after another.

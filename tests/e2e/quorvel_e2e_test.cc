@@ -75,8 +75,9 @@ class PackagerDialog : public ::testing::Test {
   }
 
   fs::path workingFolder() const { return tree_.root() / "out"; }
+  // UTF-8, as the driver's texts are.
   std::string ContentPath(const std::string& relative) const {
-    return (tree_.root() / "Content" / fs::path(relative)).make_preferred().string();
+    return (tree_.root() / "Content" / fs::u8path(relative)).make_preferred().u8string();
   }
   HWND item(int id) const { return GetDlgItem(dialog_, id); }
 
@@ -211,6 +212,34 @@ TEST_F(PackagerDialog, EnterBuildsThePackageIntoTheWorkingDirectory) {
   ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
   EXPECT_EQ(TextOf(item(kSourcePath)), source);
   EXPECT_TRUE(IsWindow(dialog_));
+}
+
+// Typed characters reach the build as they are: a name outside the ANSI
+// code page is refused, never bent to a near letter that names another
+// item ("Łodz" to "Lodz").
+TEST_F(PackagerDialog, PathOutsideTheCodePageIsRefusedNotBent) {
+  for (const char* item : {"outings/\xC5\x81odz/outing.def", "outings/Lodz/outing.def"}) {
+    fs::create_directories(fs::u8path(ContentPath(item)).parent_path());
+    std::ofstream(fs::u8path(ContentPath(item))) << "def";
+  }
+  const std::string source = ContentPath("outings/\xC5\x81odz/outing.def");
+  TypeAndPressEnter(source);
+
+  ASSERT_TRUE(StatusBecomes("Cannot build: the source path " + source + " holds characters that code page " +
+                            std::to_string(GetACP()) + " cannot hold"));
+  EXPECT_EQ(TextOf(item(kSourcePath)), source);
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+}
+
+TEST_F(PackagerDialog, PathInTheCodePageBuildsThePackageUnderItsOwnName) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the test's names are for code page 1252";
+  const std::string source = ContentPath("outings/\xC3\x89t\xC3\xA9/outing.def");  // Été
+  fs::create_directories(fs::u8path(source).parent_path());
+  std::ofstream(fs::u8path(source)) << "def";
+  TypeAndPressEnter(source);
+
+  ASSERT_TRUE(StatusBecomes("Created package outing_\xC3\x89t\xC3\xA9.dat"));
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"outing_\xC3\x89t\xC3\xA9.dat"});
 }
 
 TEST_F(PackagerDialog, EmptyBoxBuildsNothingAndKeepsTheStatus) {

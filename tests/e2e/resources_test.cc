@@ -1,13 +1,16 @@
 // The resources of quorvel.exe as the program carries them: both dialog
 // templates field by field, the About item's string, the icon's images and
-// the manifest.
+// the manifest; and the version resource of quorvel.exe and quorvel-pack.exe
+// as Explorer's Properties read it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "quorvel_version.h"
 #include "tests/e2e/dialog_template.h"
 
 namespace {
@@ -158,5 +161,99 @@ TEST_F(ProgramResources, ManifestAsksToRunAsInvokerWithTheClassicControls) {
   EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos) << manifest;
 }
+
+// One program's version resource, read through the version API.
+struct VersionCase {
+  const char* variable;  // the environment variable that names the program
+  const char* fileName;
+  const char* description;
+};
+
+std::string Narrow(const wchar_t* text) {
+  std::string narrow;
+  for (; *text != L'\0'; ++text) narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
+  return narrow;
+}
+
+class ProgramVersion : public ::testing::TestWithParam<VersionCase> {
+ protected:
+  void SetUp() override {
+    const char* exe = std::getenv(GetParam().variable);
+    ASSERT_NE(exe, nullptr) << GetParam().variable << " is not set";
+    const std::wstring path(exe, exe + std::strlen(exe));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << exe << " has no version resource (error " << GetLastError() << ")";
+    info_.resize(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info_.data())) << exe;
+  }
+
+  // The value at `block`, or nullptr with a size of 0 when there is none.
+  const void* Query(const wchar_t* block, UINT* size) {
+    void* value = nullptr;
+    *size = 0;
+    if (!VerQueryValueW(info_.data(), block, &value, size)) return nullptr;
+    return value;
+  }
+
+  // A string of the US English, Unicode table; "(none)" when it is missing.
+  std::string Text(const char* name) {
+    const std::string block = std::string("\\StringFileInfo\\040904B0\\") + name;
+    UINT size = 0;
+    const void* value = Query(std::wstring(block.begin(), block.end()).c_str(), &size);
+    if (value == nullptr) return "(none)";
+    return Narrow(static_cast<const wchar_t*>(value));
+  }
+
+  std::vector<char> info_;
+};
+
+TEST_P(ProgramVersion, FixedPartHoldsTheProjectVersion) {
+  UINT size = 0;
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(Query(L"\\", &size));
+  ASSERT_NE(fixed, nullptr);
+  ASSERT_EQ(size, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(Hex(fixed->dwSignature), Hex(VS_FFI_SIGNATURE));
+  const DWORD high = MAKELONG(QUORVEL_VERSION_MINOR, QUORVEL_VERSION_MAJOR);
+  const DWORD low = MAKELONG(QUORVEL_VERSION_TWEAK, QUORVEL_VERSION_PATCH);
+  EXPECT_EQ(Hex(fixed->dwFileVersionMS), Hex(high));
+  EXPECT_EQ(Hex(fixed->dwFileVersionLS), Hex(low));
+  EXPECT_EQ(Hex(fixed->dwProductVersionMS), Hex(high));
+  EXPECT_EQ(Hex(fixed->dwProductVersionLS), Hex(low));
+  EXPECT_EQ(Hex(fixed->dwFileFlags & fixed->dwFileFlagsMask), Hex(0));
+  EXPECT_EQ(Hex(fixed->dwFileOS), Hex(VOS_NT_WINDOWS32));
+  EXPECT_EQ(Hex(fixed->dwFileType), Hex(VFT_APP));
+}
+
+TEST_P(ProgramVersion, StringsNameTheProductAndTheFile) {
+  UINT size = 0;
+  const auto* translation = static_cast<const WORD*>(Query(L"\\VarFileInfo\\Translation", &size));
+  ASSERT_NE(translation, nullptr);
+  ASSERT_EQ(size, 2 * sizeof(WORD));
+  EXPECT_EQ(translation[0], 0x0409);  // US English
+  EXPECT_EQ(translation[1], 1200);    // Unicode
+  // The version strings are the project's version as CMake has it, the same
+  // that quorvel-pack --version prints.
+  const std::string version = std::to_string(QUORVEL_VERSION_MAJOR) + "." + std::to_string(QUORVEL_VERSION_MINOR);
+  EXPECT_EQ(std::string(QUORVEL_VERSION).rfind(version, 0), 0u) << QUORVEL_VERSION;
+  EXPECT_EQ(Text("ProductName"), "Marvolk Content Packager");
+  EXPECT_EQ(Text("ProductVersion"), QUORVEL_VERSION);
+  EXPECT_EQ(Text("FileVersion"), QUORVEL_VERSION);
+  EXPECT_EQ(Text("FileDescription"), GetParam().description);
+  EXPECT_EQ(Text("OriginalFilename"), GetParam().fileName);
+  EXPECT_EQ(Text("InternalName"), GetParam().fileName);
+  // No maker is named.
+  EXPECT_EQ(Text("CompanyName"), "(none)");
+  EXPECT_EQ(Text("LegalCopyright"), "(none)");
+  EXPECT_EQ(Text("LegalTrademarks"), "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ProgramVersion,
+    ::testing::Values(VersionCase{"QUORVEL_EXE", "quorvel.exe", "Marvolk Content Packager"},
+                      VersionCase{"QUORVEL_PACK_EXE", "quorvel-pack.exe", "Marvolk Content Packager command line"}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) {
+      return info.index == 0 ? std::string("Dialog") : std::string("CommandLine");
+    });
 
 }  // namespace

@@ -29,4 +29,9 @@ start_xvfb "$work" run_e2e
 QUORVEL_EXE=$(winepath -w "$quorvel" 2>/dev/null)
 QUORVEL_EXAMPLES=$(winepath -w "$examples" 2>/dev/null)
 export QUORVEL_EXE QUORVEL_EXAMPLES
+# quorvel-pack.exe, when the caller names it: its version resource is tested.
+if [ -n "${QUORVEL_PACK_EXE:-}" ]; then
+  QUORVEL_PACK_EXE=$(winepath -w "$QUORVEL_PACK_EXE" 2>/dev/null)
+  export QUORVEL_PACK_EXE
+fi
 "$runner" "$driver" "$@" </dev/null

@@ -1,0 +1,146 @@
+// quorvel-pack watch [--code-page N] [-o DIR] SOURCE_PATH: the package
+// follows the item as the author saves.
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/verb_parser.h"
+#include "package/watch_loop.h"
+#include "platform/file_system.h"
+#include "platform/file_watcher.h"
+
+namespace cli {
+
+namespace {
+
+const char kWatchDescription[] =
+    "Builds the package of the item that SOURCE_PATH lies in, as build does, then\n"
+    "watches the item folder's whole tree (for a sound, the one file) and builds\n"
+    "again each time changes have stopped for 300 ms. One line per build: the time,\n"
+    "the status text, files and bytes. A build whose bytes equal the package in\n"
+    "place leaves that file untouched. The package goes into DIR (default: the\n"
+    "current directory), which may be the item folder itself. If the item folder\n"
+    "disappears, the package stays as it is until the folder comes back.\n"
+    "Ctrl+C ends the watch, also in the middle of a build, with no file left over.\n"
+    "Exit status: 0 ended by Ctrl+C, 2 wrong usage, a path that can make no\n"
+    "package, or a folder that cannot be watched.\n";
+
+// The verb's one declaration: its arguments and how they are parsed.
+struct WatchVerb {
+  std::string sourcePath, outputFolder;
+  package::BuildOptions options;
+  VerbParser parser{"watch", kWatchDescription};
+
+  WatchVerb() {
+    parser.AddCodePage(&options.codePage);
+    parser.AddFolder("-o,--output", &outputFolder, "write the package into DIR, not the current directory");
+    parser.AddPath("SOURCE_PATH", &sourcePath, "a file inside the item folder")->required();
+  }
+};
+
+// "14:03:27.412", local time.
+std::string TimeOfDay() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  char text[32] = "";
+  if (const std::tm* local = std::localtime(&seconds)) std::strftime(text, sizeof text, "%H:%M:%S", local);
+  char withMs[40];
+  std::snprintf(withMs, sizeof withMs, "%s.%03d", text, static_cast<int>(ms));
+  return withMs;
+}
+
+// The real world: the platform's watcher, the disk and the terminal.
+class ProgramEnvironment : public package::WatchEnvironment {
+ public:
+  ProgramEnvironment(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+
+  bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) override {
+    return watcher_.Start(folder, wholeTree, error);
+  }
+  platform::WaitOutcome WaitForChanges(int timeoutMs, std::vector<platform::FileChange>* changes,
+                                       std::string* error) override {
+    return watcher_.Wait(timeoutMs, changes, error);
+  }
+  int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool FindFolder(const std::string& folder, platform::FileIdentity* identity) override {
+    // With the separator at its end the path names a folder or nothing.
+    return platform::IdentifyFile(folder, identity);
+  }
+  package::BuildResult Build(std::string_view sourcePath, const package::BuildOptions& options) override {
+    // The package this build replaces goes only after the line about the
+    // new one is out: freeing a large file's blocks takes a while.
+    package::BuildInputs inputs;
+    std::string unused;
+    if (package::PlanBuildInputs(sourcePath, options, &inputs, &unused)) {
+      replaced_.Hold(options.outputFolder + inputs.packageFileName);
+    }
+    return package::BuildPackage(sourcePath, options);
+  }
+  void Built(const package::BuildResult& result, const std::string& line) override {
+    Print(line);
+    replaced_.Release();
+    for (const std::string& item : result.leftOut) std::fprintf(err_, "quorvel-pack: left out %s\n", item.c_str());
+    if (result.outcome == package::BuildOutcome::kFailed) {
+      std::fprintf(err_, "quorvel-pack: %s\n", result.statusText.c_str());
+    }
+    std::fflush(err_);
+  }
+  void Note(const std::string& line) override {
+    Print(line);
+    lastNote_ = line;
+  }
+  const std::string& lastNote() const { return lastNote_; }
+
+ private:
+  // Flushed line by line: whoever reads the output wants each build as it ends.
+  void Print(const std::string& line) {
+    std::fprintf(out_, "%s %s\n", TimeOfDay().c_str(), line.c_str());
+    std::fflush(out_);
+  }
+
+  std::FILE* out_;
+  std::FILE* err_;
+  platform::FileWatcher watcher_;
+  platform::ReplacedFileHold replaced_;
+  std::string lastNote_;
+};
+
+}  // namespace
+
+std::string WatchUsage() { return WatchVerb().parser.Usage(); }
+
+int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  WatchVerb arguments;
+  int exitCode;
+  if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
+  if (!arguments.outputFolder.empty()) {
+    arguments.options.outputFolder = arguments.outputFolder;
+    if (!platform::IsPathSeparator(arguments.outputFolder.back())) {
+      arguments.options.outputFolder.push_back(platform::kPathSeparator);
+    }
+  }
+  std::string error;
+  arguments.options.cancel = platform::CatchStopRequests(&error);
+  if (!arguments.options.cancel) {
+    std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  ProgramEnvironment environment(out, err);
+  switch (package::RunWatch(arguments.sourcePath, arguments.options, environment)) {
+    case package::WatchEnd::kStopped:
+      return kExitOk;
+    case package::WatchEnd::kRefused:
+    case package::WatchEnd::kFailed:
+      break;
+  }
+  std::fprintf(err, "quorvel-pack: %s\n", environment.lastNote().c_str());
+  return kExitFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,39 @@
+#!/bin/bash
+# Writes the manual page of quorvel-pack, gzipped, from the program's own
+# help texts: help2man makes the page from --help and --version, and each
+# verb's --help becomes that verb's part of the COMMANDS section.
+# usage: man_page.sh QUORVEL_PACK OUTPUT.1.gz
+set -euo pipefail
+exe=$1 out=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Help text as roff: backslashes and minus signs escaped, no line taken for
+# a request, the exit status on a line of its own.
+roff() {
+  sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\\&&/" -e 's/^Exit status:/.br\nExit status:/'
+}
+
+{
+  echo "[DESCRIPTION]"
+  echo "quorvel\\-pack turns one content item of the game (an outing, a fish, a"
+  echo "sound, a food item or any other set of files) into the single package"
+  echo "file that the game reads, and lists, verifies and extracts packages."
+  echo "[COMMANDS]"
+  for verb in build list verify extract watch; do
+    "$exe" "$verb" --help >"$work/help"
+    echo ".TP"
+    sed -n '1s/^usage: //p' "$work/help" | roff | sed 's/^/.B /'
+    sed -n '2,$p' "$work/help" | roff
+  done
+} >"$work/include.h2m"
+
+# help2man takes the synopsis from a line starting "Usage:" and the lines
+# after it that start "or:".
+printf '#!/bin/sh\n"%s" "$@" | sed -e "1s/^usage:/Usage:/" -e "2,\\$s/^ *quorvel-pack /  or: quorvel-pack /"\n' \
+  "$exe" >"$work/quorvel-pack"
+chmod +x "$work/quorvel-pack"
+help2man --no-info --section 1 --source "Marvolk Content Packager" \
+  --name "build, list, verify and extract content packages" \
+  --include "$work/include.h2m" --output "$work/quorvel-pack.1" "$work/quorvel-pack"
+gzip -9n <"$work/quorvel-pack.1" >"$out"

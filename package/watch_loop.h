@@ -1,0 +1,63 @@
+// The watch loop: builds a package once, then again each time the files it
+// is made of have changed and then stayed quiet for a moment. The world it
+// acts on (the change watcher, the clock, the build, the output) comes
+// through WatchEnvironment, so tests can drive it with a script.
+#ifndef QUORVEL_PACKAGE_WATCH_LOOP_H_
+#define QUORVEL_PACKAGE_WATCH_LOOP_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/build_package.h"
+#include "platform/file_system.h"
+#include "platform/file_watcher.h"
+
+namespace package {
+
+// How long changes must have stopped before a build starts: an editor's
+// save, or a tool writing many files, ends in one build.
+constexpr int kSettleMilliseconds = 300;
+
+class WatchEnvironment {
+ public:
+  virtual ~WatchEnvironment() = default;
+  // As platform::FileWatcher: watching again ends the earlier watch.
+  virtual bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) = 0;
+  virtual platform::WaitOutcome WaitForChanges(int timeoutMs, std::vector<platform::FileChange>* changes,
+                                               std::string* error) = 0;
+  // A monotonic clock in milliseconds.
+  virtual int64_t NowMs() = 0;
+  // True with its identity when `folder` (ending with the separator) is
+  // there and is a folder.
+  virtual bool FindFolder(const std::string& folder, platform::FileIdentity* identity) = 0;
+  virtual BuildResult Build(std::string_view sourcePath, const BuildOptions& options) = 0;
+  // One line for the user: `line` describes `result`.
+  virtual void Built(const BuildResult& result, const std::string& line) = 0;
+  // A line about the watch itself, for the user.
+  virtual void Note(const std::string& line) = 0;
+};
+
+enum class WatchEnd {
+  kStopped,  // a stop was asked for: the normal end
+  kRefused,  // the source path can make no package; Note said why
+  kFailed,   // the watch broke; Note said why
+};
+
+// Watches what `sourcePath` packs and builds it with `options` (which the
+// loop extends: a package whose bytes did not change is left as it was)
+// until the environment reports a stop.
+WatchEnd RunWatch(std::string_view sourcePath, const BuildOptions& options, WatchEnvironment& environment);
+
+// The line that describes a build: its status text, then files and bytes.
+std::string DescribeBuild(const BuildResult& result);
+
+// The folder that holds `folder` (both ending with the separator); the
+// working directory ("." and the separator) above a relative path's first
+// folder, and `folder` itself for a root.
+std::string ParentFolder(const std::string& folder);
+
+}  // namespace package
+
+#endif  // QUORVEL_PACKAGE_WATCH_LOOP_H_

@@ -1,0 +1,270 @@
+#include "package/watch_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace package {
+namespace {
+
+using platform::FileChange;
+using platform::WaitOutcome;
+
+const char kSep = platform::kPathSeparator;
+
+// "a/b/" with the platform's separator.
+std::string P(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = kSep;
+  }
+  return path;
+}
+
+// One thing that happens at a time on the fake clock: changes reported, a
+// folder removed or made, or the stop.
+struct Step {
+  int64_t atMs = 0;
+  std::vector<FileChange> changes = {};
+  std::vector<std::string> remove = {}, add = {};  // folders, before the changes are reported
+  bool stop = false;
+};
+
+// A scripted world: the clock moves only when the loop waits; every folder
+// it asks about is in `folders` or is not there.
+class ScriptedEnvironment : public WatchEnvironment {
+ public:
+  explicit ScriptedEnvironment(std::vector<Step> steps) : steps_(std::move(steps)) {
+    for (const char* folder : {"/", "/c/", "/c/outings/", "/c/outings/Lake/", "/c/outings/Lake/maps/", "/out/",
+                               "/c/sound/"}) {
+      Add(P(folder));
+    }
+    // The working directory, after a browse, is the item folder.
+    folders_[P("./")] = folders_[P("/c/outings/Lake/")];
+  }
+
+  bool StartWatching(const std::string& folder, bool wholeTree, std::string*) override {
+    watches.push_back(folder + (wholeTree ? " (tree)" : ""));
+    return true;
+  }
+  WaitOutcome WaitForChanges(int timeoutMs, std::vector<FileChange>* changes, std::string*) override {
+    if (next_ == steps_.size() && timeoutMs < 0) return WaitOutcome::kStopped;  // the script is over
+    if (timeoutMs >= 0 && (next_ == steps_.size() || now_ + timeoutMs < steps_[next_].atMs)) {
+      now_ += timeoutMs;
+      return WaitOutcome::kTimedOut;
+    }
+    const Step& step = steps_[next_++];
+    now_ = std::max(now_, step.atMs);
+    for (const std::string& folder : step.remove) folders_.erase(P(folder));
+    for (const std::string& folder : step.add) Add(P(folder));
+    if (step.stop) return WaitOutcome::kStopped;
+    for (FileChange change : step.changes) {
+      change.folder = P(change.folder);
+      changes->push_back(change);
+    }
+    return WaitOutcome::kChanged;
+  }
+  int64_t NowMs() override { return now_; }
+  bool FindFolder(const std::string& folder, platform::FileIdentity* identity) override {
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) return false;
+    *identity = found->second;
+    return true;
+  }
+  BuildResult Build(std::string_view, const BuildOptions& options) override {
+    EXPECT_TRUE(options.keepIdenticalPackage);
+    builds.push_back(now_);
+    BuildResult result;
+    result.outcome = cancelBuilds ? BuildOutcome::kCancelled : BuildOutcome::kComplete;
+    result.statusText = "Created package outing_Lake.dat";
+    return result;
+  }
+  void Built(const BuildResult&, const std::string& line) override { lines.push_back(line); }
+  void Note(const std::string& line) override { lines.push_back(line); }
+
+  std::vector<int64_t> builds;
+  std::vector<std::string> lines, watches;
+  bool cancelBuilds = false;
+
+ private:
+  void Add(const std::string& folder) { folders_[folder] = {1, ++lastIndex_}; }
+
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int64_t now_ = 0;
+  std::map<std::string, platform::FileIdentity> folders_;
+  uint64_t lastIndex_ = 0;
+};
+
+const std::string kOuting = P("/c/outings/Lake/outing.def");
+
+BuildOptions ToOut() {
+  BuildOptions options;
+  options.outputFolder = P("/out/");
+  return options;
+}
+
+FileChange In(const char* folder, const char* name) { return {folder, name, false}; }
+
+struct TimingCase {
+  const char* name;
+  std::string source;
+  BuildOptions options;
+  std::vector<Step> steps;
+  std::vector<int64_t> builds;  // when each build started
+};
+
+TEST(WatchLoopTest, BuildsOnceAtStartThenWhenChangesHaveSettled) {
+  BuildOptions intoItem;
+  intoItem.outputFolder = P("/c/outings/Lake/");
+  BuildOptions intoWorkingFolder;
+  const TimingCase cases[] = {
+      {"one save", kOuting, ToOut(), {{1000, {In("/c/outings/Lake/", "readme.txt")}}}, {0, 1300}},
+      {"a burst gives one build, 300 ms after its last save",
+       kOuting,
+       ToOut(),
+       {{1000, {In("/c/outings/Lake/", "a.txt")}},
+        {1100, {In("/c/outings/Lake/maps/", "b.bin"), In("/c/outings/Lake/", "a.txt")}},
+        {1350, {In("/c/outings/Lake/", "a.txt")}}},
+       {0, 1650}},
+      {"saves further apart than the settle time give a build each",
+       kOuting,
+       ToOut(),
+       {{1000, {In("/c/outings/Lake/", "a.txt")}}, {1400, {In("/c/outings/Lake/", "a.txt")}}},
+       {0, 1300, 1700}},
+      {"the package and temporary packages in the item folder start nothing",
+       kOuting,
+       intoItem,
+       {{100, {In("/c/outings/Lake/", "quorvel-7-0.tmp")}},
+        {110, {In("/c/outings/Lake/", "OUTING_lake.dat"), In("/c/outings/Lake/", "quorvel-7-0.tmp")}}},
+       {0}},
+      {"a file named like the package elsewhere in the item is content",
+       kOuting,
+       intoItem,
+       {{100, {In("/c/outings/Lake/maps/", "outing_Lake.dat")}}},
+       {0, 400}},
+      {"the package in the working folder, which is the item folder, starts nothing",
+       kOuting,
+       intoWorkingFolder,
+       {{100, {In("/c/outings/Lake/", "outing_Lake.dat")}}, {200, {In("/c/outings/Lake/", "quorvel-1-1.tmp")}}},
+       {0}},
+      {"the package's name in the item folder, written elsewhere, is content",
+       kOuting,
+       ToOut(),
+       {{100, {In("/c/outings/Lake/", "outing_Lake.dat")}}},
+       {0, 400}},
+      {"dropped changes give a build",
+       kOuting,
+       ToOut(),
+       {{1000, {{"/c/outings/Lake/", "", true}}}},
+       {0, 1300}},
+      {"a sound rebuilds for its own file only",
+       P("/c/sound/splash.wav"),
+       ToOut(),
+       {{1000, {In("/c/sound/", "other.wav")}}, {2000, {In("/c/sound/", "SPLASH.WAV")}}},
+       {0, 2300}},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedEnvironment environment(c.steps);
+    EXPECT_EQ(WatchEnd::kStopped, RunWatch(c.source, c.options, environment));
+    EXPECT_EQ(c.builds, environment.builds);
+  }
+}
+
+TEST(WatchLoopTest, WatchesTheItemTreeOrTheSoundsFolder) {
+  ScriptedEnvironment item({});
+  RunWatch(kOuting, ToOut(), item);
+  EXPECT_EQ(std::vector<std::string>{P("/c/outings/Lake/") + " (tree)"}, item.watches);
+  ScriptedEnvironment sound({});
+  RunWatch(P("/c/sound/splash.wav"), ToOut(), sound);
+  EXPECT_EQ(std::vector<std::string>{P("/c/sound/")}, sound.watches);
+}
+
+TEST(WatchLoopTest, AVanishedItemFolderIsWaitedForAboveItAndBuiltWhenBack) {
+  ScriptedEnvironment environment({
+      {1000, {In("/c/outings/Lake/", "")}, {"/c/outings/Lake/maps/", "/c/outings/Lake/", "/c/outings/"}},
+      {2000, {In("/c/", "outings")}, {}, {"/c/outings/"}},
+      {3000, {In("/c/outings/", "Lake")}, {}, {"/c/outings/Lake/"}},
+      {3100, {In("/c/outings/Lake/", "outing.def")}},
+  });
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ((std::vector<int64_t>{0, 3400}), environment.builds);
+  const std::string lake = P("/c/outings/Lake/");
+  EXPECT_EQ((std::vector<std::string>{lake + " (tree)", P("/c/"), P("/c/outings/"), lake + " (tree)"}),
+            environment.watches);
+  ASSERT_EQ(4u, environment.lines.size());
+  EXPECT_EQ("The item folder " + lake + " is gone: waiting for it; the package stays as it is",
+            environment.lines[1]);
+  EXPECT_EQ("The item folder " + lake + " is back", environment.lines[2]);
+}
+
+TEST(WatchLoopTest, AFolderThatGoesBeforeItsBuildIsNotBuilt) {
+  ScriptedEnvironment environment({
+      {1000, {In("/c/outings/Lake/", "a.txt")}},
+      {1100, {}, {"/c/outings/Lake/maps/", "/c/outings/Lake/"}},
+  });
+  RunWatch(kOuting, ToOut(), environment);
+  EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
+  EXPECT_NE(std::string::npos, environment.lines.back().find("is gone"));
+}
+
+TEST(WatchLoopTest, AFolderMissingAtStartIsWaitedFor) {
+  ScriptedEnvironment environment({{500, {In("/c/outings/", "Pike")}, {}, {"/c/outings/Pike/"}}});
+  RunWatch(P("/c/outings/Pike/outing.def"), ToOut(), environment);
+  EXPECT_EQ(std::vector<int64_t>{800}, environment.builds);
+  ASSERT_EQ(3u, environment.lines.size());
+  EXPECT_EQ("The item folder " + P("/c/outings/Pike/") + " is not there: waiting for it; the package stays as it is",
+            environment.lines[0]);
+}
+
+TEST(WatchLoopTest, AStopDuringABuildEndsTheWatchWithoutALine) {
+  ScriptedEnvironment environment({{1000, {In("/c/outings/Lake/", "a.txt")}}});
+  environment.cancelBuilds = true;
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
+  EXPECT_TRUE(environment.lines.empty());
+}
+
+TEST(WatchLoopTest, AStopWhileChangesSettleEndsTheWatchWithoutABuild) {
+  Step stop{1200, {}};
+  stop.stop = true;
+  ScriptedEnvironment environment({{1000, {In("/c/outings/Lake/", "a.txt")}}, stop, {5000, {}}});
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
+}
+
+TEST(WatchLoopTest, APathThatCanMakeNoPackageIsRefusedAtOnce) {
+  ScriptedEnvironment environment({});
+  EXPECT_EQ(WatchEnd::kRefused, RunWatch("outing.def", {}, environment));
+  EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"}, environment.lines);
+  EXPECT_TRUE(environment.watches.empty());
+}
+
+TEST(WatchLoopTest, ParentFolderTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/b/c/", "/a/b/"}, {"/a/", "/"}, {"/", "/"}, {"a/b/", "a/"}, {"a/", "./"}, {"./", "./"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(P(c.second), ParentFolder(P(c.first))) << c.first;
+}
+
+TEST(WatchLoopTest, DescribeBuildTable) {
+  BuildResult one;
+  one.outcome = BuildOutcome::kComplete;
+  one.statusText = "Created package a.dat";
+  one.filesPacked = 1;
+  one.bytesPacked = 1;
+  BuildResult kept = one;
+  kept.filesPacked = 3;
+  kept.bytesPacked = 1200;
+  kept.unchanged = true;
+  BuildResult failed;
+  failed.outcome = BuildOutcome::kFailed;
+  failed.statusText = "Cannot build: x";
+  EXPECT_EQ("Created package a.dat: 1 file, 1 byte", DescribeBuild(one));
+  EXPECT_EQ("Created package a.dat: 3 files, 1200 bytes (same bytes: the package in place was left as it was)",
+            DescribeBuild(kept));
+  EXPECT_EQ("Cannot build: x", DescribeBuild(failed));
+}
+
+}  // namespace
+}  // namespace package

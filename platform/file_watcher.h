@@ -1,0 +1,85 @@
+// Change notification for a folder, or a folder and everything below it,
+// one implementation per platform (file_watcher_linux.cc with inotify,
+// file_watcher_win32.cc with ReadDirectoryChangesW). Nothing is polled:
+// a wait sleeps in the system until a change, a stop request or its time
+// limit.
+#ifndef QUORVEL_PLATFORM_FILE_WATCHER_H_
+#define QUORVEL_PLATFORM_FILE_WATCHER_H_
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One change the system reported.
+struct FileChange {
+  // The folder the change happened in, ending with the separator.
+  std::string folder;
+  // The entry in `folder` that changed; empty when the watched folder
+  // itself was deleted, moved or replaced.
+  std::string name;
+  // The system dropped changes (its queue or buffer overflowed): anything
+  // may have changed.
+  bool lost = false;
+};
+
+enum class WaitOutcome {
+  kChanged,   // changes were appended
+  kTimedOut,  // the time ran out first
+  kStopped,   // a stop was asked for (see CatchStopRequests)
+  kFailed,    // the watch broke; the error says why
+};
+
+class FileWatcher {
+ public:
+  FileWatcher();
+  ~FileWatcher();
+  FileWatcher(const FileWatcher&) = delete;
+  FileWatcher& operator=(const FileWatcher&) = delete;
+
+  // Watches `folder` (ending with the separator; UTF-8), and with
+  // `wholeTree` every folder below it, including folders created or moved
+  // in later. Ends any earlier watch. False with `error` naming the folder.
+  bool Start(const std::string& folder, bool wholeTree, std::string* error);
+  // Sleeps until changes come, a stop is asked for or `timeoutMs` passes
+  // (a negative time: no limit).
+  WaitOutcome Wait(int timeoutMs, std::vector<FileChange>* changes, std::string* error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Keeps a file that is about to be replaced open until Release, so that
+// freeing its blocks (and waiting for its writes still under way) happens
+// then rather than inside the rename that replaces it. On Windows, where a
+// file open elsewhere cannot be replaced, it holds nothing.
+class ReplacedFileHold {
+ public:
+  ReplacedFileHold() = default;
+  ~ReplacedFileHold() { Release(); }
+  ReplacedFileHold(const ReplacedFileHold&) = delete;
+  ReplacedFileHold& operator=(const ReplacedFileHold&) = delete;
+
+  // Nothing is held when `path` cannot be opened: then there is nothing to
+  // free either.
+  void Hold(const std::string& path);
+  void Release();
+
+ private:
+  intptr_t held_ = -1;
+};
+
+// From the first call on, Ctrl+C (SIGINT, and SIGTERM on POSIX; Ctrl+Break
+// and the console's close on Windows) no longer ends the process: it sets
+// the flag returned here and wakes FileWatcher::Wait, so that the program
+// can end on its own after cleaning up. Null with `error` when the handlers
+// cannot be installed.
+const std::atomic<bool>* CatchStopRequests(std::string* error);
+
+}  // namespace platform
+
+#endif  // QUORVEL_PLATFORM_FILE_WATCHER_H_

@@ -1,0 +1,231 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/file_watcher.h"
+
+namespace platform {
+
+namespace {
+
+// A pipe that the signal handler writes to, so that poll wakes at once.
+std::atomic<bool> stopRequested{false};
+int wakeRead = -1, wakeWrite = -1;
+
+void OnStopSignal(int) {
+  int saved = errno;
+  stopRequested.store(true);
+  char byte = 1;
+  // Nothing to do if the pipe is full: one byte is enough to wake.
+  if (write(wakeWrite, &byte, 1) < 0) {
+  }
+  errno = saved;
+}
+
+constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                  IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+int64_t NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+struct FileWatcher::Impl {
+  int fd = -1;
+  std::string root;
+  bool wholeTree = false;
+  int rootWatch = -1;
+  std::map<int, std::string> folders;  // watch descriptor -> folder path
+
+  ~Impl() { Close(); }
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    folders.clear();
+    rootWatch = -1;
+  }
+
+  // Watches `folder` and, for a whole tree, every folder below it. A
+  // folder met again (moved, or listed twice) keeps its descriptor and
+  // takes the new path. Folders that vanish meanwhile are no error.
+  bool Add(const std::string& folder, std::string* error) {
+    uint32_t mask = kEntryEvents | IN_ONLYDIR | (folder == root ? 0 : IN_DONT_FOLLOW);
+    int wd = inotify_add_watch(fd, folder.c_str(), mask);
+    if (wd < 0) {
+      if (folder != root && (errno == ENOENT || errno == ENOTDIR)) return true;
+      *error = folder + ": cannot watch the folder: " + std::strerror(errno) +
+               (errno == ENOSPC ? " (raise fs.inotify.max_user_watches)" : "");
+      return false;
+    }
+    folders[wd] = folder;
+    if (folder == root) rootWatch = wd;
+    if (!wholeTree) return true;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return true;  // the build names a folder it cannot list
+    std::vector<std::string> subfolders;
+    while (dirent* d = readdir(dir)) {
+      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+      bool isFolder = d->d_type == DT_DIR;
+      if (d->d_type == DT_UNKNOWN) {
+        struct stat st;
+        isFolder = fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      if (isFolder) subfolders.push_back(folder + d->d_name + "/");
+    }
+    closedir(dir);
+    for (const std::string& sub : subfolders) {
+      if (!Add(sub, error)) return false;
+    }
+    return true;
+  }
+
+  // A folder moved away: its watches would report changes under a path
+  // that is no longer in the tree.
+  void Forget(const std::string& folder) {
+    for (auto it = folders.begin(); it != folders.end();) {
+      if (it->second.compare(0, folder.size(), folder) == 0) {
+        inotify_rm_watch(fd, it->first);
+        it = folders.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Reads every event waiting; false on a read error.
+  bool Drain(std::vector<FileChange>* changes, std::string* error) {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return true;
+      if (n <= 0) {
+        *error = root + ": reading changes failed: " + std::strerror(n < 0 ? errno : EIO);
+        return false;
+      }
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += sizeof(inotify_event) + event->len;
+        if (!Take(*event, changes, error)) return false;
+      }
+    }
+  }
+
+  bool Take(const inotify_event& event, std::vector<FileChange>* changes, std::string* error) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      // New folders may be among what was dropped: look again.
+      changes->push_back({root, "", true});
+      return !wholeTree || Add(root, error);
+    }
+    auto found = folders.find(event.wd);
+    if (found == folders.end()) return true;
+    const std::string folder = found->second;
+    if (event.mask & IN_IGNORED) {
+      folders.erase(found);
+      if (event.wd == rootWatch) changes->push_back({root, "", false});
+      return true;
+    }
+    if (event.len == 0) {
+      // A change to a folder itself (removed, moved, its attributes):
+      // below the root, its parent reports the same change by name.
+      if (event.wd == rootWatch) changes->push_back({root, "", false});
+      return true;
+    }
+    std::string name(event.name);
+    changes->push_back({folder, name, false});
+    if (!wholeTree || !(event.mask & IN_ISDIR)) return true;
+    if (event.mask & IN_MOVED_FROM) Forget(folder + name + "/");
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) return Add(folder + name + "/", error);
+    return true;
+  }
+};
+
+FileWatcher::FileWatcher() : impl_(new Impl) {}
+FileWatcher::~FileWatcher() = default;
+
+bool FileWatcher::Start(const std::string& folder, bool wholeTree, std::string* error) {
+  impl_->Close();
+  impl_->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (impl_->fd < 0) {
+    *error = folder + ": cannot watch the folder: " + std::strerror(errno);
+    return false;
+  }
+  impl_->root = folder;
+  impl_->wholeTree = wholeTree;
+  if (impl_->Add(folder, error)) return true;
+  impl_->Close();
+  return false;
+}
+
+WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, std::string* error) {
+  if (impl_->fd < 0) {
+    *error = "no folder is watched";
+    return WaitOutcome::kFailed;
+  }
+  int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+  for (;;) {
+    if (stopRequested.load()) return WaitOutcome::kStopped;
+    pollfd fds[2] = {{impl_->fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int left = deadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - NowMs()));
+    int ready = poll(fds, wakeRead >= 0 ? 2 : 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      *error = impl_->root + ": waiting for changes failed: " + std::strerror(errno);
+      return WaitOutcome::kFailed;
+    }
+    if (stopRequested.load()) return WaitOutcome::kStopped;
+    if (ready == 0) return WaitOutcome::kTimedOut;
+    if (fds[0].revents & POLLIN) {
+      size_t before = changes->size();
+      if (!impl_->Drain(changes, error)) return WaitOutcome::kFailed;
+      if (changes->size() > before) return WaitOutcome::kChanged;
+    }
+  }
+}
+
+void ReplacedFileHold::Hold(const std::string& path) {
+  Release();
+  held_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void ReplacedFileHold::Release() {
+  if (held_ >= 0) close(static_cast<int>(held_));
+  held_ = -1;
+}
+
+const std::atomic<bool>* CatchStopRequests(std::string* error) {
+  if (wakeRead >= 0) return &stopRequested;
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    *error = std::string("cannot catch Ctrl+C: pipe2 failed: ") + std::strerror(errno);
+    return nullptr;
+  }
+  wakeRead = pipeEnds[0];
+  wakeWrite = pipeEnds[1];
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // A build's reads and writes go on after the signal; it stops between
+  // two files when it sees the flag.
+  action.sa_flags = SA_RESTART;
+  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0) {
+    *error = std::string("cannot catch Ctrl+C: sigaction failed: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return &stopRequested;
+}
+
+}  // namespace platform
