@@ -5,7 +5,8 @@
 # reading verbs on the small tree's package: `extract` into a new folder
 # against `tar -xf` of a tar of the same files, `verify` and `list` against
 # `wc -l` of the package, and prints each verb's peak memory on a package of
-# 300 MB.
+# 300 MB. Then times diff against build, and several items with -j 2
+# against -j 1 (see the last part).
 #
 # usage: bench/run.sh [--tiny] [--rounds N] [--pack PATH] [--wine [--exe PATH]] [--trees DIR]
 #   --tiny     small trees and two rounds: checks that the benchmark runs
@@ -266,3 +267,68 @@ if [ "$wine" = 0 ]; then
       "$([ "$tiny" = 1 ] && echo 3 || echo 7)"
   done
 fi
+
+# --- diff and several items per call ------------------------------------------
+# `quorvel-pack diff` of an unchanged item against a build of it into an
+# emptied folder, on the small and large trees (target: diff <= 1.2 x
+# build); then 8 items of the mixed tree (hard links to its files) in one
+# call with -j 2 against -j 1 (target: <= 0.7 x on 2 cores). The commands
+# alternate round by round under hyperfine, as above.
+timed_pair() {  # timed_pair PREPARE FIRST_COMMAND SECOND_COMMAND: median seconds of each
+  : >"$work/times"
+  for ((round = 0; round < rounds; ++round)); do
+    hyperfine --runs 1 --shell=bash --style=none --prepare "$1" --export-csv "$work/round.csv" "$2" "$3" >/dev/null
+    tail -n +2 "$work/round.csv" | awk -F, '{ print NR, $2 }' >>"$work/times"
+  done
+  echo "$(awk '$1 == 1 { print $2 }' "$work/times" | median) $(awk '$1 == 2 { print $2 }' "$work/times" | median)"
+}
+
+if [ "$wine" = 1 ]; then
+  run_pack() { echo "wine '$exe' $*"; }
+  host_path() { winepath -w "$1"; }
+else
+  run_pack() { echo "'$pack' $*"; }
+  host_path() { printf '%s' "$1"; }
+fi
+echo
+echo "diff of an unchanged item against a build of it (target: diff <= 1.2 x build; peak < 16 MiB + largest file)"
+printf '%-6s %9s %9s %10s %7s %9s %9s\n' tree diff_s build_s diff/build target peak_MiB limit_MiB
+mkdir -p "$work/diff-package" "$work/diff-build"
+for tree in small large; do
+  source_path=$(host_path "$trees/$tree/item.def")
+  (cd "$work/diff-package" && bash -c "$(run_pack build "'$source_path'") >/dev/null")
+  package=$(host_path "$(ls "$work/diff-package"/*.dat)")
+  diff_cmd="$(run_pack diff "'$package'" "'$source_path'") >/dev/null"
+  build_cmd="cd '$work/diff-build' && $(run_pack build "'$source_path'") >/dev/null"
+  bash -c "$diff_cmd" || { echo "bench: diff of the unchanged $tree tree did not exit 0" >&2; exit 1; }
+  read -r diff_s build_s < <(timed_pair "rm -f '$work/diff-build'/*" "$diff_cmd" "$build_cmd")
+  peak="-"
+  [ "$wine" = 1 ] || peak=$(/usr/bin/time -f %M bash -c "exec $diff_cmd" 2>&1 >/dev/null | tail -1)
+  largest=$(cd "$trees" && xargs -d '\n' -a "$work/$tree.list" stat -c %s | sort -n | tail -1)
+  awk -v t="$tree" -v d="$diff_s" -v b="$build_s" -v w="$wine" -v tiny="$tiny" -v k="$peak" -v l="$largest" 'BEGIN {
+    limit = l / 1048576 + 16
+    printf "%-6s %9.4f %9.4f %10.2f %7s %9s %9.1f\n", t, d, b, d / b, (w || tiny) ? "-" : d <= 1.2 * b ? "met" : "MISSED",
+      k == "-" ? "-" : sprintf("%.1f%s", k / 1024, k / 1024 < limit ? "" : " MISSED"), limit }'
+  rm -f "$work/diff-package"/*
+done
+
+echo
+echo "8 items of the mixed tree in one call (target: -j 2 <= 0.7 x -j 1)"
+printf '%-6s %6s %9s %9s %8s %7s\n' tree items j1_s j2_s j2/j1 target
+rm -rf "$trees/items"
+mkdir -p "$trees/items" "$work/j1" "$work/j2"
+: >"$work/items.list"
+for i in 1 2 3 4 5 6 7 8; do
+  cp -al "$trees/mixed" "$trees/items/item$i"
+  printf '%s\n' "$(host_path "$trees/items/item$i/item.def")" >>"$work/items.list"
+done
+list=$(host_path "$work/items.list")
+j1_cmd="$(run_pack build --quiet -j 1 -o "'$(host_path "$work/j1")'" "'@$list'") >/dev/null"
+j2_cmd="$(run_pack build --quiet -j 2 -o "'$(host_path "$work/j2")'" "'@$list'") >/dev/null"
+bash -c "$j1_cmd" && bash -c "$j2_cmd" && cmp -s "$work/j1/combo_item1.dat" "$work/j2/combo_item1.dat" ||
+  { echo "bench: the 8 items did not build alike with -j 1 and -j 2" >&2; exit 1; }
+read -r j1_s j2_s < <(timed_pair "rm -f '$work/j1'/* '$work/j2'/*" "$j1_cmd" "$j2_cmd")
+awk -v a="$j1_s" -v b="$j2_s" -v w="$wine" -v tiny="$tiny" -v cores="$(nproc)" 'BEGIN {
+  printf "%-6s %6d %9.4f %9.4f %8.2f %7s\n", "mixed", 8, a, b, b / a,
+    (w || tiny || cores < 2) ? "-" : b <= 0.7 * a ? "met" : "MISSED" }'
+rm -rf "$trees/items" "$work/j1" "$work/j2"

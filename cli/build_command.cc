@@ -52,9 +52,9 @@ struct BuildVerb {
   BuildVerb() {
     parser.AddCodePage(&codePage);
     parser.app()
-        .add_option("-j,--jobs", jobs, "build up to N items at once (default: the number of cores)")
+        .add_option("-j,--jobs", jobs, "build up to N items at once, 1 to 64 (default: the number of cores)")
         ->type_name("N")
-        ->check(CLI::Range(1u, 1024u).description(""));
+        ->check(CLI::Range(1u, 64u).description(""));
     parser.AddFolder("-o,--output", &outputFolder, "write the packages into DIR, not the current directory");
     parser.AddJson(&json);
     parser.app().add_flag("-q,--quiet", quiet, "no progress line");

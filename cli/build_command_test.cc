@@ -54,6 +54,20 @@ TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   }
 }
 
+TEST(BuildCommand, OptionsMayFollowThePathAndTakeAnEqualsSign) {
+  TestTree tree;
+  tree.AddFile("c/fish/Pike/\xC5\x81odz.txt", "STROKE-L");  // Łodz.txt, in code page 1250 only
+  tree.AddFolder("out");
+  ScopedWorkingDirectory cwd(tree.root() / "out");
+  const std::string source = tree.Path("c/fish/Pike/\xC5\x81odz.txt");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {source, "--code-page", "1250"}, {"--code-page=1250", source}, {source, "--code-page=1250"}}) {
+    VerbOutput built = RunBuildVerb(args);
+    EXPECT_EQ(kExitOk, built.exitCode) << built.err;
+    EXPECT_EQ("Created package fish_Pike.dat\n", built.out);
+  }
+}
+
 TEST(BuildCommand, CodePageChoosesHowNamesAreWritten) {
   TestTree tree;
   tree.AddFile("c/fish/Pike/\xC5\x81odz.txt", "STROKE-L");  // Łodz.txt

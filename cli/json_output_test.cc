@@ -136,9 +136,10 @@ TEST_F(JsonVerbs, ListAndVerifyOfAGoodPackage) {
 }
 
 TEST_F(JsonVerbs, FaultsAndNamesThatAreNotText) {
-  // 0x81 is no character in code page 1252: the header line goes as bytes.
+  // In code page 932 0x81 begins a character that "." cannot end: the
+  // header line is no text and goes as bytes.
   tree_.AddFile("odd.dat", "msg\n\x81.def\n.\nsd\n.\nok.txt\n2\nok.\nb\n9\nshort");
-  VerbOutput list = RunVerb(RunList, {"--json", "--code-page", "1252", tree_.Path("odd.dat")});
+  VerbOutput list = RunVerb(RunList, {"--json", "--code-page", "932", tree_.Path("odd.dat")});
   EXPECT_EQ(kExitFailed, list.exitCode);
   Json document = Parsed(list);
   EXPECT_TRUE(document["fileName"].is_null());
@@ -150,6 +151,15 @@ TEST_F(JsonVerbs, FaultsAndNamesThatAreNotText) {
   EXPECT_EQ(34, document["fault"]["offset"]);  // where record 2's data would begin
   EXPECT_NE(std::string::npos, document["fault"]["message"].get<std::string>().find("record 2 (b)"));
   EXPECT_EQ(list.err, "quorvel-pack: " + document["error"].get<std::string>() + "\n");
+
+  VerbOutput unread = RunVerb(RunList, {"--json", tree_.Path("none.dat")});
+  EXPECT_EQ(kExitFailed, unread.exitCode);
+  Json nothing = Parsed(unread);
+  for (const char* key : {"codePage", "fileName", "contentPath", "files", "bytes", "fault"}) {
+    EXPECT_TRUE(nothing[key].is_null()) << key;
+  }
+  EXPECT_EQ(Json::array(), nothing["records"]);
+  EXPECT_EQ(unread.err, "quorvel-pack: " + nothing["error"].get<std::string>() + "\n");
 
   VerbOutput verify = RunVerb(RunVerify, {"--json", tree_.Path("none.dat")});
   EXPECT_EQ(kExitFailed, verify.exitCode);

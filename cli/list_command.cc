@@ -43,7 +43,11 @@ int ListJson(const ListVerb& arguments, PackageInput& input, const std::string& 
   JsonObjectWriter document(out);
   document.Fields(PackageJson(arguments.package, &input));
   std::string error = openError;
-  if (error.empty()) {
+  const Json unread = {{"fileName", nullptr}, {"contentPath", nullptr}, {"records", Json::array()}};
+  if (!error.empty()) {
+    document.Fields(unread);
+    document.Fields(Json{{"files", nullptr}, {"bytes", nullptr}});
+  } else {
     package::PackageReader& reader = *input.reader;
     package::PackageHeader header;
     if (reader.ReadHeader(&header)) {
@@ -62,7 +66,7 @@ int ListJson(const ListVerb& arguments, PackageInput& input, const std::string& 
       }
       document.EndArray();
     } else {
-      document.Fields(Json{{"fileName", nullptr}, {"contentPath", nullptr}, {"records", Json::array()}});
+      document.Fields(unread);
     }
     if (reader.failed()) error = FaultText(input);
     document.Field("files", reader.failed() ? Json(nullptr) : Json(reader.fileCount()));

@@ -20,7 +20,7 @@ roff() {
   echo "sound, a food item or any other set of files) into the single package"
   echo "file that the game reads, and lists, verifies and extracts packages."
   echo "[COMMANDS]"
-  for verb in build list verify extract watch; do
+  for verb in build diff list verify extract watch; do
     "$exe" "$verb" --help >"$work/help"
     echo ".TP"
     sed -n '1s/^usage: //p' "$work/help" | roff | sed 's/^/.B /'

@@ -31,6 +31,9 @@ add_items() {  # add_items COUNT
   done
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# A terminal transcript as text: wine draws its console on the terminal
+# with cursor moves, which stand for blanks here, and other escapes.
+plain() { perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g' "$1"; }
 
 add_items 4
 while :; do
@@ -44,9 +47,10 @@ while :; do
   [ "$items" -lt 256 ] || fail "$items items took only $elapsed ms: $(tail -c 300 tty.txt)"
   add_items "$items"
 done
-grep -q "packages: $items created" tty.txt || fail "the build on a terminal: $(tail -c 300 tty.txt)"
-grep -aq "of [0-9]* files, [0-9.]* of [0-9.]* MiB: combo_item" tty.txt ||
-  fail "no progress line in $elapsed ms on a terminal: $(tail -c 300 tty.txt | od -c | tail -5)"
+plain tty.txt >tty-plain.txt
+grep -q "packages: $items created" tty-plain.txt || fail "the build on a terminal: $(tail -c 300 tty-plain.txt)"
+grep -aEq "of (about )?[0-9]+ files, [0-9.]+ of (about )?[0-9.]+ MiB: combo_item" tty-plain.txt ||
+  fail "no progress line in $elapsed ms on a terminal: $(tail -c 300 tty-plain.txt | od -c | tail -5)"
 
 # The same builds with standard error in a file, and with --quiet.
 rm -f out/*
@@ -55,6 +59,7 @@ $runner "$exe" build -j 1 -o "$(native_path "$work/out")" "@$(native_path "$work
 rm -f out/*
 script -qec "$runner '$exe' build --quiet -j 1 -o '$(native_path "$work/out")' '@$(native_path "$work/list")'" /dev/null \
   >quiet.txt </dev/null || true
-grep -q "packages: $items created" quiet.txt || fail "--quiet on a terminal: $(tail -c 300 quiet.txt)"
-! grep -aq "MiB" quiet.txt || fail "--quiet still showed progress"
+plain quiet.txt >quiet-plain.txt
+grep -q "packages: $items created" quiet-plain.txt || fail "--quiet on a terminal: $(tail -c 300 quiet-plain.txt)"
+! grep -aq "MiB" quiet-plain.txt || fail "--quiet still showed progress"
 echo "progress smoke: $items items in $elapsed ms, line shown on a terminal, absent on a file and with --quiet"
