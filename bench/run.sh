@@ -277,7 +277,7 @@ fi
 timed_pair() {  # timed_pair PREPARE FIRST_COMMAND SECOND_COMMAND: median seconds of each
   : >"$work/times"
   for ((round = 0; round < rounds; ++round)); do
-    hyperfine --runs 1 --shell=bash --style=none --prepare "$1" --export-csv "$work/round.csv" "$2" "$3" >/dev/null
+    hyperfine --runs 1 --shell=bash --style=none --prepare "$1" --export-csv "$work/round.csv" "$2" "$3" >/dev/null 2>&1
     tail -n +2 "$work/round.csv" | awk -F, '{ print NR, $2 }' >>"$work/times"
   done
   echo "$(awk '$1 == 1 { print $2 }' "$work/times" | median) $(awk '$1 == 2 { print $2 }' "$work/times" | median)"
