@@ -25,6 +25,15 @@ TEST(DiffCommand, PrintsHeaderThenRecordsThenTheVerdict) {
   EXPECT_EQ(kExitOk, same.exitCode) << same.err;
   EXPECT_EQ("Identical: " + package + " is what a build of " + source + " writes\n", same.out);
 
+  // What the build would leave out is named, and changes no byte.
+  tree.AddFileOfSize("c/outings/Lake/huge.bin", 20000001);
+  VerbOutput leftOut = RunVerb(RunDiff, {package, source});
+  EXPECT_EQ(kExitOk, leftOut.exitCode) << leftOut.err;
+  EXPECT_EQ(same.out, leftOut.out);
+  EXPECT_NE(std::string::npos, leftOut.err.find("quorvel-pack: left out ")) << leftOut.err;
+  EXPECT_NE(std::string::npos, leftOut.err.find("huge.bin: larger than 20000000 bytes")) << leftOut.err;
+  std::filesystem::remove(tree.root() / "c/outings/Lake/huge.bin");
+
   // The item renamed: the header's content path and the package name move.
   std::filesystem::rename(tree.root() / "c/outings/Lake", tree.root() / "c/outings/Pond");
   tree.AddFile("c/outings/Pond/a.txt", "alphA");
