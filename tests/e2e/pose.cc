@@ -31,6 +31,14 @@ RECT Union(const RECT& a, const RECT& b) {
   return both;
 }
 
+// Closes the box over the dialog with this caption, if one is open.
+void CloseBox(HWND dialog, const char* caption) {
+  if (HWND box = e2e::FindOwnedWindow(dialog, "#32770", caption)) {
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    e2e::WaitUntil([&] { return !IsWindow(box); });
+  }
+}
+
 bool WriteRect(const char* file, const RECT& rect) {
   FILE* out = std::fopen(file, "w");
   if (out == nullptr) return false;
@@ -60,6 +68,7 @@ int main(int argc, char** argv) {
     return WriteRect(argv[3], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[3]);
   }
   if (action == "left-out" && argc == 4) {
+    CloseBox(dialog, kAboutCaption);
     e2e::SetText(edit, "");
     e2e::Type(edit, argv[2]);
     e2e::PressKey(edit, VK_RETURN);
@@ -95,14 +104,8 @@ int main(int argc, char** argv) {
     return WriteRect(argv[2], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[2]);
   }
   if (action == "close") {
-    if (HWND box = e2e::FindOwnedWindow(dialog, "#32770", kCaption)) {
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      e2e::WaitUntil([&] { return !IsWindow(box); });
-    }
-    if (HWND about = e2e::FindOwnedWindow(dialog, "#32770", kAboutCaption)) {
-      PostMessageA(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      e2e::WaitUntil([&] { return !IsWindow(about); });
-    }
+    CloseBox(dialog, kCaption);
+    CloseBox(dialog, kAboutCaption);
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }

@@ -257,6 +257,7 @@ TEST_F(PackagerDialog, EmptyBoxBuildsNothingAndKeepsTheStatus) {
   EXPECT_EQ(TextOf(item(IDC_STATUS)), "Created package sound_splash.dat");
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"sound_splash.dat"});
   EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(e2e::FindOwnedWindow(dialog_, "#32770"), nullptr) << "a window opened over the dialog";
 }
 
 TEST_F(PackagerDialog, BuildReadsOnlyTheFirst259Characters) {
@@ -332,6 +333,7 @@ TEST_P(DroppingAFile, FillsTheBoxAndFocusesItWithoutBuilding) {
   EXPECT_TRUE(GetWindowLongA(dialog_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "the dialog accepts no files";
   // The focus starts elsewhere: on the browse button.
   e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
+  e2e::SetText(item(IDC_STATUS), "earlier status");
   ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
   e2e::PressKey(item(IDC_SOURCE_PATH), VK_TAB);
   ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_BROWSE); }));
@@ -346,7 +348,7 @@ TEST_P(DroppingAFile, FillsTheBoxAndFocusesItWithoutBuilding) {
   // The focus moves last: by then a build, had the drop started one, is over.
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }))
       << "the focus is not on the edit box";
-  EXPECT_EQ(TextOf(item(IDC_STATUS)), "");
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), "earlier status");
   EXPECT_TRUE(ListFolder(workingFolder()).empty()) << "the drop built a package";
 
   // Enter builds it, into the working directory the program started in.
@@ -528,7 +530,8 @@ INSTANTIATE_TEST_SUITE_P(CountsAndWaysToClose, LeftOutBox,
                                            LeftOutCase{3, true, Closing::kOkButton},
                                            LeftOutCase{20, false, Closing::kEnter}));
 
-// A complete or a refused build shows its status and no box.
+// A complete or a refused build shows its status and no box (an empty one:
+// EmptyBoxBuildsNothingAndKeepsTheStatus).
 class NoLeftOutBox : public PackagerDialog, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(NoLeftOutBox, AfterABuildThatLeftNothingOut) {
