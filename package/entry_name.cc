@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "package/ascii.h"
+#include "base/ascii.h"
 
 namespace package {
 
@@ -29,15 +29,15 @@ bool IsPortNumber(std::string_view digit) {
 // Windows opens a device for these names whatever follows the first dot, and
 // it drops blanks before that dot first ("NUL .txt" is NUL).
 bool IsDeviceName(std::string_view name) {
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (EqualsIgnoringAsciiCase(base, device)) return true;
+    if (base::EqualsIgnoringAsciiCase(stem, device)) return true;
   }
-  if (base.size() < 4) return false;
-  std::string_view port = base.substr(0, 3);
-  return (EqualsIgnoringAsciiCase(port, "COM") || EqualsIgnoringAsciiCase(port, "LPT")) &&
-         IsPortNumber(base.substr(3));
+  if (stem.size() < 4) return false;
+  std::string_view port = stem.substr(0, 3);
+  return (base::EqualsIgnoringAsciiCase(port, "COM") || base::EqualsIgnoringAsciiCase(port, "LPT")) &&
+         IsPortNumber(stem.substr(3));
 }
 
 // Length of the valid UTF-8 sequence at the start of `text`, or 0.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "package/ascii.h"
+#include "base/ascii.h"
 #include "package/entry_name.h"
 #include "package/name_case.h"
 #include "package/package_reader.h"
@@ -287,7 +287,7 @@ bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, st
   size_t slash = packagePath.find_last_of(std::string("/") + platform::kPathSeparator);
   std::string name = slash == std::string::npos ? packagePath : packagePath.substr(slash + 1);
   const std::string shown = DisplayText(packagePath);
-  if (name.size() < 4 || !EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dat")) {
+  if (name.size() < 4 || !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dat")) {
     *fault = shown + " does not end in \".dat\": name the folder to extract into";
     return false;
   }

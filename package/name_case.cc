@@ -1,6 +1,6 @@
 #include "package/name_case.h"
 
-#include "package/ascii.h"
+#include "base/ascii.h"
 
 namespace package {
 
@@ -53,7 +53,7 @@ std::string FoldNameCase(std::string_view name) {
       AppendUtf8(UpperLetter(letter), &folded);
       i += 2;
     } else {
-      folded.push_back(static_cast<char>(AsciiUpper(c)));
+      folded.push_back(static_cast<char>(base::AsciiUpper(c)));
       ++i;
     }
   }

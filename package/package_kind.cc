@@ -1,31 +1,19 @@
 #include "package/package_kind.h"
 
+#include "base/ascii.h"
+
 namespace package {
-
-namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-bool NamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 PackageKind DecidePackageKind(const SourcePathParts& p) {
   const bool category = p.hasCategory();
-  if (category && NamesEqual(p.categoryFolder, "outings")) return PackageKind::outing;
-  if (NamesEqual(p.fileName, "outing.def")) return PackageKind::outing;
-  if (category && NamesEqual(p.categoryFolder, "fish")) return PackageKind::fish;
-  if (NamesEqual(p.fileName, "fish.def")) return PackageKind::fish;
-  if (category && NamesEqual(p.categoryFolder, "sound")) return PackageKind::sound;
-  if (NamesEqual(p.extension, "wav")) return PackageKind::sound;
-  if (NamesEqual(p.extension, "mp3")) return PackageKind::sound;
-  if (category && NamesEqual(p.categoryFolder, "food")) return PackageKind::food;
+  if (category && base::EqualsIgnoringAsciiCase(p.categoryFolder, "outings")) return PackageKind::outing;
+  if (base::EqualsIgnoringAsciiCase(p.fileName, "outing.def")) return PackageKind::outing;
+  if (category && base::EqualsIgnoringAsciiCase(p.categoryFolder, "fish")) return PackageKind::fish;
+  if (base::EqualsIgnoringAsciiCase(p.fileName, "fish.def")) return PackageKind::fish;
+  if (category && base::EqualsIgnoringAsciiCase(p.categoryFolder, "sound")) return PackageKind::sound;
+  if (base::EqualsIgnoringAsciiCase(p.extension, "wav")) return PackageKind::sound;
+  if (base::EqualsIgnoringAsciiCase(p.extension, "mp3")) return PackageKind::sound;
+  if (category && base::EqualsIgnoringAsciiCase(p.categoryFolder, "food")) return PackageKind::food;
   return PackageKind::combo;
 }
 

@@ -26,9 +26,6 @@ std::string PackageFileNameFor(PackageKind kind, const SourcePathParts& parts);
 
 const char* PackageKindName(PackageKind kind);
 
-// Whole texts equal, with A-Z matching a-z and every other byte exact.
-bool NamesEqual(std::string_view a, std::string_view b);
-
 }  // namespace package
 
 #endif  // QUORVEL_PACKAGE_PACKAGE_KIND_H_

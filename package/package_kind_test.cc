@@ -58,13 +58,6 @@ TEST(PackageKind, FieldsWithoutValueNeverMatch) {
   EXPECT_EQ(PackageKind::combo, DecidePackageKind(parts));
 }
 
-TEST(NamesEqual, FoldsOnlyAsciiLetters) {
-  EXPECT_TRUE(NamesEqual("OUTINGS", "outings"));
-  EXPECT_TRUE(NamesEqual("a.B_c", "A.b_C"));
-  EXPECT_FALSE(NamesEqual("\xC9", "\xE9"));
-  EXPECT_FALSE(NamesEqual("[", "{"));  // 0x5B and 0x7B differ by 0x20 too
-  EXPECT_FALSE(NamesEqual("fish", "fish "));
-}
 
 }  // namespace
 }  // namespace package

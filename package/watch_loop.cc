@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "package/ascii.h"
 #include "package/entry_name.h"
 #include "package/package_kind.h"
 #include "package/temporary_package.h"
+#include "platform/file_names.h"
 
 namespace package {
 
@@ -134,7 +134,7 @@ class WatchLoop {
       if (!change.lost && change.name.empty()) watching_ = false;
       if (IsOwnOutput(change, &output, &hasOutput, &looked)) continue;
       if (!change.lost && !change.name.empty() && !inputs_.packsFolder &&
-          !EqualsIgnoringAsciiCase(change.name, inputs_.fileName)) {
+          !platform::SameFileName(change.name, inputs_.fileName)) {
         continue;  // a sound is its one file; the rest of its folder is not packed
       }
       ScheduleBuild(kSettleMilliseconds);
@@ -146,7 +146,7 @@ class WatchLoop {
   bool IsOwnOutput(const platform::FileChange& change, platform::FileIdentity* output, bool* hasOutput,
                    bool* looked) {
     if (change.lost || change.name.empty()) return false;
-    if (!EqualsIgnoringAsciiCase(change.name, inputs_.packageFileName) && !IsTemporaryPackageName(change.name)) {
+    if (!platform::SameFileName(change.name, inputs_.packageFileName) && !IsTemporaryPackageName(change.name)) {
       return false;
     }
     if (!*looked) {

@@ -135,7 +135,7 @@ TEST(WatchLoopTest, BuildsOnceAtStartThenWhenChangesHaveSettled) {
        kOuting,
        intoItem,
        {{100, {In("/c/outings/Lake/", "quorvel-7-0.tmp")}},
-        {110, {In("/c/outings/Lake/", "OUTING_lake.dat"), In("/c/outings/Lake/", "quorvel-7-0.tmp")}}},
+        {110, {In("/c/outings/Lake/", "outing_Lake.dat"), In("/c/outings/Lake/", "quorvel-7-0.tmp")}}},
        {0}},
       {"a file named like the package elsewhere in the item is content",
        kOuting,
@@ -160,7 +160,7 @@ TEST(WatchLoopTest, BuildsOnceAtStartThenWhenChangesHaveSettled) {
       {"a sound rebuilds for its own file only",
        P("/c/sound/splash.wav"),
        ToOut(),
-       {{1000, {In("/c/sound/", "other.wav")}}, {2000, {In("/c/sound/", "SPLASH.WAV")}}},
+       {{1000, {In("/c/sound/", "other.wav")}}, {2000, {In("/c/sound/", "splash.wav")}}},
        {0, 2300}},
   };
   for (const TimingCase& c : cases) {

@@ -14,6 +14,7 @@
 
 #include "platform/extract_target.h"
 #include "platform/wide_text.h"
+#include "platform/win32_handle.h"
 
 namespace platform {
 
@@ -28,35 +29,6 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 std::string NativeErrorText(const char* api, NTSTATUS status) {
   return Win32ErrorText(api, RtlNtStatusToDosError(status));
 }
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~Handle() { Reset(INVALID_HANDLE_VALUE); }
-  Handle(Handle&& other) noexcept : handle_(other.Release()) {}
-  Handle& operator=(Handle&& other) noexcept {
-    Reset(other.Release());
-    return *this;
-  }
-  void Reset(HANDLE handle) {
-    if (valid()) CloseHandle(handle_);
-    handle_ = handle;
-  }
-  HANDLE get() const { return handle_; }
-  HANDLE* out() {
-    Reset(INVALID_HANDLE_VALUE);
-    return &handle_;
-  }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE Release() {
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return handle;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 // NtCreateFile of `name` relative to the folder `parent`.
 NTSTATUS CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG disposition,

@@ -1,5 +1,4 @@
-// Byte-for-byte comparison of two files, one implementation per platform
-// (file_compare_posix.cc, file_compare_win32.cc).
+// Byte-for-byte comparison of two files, over the platform's InputFile.
 #ifndef QUORVEL_PLATFORM_FILE_COMPARE_H_
 #define QUORVEL_PLATFORM_FILE_COMPARE_H_
 

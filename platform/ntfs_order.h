@@ -6,18 +6,16 @@
 
 #include <cstddef>
 
-namespace platform {
+#include "base/ascii.h"
 
-inline unsigned char NtfsFold(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
+namespace platform {
 
 inline bool NtfsNameLess(const char* a, size_t aLength, const char* b,
                          size_t bLength) {
   size_t n = aLength < bLength ? aLength : bLength;
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = NtfsFold(static_cast<unsigned char>(a[i]));
-    unsigned char y = NtfsFold(static_cast<unsigned char>(b[i]));
+    unsigned char x = base::AsciiUpper(static_cast<unsigned char>(a[i]));
+    unsigned char y = base::AsciiUpper(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y;
   }
   return aLength < bLength;

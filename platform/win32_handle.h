@@ -15,12 +15,24 @@ class ScopedHandle {
   ~ScopedHandle() { Reset(); }
   ScopedHandle(const ScopedHandle&) = delete;
   ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.Release()) {}
+  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
 
   HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // The native API leaves a null handle where the Win32 API has
+  // INVALID_HANDLE_VALUE; neither is open.
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-    if (handle_ != INVALID_HANDLE_VALUE) Close(handle_);
+    if (valid()) Close(handle_);
     handle_ = handle;
+  }
+  // Where a function that opens a handle writes it; what was held goes first.
+  HANDLE* out() {
+    Reset();
+    return &handle_;
   }
   HANDLE Release() {
     HANDLE handle = handle_;

@@ -317,7 +317,9 @@ start_and_stop_build() {
   local min=$1 found=() i
   cd "$item"
   if command -v strace >/dev/null; then
-    strace -f -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=20000 \
+    # The leak checker of a sanitized build cannot run under ptrace.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      strace -f -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=20000 \
       "$exe" build "$item/outing.def" >/dev/null 2>&1 &
   else
     "$exe" build "$item/outing.def" >/dev/null 2>&1 &

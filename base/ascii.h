@@ -1,13 +1,14 @@
 // Letter case as the package format compares names: only the ASCII letters
-// A-Z and a-z are folded, every other byte is compared exactly, and no locale
-// is ever consulted.
-#ifndef QUORVEL_PACKAGE_ASCII_H_
-#define QUORVEL_PACKAGE_ASCII_H_
+// A-Z and a-z are folded, every other byte is compared exactly, and no
+// locale is ever consulted. The one home of this rule for every layer: the
+// kinds' name tests, the package order, extraction's collisions.
+#ifndef QUORVEL_BASE_ASCII_H_
+#define QUORVEL_BASE_ASCII_H_
 
 #include <cstddef>
 #include <string_view>
 
-namespace package {
+namespace base {
 
 inline unsigned char AsciiUpper(unsigned char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -22,6 +23,6 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace package
+}  // namespace base
 
-#endif  // QUORVEL_PACKAGE_ASCII_H_
+#endif  // QUORVEL_BASE_ASCII_H_
