@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <atomic>
 #include <chrono>
 
@@ -374,26 +375,35 @@ TEST_F(BuildPackageTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {
 }
 
 TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
-  // Package names of exactly 259 characters pass the package's limits. The
-  // file system may still refuse a name that long (most take 255 bytes, and
-  // Windows counts the working directory too); then the build says so and
-  // leaves no temporary file behind.
+  // Package names of exactly 259 characters pass the package's limits (one
+  // more is refused: RefusedBuildsWriteNothing). Whether the file system
+  // then stores a name that long decides the rest: most take 255 bytes, and
+  // Windows counts the working directory too; where it cannot, the build
+  // says so and leaves no temporary file behind.
   const std::string folder(249, 'F'), stem(249, 's');
   tree_.AddFile("out/c/" + folder + "/x", "x");
   tree_.AddFile("out/c/" + stem + ".wav", "wav");
   const std::string sources[] = {Native("c/" + folder + "/x"), Native("c/" + stem + ".wav")};
   const std::string packages[] = {"combo_" + folder + ".dat", "sound_" + stem + ".dat"};
   for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(packages[i]);
+    BuildInputs inputs;
+    std::string refusal;
+    EXPECT_TRUE(PlanBuildInputs(sources[i], {}, &inputs, &refusal)) << refusal;
+    EXPECT_EQ(packages[i], inputs.packageFileName);
+    std::error_code ignored;
+    bool storable = static_cast<bool>(std::ofstream(tree_.root() / "out" / packages[i]));
+    fs::remove(tree_.root() / "out" / packages[i], ignored);
+
     BuildResult result = BuildPackage(sources[i]);
-    SCOPED_TRACE(result.statusText);
-    EXPECT_EQ(packages[i], result.packageFileName);
-    EXPECT_NE(0u, result.statusText.find("Cannot build"));
-    if (result.outcome == BuildOutcome::kFailed) {
-      EXPECT_EQ(0u, result.statusText.find("Cannot save package " + packages[i] + ": "));
-      EXPECT_EQ(std::vector<std::string>{"c"}, OutputFiles());
-    } else {
+    if (storable) {
+      EXPECT_EQ("Created package " + packages[i], result.statusText);
       EXPECT_EQ((std::vector<std::string>{"c", packages[i]}), OutputFiles());
+    } else {
+      EXPECT_EQ(0u, result.statusText.find("Cannot save package " + packages[i] + ": ")) << result.statusText;
+      EXPECT_EQ(std::vector<std::string>{"c"}, OutputFiles());
     }
+    fs::remove(tree_.root() / "out" / packages[i], ignored);
   }
 }
 
@@ -405,6 +415,32 @@ TEST_F(BuildPackageTest, SourcePathBeyondThePlatformLimitIsRefused) {
   EXPECT_EQ("Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) + " characters",
             result.statusText);
   EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(BuildPackageTest, ItemFolderPathBeyondTheRootLimitIsRefused) {
+  // The walk root, the path without its file name, may be at most
+  // kMaxRootLength long; with the file name the path itself still fits.
+  const std::string separator(1, platform::kPathSeparator);
+  std::string root = "c" + separator;
+  while (root.size() + 101 <= platform::kMaxRootLength) root += std::string(100, 'a') + separator;
+  root += std::string(platform::kMaxRootLength - root.size(), 'b') + separator;
+  ASSERT_EQ(platform::kMaxRootLength + 1, root.size());
+  ASSERT_LE(root.size() + 1, platform::kMaxPathLength);
+  BuildResult result = BuildPackage(root + "x");
+  EXPECT_EQ("Cannot build: the item folder's path is longer than " + std::to_string(platform::kMaxRootLength) +
+                " characters",
+            result.statusText);
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
+  tree_.AddFile("content/c/fish/Pike/fish.def", "x1");
+  BuildOptions options;
+  options.outputFolder = (tree_.root() / "no such folder").string() + platform::kPathSeparator;
+  BuildResult result = BuildPackage(Source("c/fish/Pike/fish.def"), options);
+  EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+  EXPECT_EQ(0u, result.statusText.find("Cannot create package fish_Pike.dat: ")) << result.statusText;
+  EXPECT_FALSE(fs::exists(tree_.root() / "no such folder"));
 }
 
 TEST_F(BuildPackageTest, FewSeparators) {

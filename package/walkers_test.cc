@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,11 +115,12 @@ TEST(WriteFolderRecords, HiddenAndSystemFilesArePackedLikeAnyOther) {
   TestTree tree;
   tree.AddFile(".hidden", "dot");
   tree.AddFile("sys/marked.bin", "marks");
-  bool marked = testing_support::MarkHiddenAndSystem(tree.Path("sys/marked.bin")) &&
-                testing_support::MarkHiddenAndSystem(tree.Path("sys"));
+  if (!testing_support::MarkHiddenAndSystem(tree.Path("sys/marked.bin")) ||
+      !testing_support::MarkHiddenAndSystem(tree.Path("sys"))) {
+    GTEST_SKIP() << "no hidden and system marks here (a leading dot is only a naming habit)";
+  }
   WalkOutput out = WalkFolder(tree.Path("", true));
-  EXPECT_EQ(RecordBytes(".", ".hidden", "dot") + RecordBytes("sys\\", "marked.bin", "marks"), out.records)
-      << (marked ? "with hidden and system marks" : "no such marks here");
+  EXPECT_EQ(RecordBytes(".", ".hidden", "dot") + RecordBytes("sys\\", "marked.bin", "marks"), out.records);
   EXPECT_TRUE(out.leftOut.empty());
 }
 
@@ -245,6 +249,64 @@ TEST(WriteFolderRecords, LinkToAFolderIsReportedNotFollowed) {
   EXPECT_EQ(RecordBytes("real\\", "f.txt", "data"), out.records);
   ASSERT_EQ(1u, out.leftOut.size());
   EXPECT_NE(std::string::npos, out.leftOut[0].find("loop")) << out.leftOut[0];
+}
+
+// A folder line holds at most 259 bytes, whatever the platform's paths
+// allow: a folder deeper than that is left out and named, its siblings are
+// packed.
+TEST(WriteFolderRecords, FolderLineBeyondTheLimitIsLeftOut) {
+  const std::string a(120, 'a'), b(120, 'b'), c(30, 'c');
+  if (platform::kMaxRootLength < 600) GTEST_SKIP() << "the path limit comes first here";
+  TestTree tree;
+  tree.AddFile(a + "/" + b + "/fits.txt", "fits");           // "a..\b..\": 242 bytes
+  tree.AddFile(a + "/" + b + "/" + c + "/deep.txt", "deep");  // 273 bytes
+  WalkOutput out = WalkFolder(tree.Path("", true));
+  EXPECT_EQ(RecordBytes(a + "\\" + b + "\\", "fits.txt", "fits"), out.records);
+  ASSERT_EQ(1u, out.leftOut.size());
+  EXPECT_NE(std::string::npos, out.leftOut[0].find(c + std::string(1, platform::kPathSeparator) +
+                                                   ": folder line longer than 259 bytes"))
+      << out.leftOut[0];
+}
+
+// Paths longer than the platform takes, below an item folder whose own
+// path is just within the limit: a folder whose root would pass the root
+// limit and a file whose path would pass the path limit are left out and
+// named; a short name beside them is packed. The tree is made relative to
+// ever deeper working directories, since its whole paths are too long for
+// the calls that make it.
+TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
+  if (platform::kMaxPathLength < 1000) GTEST_SKIP() << "paths this long cannot be made here to test with";
+  TestTree tree;
+  const std::string separator(1, platform::kPathSeparator);
+  std::string root = tree.Path("", true);
+  std::vector<std::unique_ptr<testing_support::ScopedWorkingDirectory>> cwd;
+  cwd.push_back(std::make_unique<testing_support::ScopedWorkingDirectory>(tree.root()));
+  while (root.size() + 2 * 201 < platform::kMaxRootLength) {
+    const std::string step(200, 's');
+    std::filesystem::create_directory(step);
+    cwd.push_back(std::make_unique<testing_support::ScopedWorkingDirectory>(step));
+    root += step + separator;
+  }
+  const std::string longName(250, 'n');
+  std::filesystem::create_directory(longName);
+  std::ofstream(longName + "/inner.txt") << "inner";
+  std::ofstream(longName + ".txt") << "long";
+  std::ofstream("ok.txt") << "fine";
+  ASSERT_GT(root.size() + longName.size() + 1, platform::kMaxRootLength);
+  ASSERT_LE(root.size(), platform::kMaxRootLength);
+
+  WalkOutput out = WalkFolder(root);
+  cwd.clear();
+  EXPECT_EQ("", out.rootProblem);
+  EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
+  ASSERT_EQ(2u, out.leftOut.size());
+  EXPECT_NE(std::string::npos,
+            out.leftOut[0].find(longName + separator + ": path longer than " +
+                                std::to_string(platform::kMaxRootLength) + " characters"))
+      << out.leftOut[0];
+  EXPECT_NE(std::string::npos, out.leftOut[1].find(longName + ".txt: path longer than " +
+                                                   std::to_string(platform::kMaxPathLength) + " characters"))
+      << out.leftOut[1];
 }
 
 TEST(WriteMatchRecords, PacksTheOneFileThePathNames) {

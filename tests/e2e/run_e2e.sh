@@ -7,22 +7,22 @@ runner=$1 driver=$2 quorvel=$3 examples=$4
 shift 4
 source "$(dirname "$0")/../../tools/xvfb.sh"
 
-: "${WINEPREFIX:=$HOME/.wine}"
-export WINEPREFIX WINEDEBUG=-all
-
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
-  # Let wine's own processes of this display end before the display goes.
+  # Let this run's wine processes end before the display goes.
   wineserver -w 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Wine processes started earlier against another display must be gone first:
-# the desktop process of a running wine server keeps the display it began with.
-wineserver -w 2>/dev/null || true
+# A copy of the prefix for this run alone: a wine server keeps the display
+# its first process began with, so the tests need a server of their own, and
+# then they wait for their own processes only, never for another program's
+# wine processes in the shared prefix.
+cp -a "${WINEPREFIX:-$HOME/.wine}" "$work/prefix"
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
 
 start_xvfb "$work" run_e2e
 
