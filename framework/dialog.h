@@ -32,6 +32,10 @@ class CDialog : public CWnd {
   virtual bool RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   void EndDialog(INT_PTR result) { ::EndDialog(m_hWnd, result); }
+  // Moves the focus to `control` as Tab does, the default button included.
+  void GotoDlgCtrl(const CWnd& control) {
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control.GetSafeHwnd()), TRUE);
+  }
 
   // Whether a WM_COMMAND's parameter names this control and notification.
   static bool IsCommand(WPARAM wParam, int controlId, UINT notification) {

@@ -3,6 +3,8 @@
 #define QUORVEL_FRAMEWORK_WND_H_
 
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include <string>
 
@@ -29,6 +31,11 @@ class CWnd {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
   }
+  // Shows a message box owned by this window; the texts are UTF-8. Returns
+  // the button that closed it.
+  int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type);
+  // Lets files dropped from the shell arrive as WM_DROPFILES.
+  void DragAcceptFiles(BOOL accept = TRUE) { ::DragAcceptFiles(m_hWnd, accept); }
   BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
   void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
   // The window's own system menu (revert FALSE), or null when it has none.

@@ -58,6 +58,16 @@ std::string WithPlatformSeparators(std::string_view sourcePath) {
   return path;
 }
 
+// False, with the refusal, when `path` (with the platform's separators)
+// does not convert to the code page exactly.
+bool CodePageHolds(const std::string& path, const platform::CodePage& codePage, std::string* refusal) {
+  std::string inCodePage;
+  if (codePage.FromUtf8(path, &inCodePage)) return true;
+  *refusal = "Cannot build: the source path " + DisplayText(path) + " holds characters that code page " +
+             std::to_string(codePage.number()) + " cannot hold";
+  return false;
+}
+
 struct PackagePlan {
   PackageKind kind;
   std::string sourcePath;  // with the platform's separators
@@ -89,12 +99,7 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
     }
   }
   // Every name the path gives the package must reach it unchanged.
-  std::string inCodePage;
-  if (!codePage.FromUtf8(path, &inCodePage)) {
-    *refusal = "Cannot build: the source path " + DisplayText(path) + " holds characters that code page " +
-               std::to_string(codePage.number()) + " cannot hold";
-    return false;
-  }
+  if (!CodePageHolds(path, codePage, refusal)) return false;
   plan->parts = AnalyseSourcePath(path, platform::kPathSeparator);
   plan->kind = DecidePackageKind(plan->parts);
   const SourcePathParts& parts = plan->parts;
@@ -214,6 +219,12 @@ bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, B
   inputs->folder = plan.sourcePath.substr(0, plan.sourcePath.size() - plan.parts.fileName.size());
   inputs->packageFileName = plan.packageFileName;
   return true;
+}
+
+bool CodePageHoldsSourcePath(std::string_view sourcePath, const BuildOptions& options, std::string* refusal) {
+  platform::CodePage codePage;
+  if (!OpenCodePage(options, &codePage, refusal)) return false;
+  return CodePageHolds(WithPlatformSeparators(sourcePath), codePage, refusal);
 }
 
 BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& options) {

@@ -326,6 +326,46 @@ TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
   }
 }
 
+// The dialog checks a dropped path with CodePageHoldsSourcePath before a
+// build: its refusal must read as the build's own.
+TEST_F(BuildPackageTest, CodePageCheckRefusesAsTheBuildDoes) {
+  struct CodePageCase {
+    unsigned codePage;
+    std::string source;
+    bool holds;
+  };
+  const CodePageCase cases[] = {
+      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), true},        // Été
+      {1252, Native("c/outings/\xC5\x81odz/outing.def"), false},             // Łodz
+      {1250, Native("c/outings/\xC5\x81odz/outing.def"), true},
+      {1252, Native("c/sound/\xE2\x98\x83.wav"), false},                     // a snowman
+      {1252, "c/x/bad\xFFutf8/x.txt", false},
+      {65000, Native("c/outings/Lake/outing.def"), false},  // no such code page
+  };
+  for (const CodePageCase& c : cases) {
+    SCOPED_TRACE(c.source + " in code page " + std::to_string(c.codePage));
+    BuildOptions options;
+    options.codePage = c.codePage;
+    std::string refusal;
+    EXPECT_EQ(c.holds, CodePageHoldsSourcePath(c.source, options, &refusal));
+    if (c.holds) {
+      EXPECT_EQ("", refusal);
+      continue;
+    }
+    BuildResult result = BuildPackage(c.source, options);
+    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+    EXPECT_EQ(result.statusText, refusal);
+    EXPECT_NE(std::string::npos, refusal.find("code page " + std::to_string(c.codePage))) << refusal;
+  }
+  // Either separator is shown as the build shows it.
+  BuildOptions options;
+  options.codePage = 1252;
+  std::string refusal;
+  EXPECT_FALSE(CodePageHoldsSourcePath("c/outings/\xC5\x81odz/outing.def", options, &refusal));
+  EXPECT_EQ(BuildPackage("c/outings/\xC5\x81odz/outing.def", options).statusText, refusal);
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
 TEST_F(BuildPackageTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {
   if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the backslash separates names here";
   BuildResult result = BuildPackage("c/x/y/a\\b.wav");

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Takes the README's pictures of quorvel.exe under wine: the main dialog after
-# a build, and the About box over it. Wine's virtual desktop draws the window
+# Takes the README's pictures of quorvel.exe under wine: the main dialog with
+# a dropped file's path, after a build, the About box over it, and the box
+# that lists what a build left out. Wine's virtual desktop draws the window
 # frames and captions, so no window manager is needed.
 # usage: tools/screenshots.sh [BUILD_DIR]   (default build/windows, built first)
 set -euo pipefail
@@ -43,6 +44,14 @@ fonts=$WINEPREFIX/drive_c/windows/Fonts
 [ ! -e "$WINEPREFIX/drive_c/Content" ] || { echo "screenshots: $WINEPREFIX/drive_c/Content is in the way" >&2; exit 1; }
 content=$WINEPREFIX/drive_c/Content  # removed again on exit
 cp -r examples/Content "$content"
+# An item that leaves files out: names code page 1252 cannot hold, and a
+# file over the size limit (sparse: it takes no room).
+river="$content/outings/River Run"
+mkdir -p "$river/maps"
+cp examples/Content/outings/Lake\ Trip/outing.def "$river/outing.def"
+echo "North bank" >"$river/maps/Łódź bridge.txt"
+echo "Old mill" >"$river/Żuraw.txt"
+truncate -s 25000000 "$river/maps/survey.bin"
 mkdir "$work/out"
 cd "$work/out"
 desktop=/desktop=quorvel,1024x768
@@ -57,6 +66,10 @@ shoot() {  # shoot RECT_FILE PNG
   echo "screenshots: wrote $2"
 }
 
+wine explorer "$desktop" "$pose" drop 'C:\Content\outings\Lake Trip\readme.txt' "$(winepath -w "$work/dropped.rect" 2>/dev/null)"
+for _ in $(seq 200); do [ -s "$work/dropped.rect" ] && break; sleep 0.1; done
+shoot "$work/dropped.rect" "$root/docs/quorvel-dropped.png"
+
 wine explorer "$desktop" "$pose" build "$source_path" "$(winepath -w "$work/built.rect" 2>/dev/null)"
 for _ in $(seq 200); do [ -s "$work/built.rect" ] && break; sleep 0.1; done
 shoot "$work/built.rect" "$root/docs/quorvel-dialog.png"
@@ -64,3 +77,8 @@ shoot "$work/built.rect" "$root/docs/quorvel-dialog.png"
 wine explorer "$desktop" "$pose" about "$(winepath -w "$work/about.rect" 2>/dev/null)"
 for _ in $(seq 200); do [ -s "$work/about.rect" ] && break; sleep 0.1; done
 shoot "$work/about.rect" "$root/docs/quorvel-about.png"
+
+# The About box closed, a build of the item that leaves files out.
+wine explorer "$desktop" "$pose" left-out 'C:\Content\outings\River Run\outing.def' "$(winepath -w "$work/left-out.rect" 2>/dev/null)"
+for _ in $(seq 200); do [ -s "$work/left-out.rect" ] && break; sleep 0.1; done
+shoot "$work/left-out.rect" "$root/docs/quorvel-left-out.png"

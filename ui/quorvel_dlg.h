@@ -1,9 +1,10 @@
 // The packager dialog: a source path, a browse button, the Build button and
-// a status line.
+// a status line. A file dropped from the shell fills in the path.
 #ifndef QUORVEL_UI_QUORVEL_DLG_H_
 #define QUORVEL_UI_QUORVEL_DLG_H_
 
 #include "framework/dialog.h"
+#include "package/build_package.h"
 
 class CQuorvelDlg : public CDialog {
  public:
@@ -20,9 +21,13 @@ class CQuorvelDlg : public CDialog {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnBrowse();
+  // The first file dropped becomes the source path; nothing is built.
+  void OnDropFiles(HDROP drop);
 
  private:
   void AppendAboutItem();
+  // Lists what a build left out in a message box over the dialog.
+  void ShowLeftOut(const package::BuildResult& result);
 
   HICON m_hIcon;
 };

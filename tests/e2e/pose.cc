@@ -1,24 +1,42 @@
 // Brings a running quorvel.exe into a state worth a picture, for the
 // screenshot script, and writes the screen rectangle to show.
-// usage: quorvel_pose build SOURCE_PATH RECT_FILE | about RECT_FILE | close
+// usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE
+//        | left-out SOURCE_PATH RECT_FILE | close
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "res/resource.h"
 #include "tests/e2e/dialog_driver.h"
+#include "tests/e2e/expected_resources.h"
+#include "tests/e2e/window_probe.h"
 
 namespace {
 
-constexpr char kCaption[] = "Marvolk Content Packager";
-constexpr int kSourcePath = 1000, kStatus = 1009;
-constexpr UINT kAboutCommand = 0x0010;
+const char* const kCaption = e2e::kPackagerDialog.caption;
+const char* const kAboutCaption = e2e::kAboutDialog.caption;
 
 HWND AwaitMainDialog() {
   HWND dialog = nullptr;
   e2e::WaitUntil(
       [&] { return (dialog = FindWindowA("#32770", kCaption)) != nullptr && IsWindowVisible(dialog); });
   return dialog;
+}
+
+// The smallest rectangle that holds both.
+RECT Union(const RECT& a, const RECT& b) {
+  RECT both;
+  UnionRect(&both, &a, &b);
+  return both;
+}
+
+// Closes the box over the dialog with this caption, if one is open.
+void CloseBox(HWND dialog, const char* caption) {
+  if (HWND box = e2e::FindOwnedWindow(dialog, "#32770", caption)) {
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    e2e::WaitUntil([&] { return !IsWindow(box); });
+  }
 }
 
 bool WriteRect(const char* file, const RECT& rect) {
@@ -39,12 +57,35 @@ int main(int argc, char** argv) {
   const std::string action = argc > 1 ? argv[1] : "";
   HWND dialog = AwaitMainDialog();
   if (dialog == nullptr) return Fail("no window \"" + std::string(kCaption) + "\"");
-  HWND edit = GetDlgItem(dialog, kSourcePath);
+  HWND edit = GetDlgItem(dialog, IDC_SOURCE_PATH);
 
-  if (action == "build" && argc == 4) {
+  DWORD threadId = GetWindowThreadProcessId(dialog, nullptr);
+  if (action == "drop" && argc == 4) {
+    const std::string report = e2e::DropFiles(threadId, dialog, {argv[2]});
+    if (report != "dropped 1") return Fail("the drop failed: " + report);
+    if (!e2e::WaitUntil([&] { return e2e::TextOf(edit) == argv[2]; })) return Fail("the drop filled no path");
+    Sleep(500);
+    return WriteRect(argv[3], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[3]);
+  }
+  if (action == "left-out" && argc == 4) {
+    CloseBox(dialog, kAboutCaption);
+    e2e::SetText(edit, "");
     e2e::Type(edit, argv[2]);
     e2e::PressKey(edit, VK_RETURN);
-    if (!e2e::WaitUntil([&] { return !e2e::TextOf(GetDlgItem(dialog, kStatus)).empty(); })) {
+    HWND box = nullptr;
+    if (!e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(dialog, "#32770", kCaption)); })) {
+      return Fail("no message box of left-out items");
+    }
+    Sleep(500);
+    return WriteRect(argv[3], Union(e2e::ScreenRect(dialog), e2e::ScreenRect(box)))
+               ? 0
+               : Fail(std::string("cannot write ") + argv[3]);
+  }
+  if (action == "build" && argc == 4) {
+    e2e::SetText(edit, "");
+    e2e::Type(edit, argv[2]);
+    e2e::PressKey(edit, VK_RETURN);
+    if (!e2e::WaitUntil([&] { return !e2e::TextOf(GetDlgItem(dialog, IDC_STATUS)).empty(); })) {
       return Fail("the build showed no status");
     }
     // The caret blinks: move it to the start so that the picture shows the
@@ -54,21 +95,21 @@ int main(int argc, char** argv) {
     return WriteRect(argv[3], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[3]);
   }
   if (action == "about" && argc == 3) {
-    PostMessageA(dialog, WM_SYSCOMMAND, kAboutCommand, 0);
+    PostMessageA(dialog, WM_SYSCOMMAND, IDM_ABOUT, 0);
     HWND about = nullptr;
-    if (!e2e::WaitUntil([&] { return (about = e2e::FindOwnedWindow(dialog, "#32770", "About quorvel")); })) {
+    if (!e2e::WaitUntil([&] { return (about = e2e::FindOwnedWindow(dialog, "#32770", kAboutCaption)); })) {
       return Fail("no About box");
     }
     Sleep(500);
     return WriteRect(argv[2], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[2]);
   }
   if (action == "close") {
-    if (HWND about = e2e::FindOwnedWindow(dialog, "#32770", "About quorvel")) {
-      PostMessageA(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      e2e::WaitUntil([&] { return !IsWindow(about); });
-    }
+    CloseBox(dialog, kCaption);
+    CloseBox(dialog, kAboutCaption);
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  return Fail("usage: quorvel_pose build SOURCE_PATH RECT_FILE | about RECT_FILE | close");
+  return Fail(
+      "usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE"
+      " | left-out SOURCE_PATH RECT_FILE | close");
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "res/resource.h"
 #include "tests/e2e/dialog_driver.h"
+#include "tests/e2e/expected_resources.h"
 #include "tests/e2e/window_probe.h"
 #include "tests/test_tree.h"
 
@@ -22,9 +24,8 @@ using e2e::TextOf;
 using testing_support::ListFolder;
 using testing_support::ReadFileBytes;
 
-constexpr char kCaption[] = "Marvolk Content Packager";
-constexpr int kSourcePath = 1000, kBrowse = 1004, kStatus = 1009, kNoId = -1;
-constexpr UINT kAboutCommand = 0x0010;
+using e2e::kAboutDialog;
+using e2e::kPackagerDialog;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -60,7 +61,7 @@ class PackagerDialog : public ::testing::Test {
     fs::copy(Examples() / "Content", tree_.root() / "Content", fs::copy_options::recursive);
     fs::create_directory(workingFolder());
     std::string error;
-    ASSERT_TRUE(program_.Start(QuorvelExe(), arguments_, workingFolder().string(), kCaption, &error))
+    ASSERT_TRUE(program_.Start(QuorvelExe(), arguments_, workingFolder().string(), kPackagerDialog.caption, &error))
         << error;
     dialog_ = program_.window();
   }
@@ -83,26 +84,48 @@ class PackagerDialog : public ::testing::Test {
 
   // Types the path into the edit box and presses Enter there.
   void TypeAndPressEnter(const std::string& text) {
-    e2e::SetText(item(kSourcePath), "");
-    e2e::Type(item(kSourcePath), text);
-    e2e::PressKey(item(kSourcePath), VK_RETURN);
+    e2e::SetText(item(IDC_SOURCE_PATH), "");
+    e2e::Type(item(IDC_SOURCE_PATH), text);
+    e2e::PressKey(item(IDC_SOURCE_PATH), VK_RETURN);
   }
 
   // Waits until the status line shows `status`.
   ::testing::AssertionResult StatusBecomes(const std::string& status) {
-    if (e2e::WaitUntil([&] { return TextOf(item(kStatus)) == status; })) return ::testing::AssertionSuccess();
+    if (e2e::WaitUntil([&] { return TextOf(item(IDC_STATUS)) == status; })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "status line is \"" << TextOf(item(kStatus)) << "\", not \"" << status << "\"";
+           << "status line is \"" << TextOf(item(IDC_STATUS)) << "\", not \"" << status << "\"";
   }
 
   // Waits until every key posted before has been handled: a character typed
   // after them shows in the edit box only then.
   void AwaitPostedKeys() {
-    e2e::Type(item(kSourcePath), "#");
+    e2e::Type(item(IDC_SOURCE_PATH), "#");
     ASSERT_TRUE(e2e::WaitUntil([&] {
-      std::string text = TextOf(item(kSourcePath));
+      std::string text = TextOf(item(IDC_SOURCE_PATH));
       return !text.empty() && text.back() == '#';
     })) << "the dialog handles no more keys";
+  }
+
+  // An item whose file path is exactly 259 characters long, and a text of
+  // 300 that goes on from it, whose 41 characters after the first 259
+  // would name another item and another kind. Returns the item's name.
+  std::string MakeItemOf259Characters(std::string* first259, std::string* text300) {
+    const std::string stem = ContentPath("long") + "\\";
+    const std::string file = "\\a.txt";
+    const std::string itemName(259 - stem.size() - file.size(), 'i');
+    fs::create_directories(stem + itemName);
+    std::ofstream(stem + itemName + file, std::ios::binary) << "abc";
+    *first259 = stem + itemName + file;
+    *text300 = *first259 + "\\sound\\" + std::string(30, 'z') + ".wav";
+    EXPECT_EQ(first259->size(), 259u);
+    EXPECT_EQ(text300->size(), 300u);
+    return itemName;
+  }
+
+  // Drops these files on the dialog as the shell does; "dropped <n>" once
+  // the drop is posted.
+  std::string Drop(const std::vector<std::string>& paths) {
+    return e2e::DropFiles(program_.threadId(), dialog_, paths);
   }
 
   void ExpectExamplePackage(const fs::path& package) {
@@ -131,9 +154,9 @@ TEST_P(Opening, IsCentredAndEmptyWithTheFocusInTheEditBox) {
   EXPECT_NEAR(e2e::CentreX(window), e2e::CentreX(area), 1) << Describe(window);
   EXPECT_NEAR(e2e::CentreY(window), e2e::CentreY(area), 1) << Describe(window);
 
-  EXPECT_EQ(TextOf(item(kSourcePath)), "");
-  EXPECT_EQ(TextOf(item(kStatus)), "");
-  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kSourcePath); }))
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "");
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), "");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }))
       << "the focus is on window " << e2e::FocusOf(program_.threadId());
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
 }
@@ -142,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutArguments, Opening,
                          ::testing::Values("", "\"C:\\Content\\fish\\Pike\\fish.def\" /build"));
 
 TEST_F(PackagerDialog, TabMovesThroughTheThreeTabStops) {
-  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kSourcePath); }));
-  for (int next : {kBrowse, IDOK, kSourcePath}) {
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
+  for (int next : {IDC_BROWSE, IDOK, IDC_SOURCE_PATH}) {
     e2e::PressKey(e2e::FocusOf(program_.threadId()), VK_TAB);
     EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(next); }))
         << "Tab did not move the focus to control " << next;
@@ -153,50 +176,32 @@ TEST_F(PackagerDialog, TabMovesThroughTheThreeTabStops) {
 TEST_F(PackagerDialog, HasTheTemplatesFrameStylesAndSize) {
   EXPECT_EQ(e2e::ClassOf(dialog_), "#32770");
   const DWORD style = static_cast<DWORD>(GetWindowLongA(dialog_, GWL_STYLE));
-  for (DWORD bit : std::initializer_list<DWORD>{WS_POPUP, WS_CAPTION, WS_SYSMENU, DS_MODALFRAME})
-    EXPECT_TRUE(style & bit) << bit;
-  for (DWORD bit : std::initializer_list<DWORD>{WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME})
-    EXPECT_FALSE(style & bit) << bit;
-  EXPECT_TRUE(GetWindowLongA(dialog_, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  for (DWORD bit : std::initializer_list<DWORD>{WS_POPUP, WS_CAPTION, WS_SYSMENU, DS_MODALFRAME,
+                                                WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME})
+    EXPECT_EQ(style & bit, kPackagerDialog.style & bit) << bit;
+  EXPECT_EQ(GetWindowLongA(dialog_, GWL_EXSTYLE) & WS_EX_APPWINDOW, kPackagerDialog.exStyle & WS_EX_APPWINDOW);
 
   RECT client;
   GetClientRect(dialog_, &client);
-  RECT expected = DialogUnitsToPixels(0, 0, 395, 96);
+  RECT expected = DialogUnitsToPixels(0, 0, kPackagerDialog.width, kPackagerDialog.height);
   EXPECT_EQ(Describe(client), Describe(expected));
 }
 
-// The controls in template order, which is also the order of the windows.
-struct ControlCase {
-  int id;
-  const char* className;
-  const char* text;
-  int x, y, width, height;
-  DWORD styles;
-  // A bordered edit box: the platform turns WS_BORDER into a client edge.
-  bool bordered = false;
-};
-
-const ControlCase kControls[] = {
-    {kNoId, "Static", "Select any file in the folder you want to pack for distribution:", 7, 7, 301, 9,
-     WS_GROUP | SS_LEFT},
-    {kSourcePath, "Edit", "", 7, 16, 304, 17, WS_TABSTOP | ES_AUTOHSCROLL, true},
-    {kBrowse, "Button", "...", 321, 18, 13, 14, WS_TABSTOP},
-    {IDOK, "Button", "Build Content Package", 7, 74, 98, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {kStatus, "Static", "", 7, 40, 301, 9, WS_GROUP | SS_LEFT},
-};
-
 TEST_F(PackagerDialog, ControlsStandAtTheirTemplatePositions) {
   HWND control = GetWindow(dialog_, GW_CHILD);
-  for (const ControlCase& expected : kControls) {
+  for (const e2e::ExpectedControl& expected : kPackagerDialog.controls) {
     SCOPED_TRACE(expected.text);
     ASSERT_NE(control, nullptr) << "fewer controls than the template holds";
     EXPECT_EQ(GetDlgCtrlID(control), expected.id);
     EXPECT_EQ(e2e::ClassOf(control), expected.className);
     EXPECT_EQ(TextOf(control), expected.text);
+    // A bordered edit box: the platform may turn WS_BORDER into a client edge.
+    const bool bordered = std::string(expected.className) == "Edit" && (expected.style & WS_BORDER);
+    const DWORD kept = bordered ? expected.style & ~WS_BORDER : expected.style;
     const DWORD style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
-    EXPECT_EQ(style & (expected.styles | WS_CHILD | WS_VISIBLE), expected.styles | WS_CHILD | WS_VISIBLE);
+    EXPECT_EQ(style & kept, kept);
     EXPECT_EQ(GetWindowLongA(control, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY,
-              expected.bordered && !(style & WS_BORDER) ? WS_EX_CLIENTEDGE : 0);
+              bordered && !(style & WS_BORDER) ? WS_EX_CLIENTEDGE : 0);
     EXPECT_EQ(Describe(e2e::RectInParent(control)),
               Describe(DialogUnitsToPixels(expected.x, expected.y, expected.width, expected.height)));
     control = GetWindow(control, GW_HWNDNEXT);
@@ -210,7 +215,7 @@ TEST_F(PackagerDialog, EnterBuildsThePackageIntoTheWorkingDirectory) {
 
   ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
   ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
-  EXPECT_EQ(TextOf(item(kSourcePath)), source);
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), source);
   EXPECT_TRUE(IsWindow(dialog_));
 }
 
@@ -227,7 +232,7 @@ TEST_F(PackagerDialog, PathOutsideTheCodePageIsRefusedNotBent) {
 
   ASSERT_TRUE(StatusBecomes("Cannot build: the source path " + source + " holds characters that code page " +
                             std::to_string(GetACP()) + " cannot hold"));
-  EXPECT_EQ(TextOf(item(kSourcePath)), source);
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), source);
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
 }
 
@@ -249,28 +254,20 @@ TEST_F(PackagerDialog, EmptyBoxBuildsNothingAndKeepsTheStatus) {
   TypeAndPressEnter("");
   AwaitPostedKeys();
 
-  EXPECT_EQ(TextOf(item(kStatus)), "Created package sound_splash.dat");
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), "Created package sound_splash.dat");
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"sound_splash.dat"});
   EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(e2e::FindOwnedWindow(dialog_, "#32770"), nullptr) << "a window opened over the dialog";
 }
 
 TEST_F(PackagerDialog, BuildReadsOnlyTheFirst259Characters) {
-  // An item folder whose file path is exactly 259 characters long; the 41
-  // characters after it would name another item and another kind.
-  const std::string stem = ContentPath("long") + "\\";
-  const std::string file = "\\a.txt";
-  const std::string itemName(259 - stem.size() - file.size(), 'i');
-  fs::create_directories(stem + itemName);
-  std::ofstream(stem + itemName + file, std::ios::binary) << "abc";
-  const std::string first259 = stem + itemName + file;
-  ASSERT_EQ(first259.size(), 259u);
-  const std::string text = first259 + "\\sound\\" + std::string(30, 'z') + ".wav";
-  ASSERT_EQ(text.size(), 300u);
+  std::string first259, text;
+  const std::string itemName = MakeItemOf259Characters(&first259, &text);
 
   TypeAndPressEnter(text);
 
   ASSERT_TRUE(StatusBecomes("Created package combo_" + itemName + ".dat"));
-  EXPECT_EQ(TextOf(item(kSourcePath)), text);
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), text);
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"combo_" + itemName + ".dat"});
 }
 
@@ -281,138 +278,16 @@ TEST_F(PackagerDialog, TwoBuildsInARowShowTheSecondStatus) {
   TypeAndPressEnter(second);
   ASSERT_TRUE(StatusBecomes("Created package sound_splash.dat"));
 
-  EXPECT_EQ(TextOf(item(kSourcePath)), second);
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), second);
   ExpectExamplePackage(workingFolder() / "sound_splash.dat");
   EXPECT_EQ(ListFolder(workingFolder()),
             (std::vector<std::string>{"outing_Lake Trip.dat", "sound_splash.dat"}));
   EXPECT_TRUE(IsWindowVisible(dialog_));
 }
 
-// The file-open dialog that the browse button opens, owned by the main dialog.
-HWND AwaitFileDialog(HWND owner) {
-  HWND found = nullptr;
-  e2e::WaitUntil([&] { return (found = e2e::FindOwnedWindow(owner, "#32770")) != nullptr; });
-  return found;
-}
-
-// The file name box of the file-open dialog: a combo box, or an edit box in
-// the older layout.
-HWND FileNameBox(HWND fileDialog) {
-  for (int id : {0x047C, 0x0480}) {
-    if (HWND box = GetDlgItem(fileDialog, id)) return box;
-  }
-  return nullptr;
-}
-
-void PressDialogButton(HWND dialog, int id) {
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-TEST_F(PackagerDialog, BrowseAndChooseGivesTheFullPathAndMovesTheWorkingDirectory) {
-  e2e::SetText(item(kSourcePath), "earlier text");
-  e2e::Click(item(kBrowse));
-  HWND fileDialog = AwaitFileDialog(dialog_);
-  ASSERT_NE(fileDialog, nullptr) << "no file-open dialog";
-  EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the main dialog stays enabled under the file dialog";
-
-  // Open the item folder in the file dialog, then choose a file in it.
-  const std::string chosen = ContentPath("outings/Lake Trip/outing.def");
-  HWND nameBox = FileNameBox(fileDialog);
-  ASSERT_NE(nameBox, nullptr) << "the file dialog has no file name box";
-  e2e::SetText(nameBox, ContentPath("outings/Lake Trip"));
-  PressDialogButton(fileDialog, IDOK);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(nameBox).empty(); })) << "the file dialog opened no folder";
-  e2e::SetText(nameBox, "outing.def");
-  PressDialogButton(fileDialog, IDOK);
-
-  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(kSourcePath)) == chosen; }))
-      << "the edit box holds \"" << TextOf(item(kSourcePath)) << "\"";
-  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kBrowse); }))
-      << "the focus is not back on the browse button";
-
-  // The file dialog left the chosen file's folder as the working directory:
-  // the package lands in the item folder, and does not hold itself.
-  e2e::Click(item(IDOK));
-  ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
-  ExpectExamplePackage(fs::path(ContentPath("outings/Lake Trip")) / "outing_Lake Trip.dat");
-  EXPECT_TRUE(ListFolder(workingFolder()).empty());
-}
-
-TEST_F(PackagerDialog, BrowseAndCancelEmptiesTheBox) {
-  e2e::SetText(item(kSourcePath), ContentPath("outings/Lake Trip/outing.def"));
-  e2e::Click(item(kBrowse));
-  HWND fileDialog = AwaitFileDialog(dialog_);
-  ASSERT_NE(fileDialog, nullptr) << "no file-open dialog";
-  PressDialogButton(fileDialog, IDCANCEL);
-
-  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(kSourcePath)).empty(); }))
-      << "the edit box holds \"" << TextOf(item(kSourcePath)) << "\"";
-  EXPECT_TRUE(IsWindowEnabled(dialog_));
-
-  // Right after a browse the focus is on the browse button, where Space
-  // opens the file dialog again. (So does Enter on Windows; wine's dialog
-  // manager sends Enter to the default button instead.)
-  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kBrowse); }));
-  e2e::PressKey(item(kBrowse), VK_SPACE);
-  fileDialog = AwaitFileDialog(dialog_);
-  ASSERT_NE(fileDialog, nullptr) << "Space on the browse button opened no file dialog";
-  PressDialogButton(fileDialog, IDCANCEL);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
-
-  // Right after a browse the focus is on the browse button: a build from the
-  // Build button finds the box empty and does nothing.
-  e2e::Click(item(IDOK));
-  AwaitPostedKeys();
-  EXPECT_EQ(TextOf(item(kStatus)), "");
-  EXPECT_TRUE(ListFolder(workingFolder()).empty());
-}
-
 // Reads the main dialog's system menu and icons from inside the program.
 std::string ProbeReport(DWORD threadId, HWND window) {
-  const DWORD self = GetCurrentProcessId();
-  HANDLE memory = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, e2e::kProbeReportSize,
-                                     e2e::ProbeReportName(self).c_str());
-  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, e2e::ProbeReadyName(self).c_str());
-  char driverPath[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, driverPath, MAX_PATH);
-  HMODULE probe = LoadLibraryA((fs::path(driverPath).parent_path() / "window_probe.dll").string().c_str());
-  auto hook = reinterpret_cast<HOOKPROC>(
-      reinterpret_cast<void*>(probe != nullptr ? GetProcAddress(probe, "WindowProbeHook") : nullptr));
-  std::string report = "<no answer from the window probe>";
-  if (hook != nullptr && memory != nullptr && ready != nullptr) {
-    HHOOK installed = SetWindowsHookExA(WH_GETMESSAGE, hook, probe, threadId);
-    PostMessageA(window, RegisterWindowMessageA(e2e::kProbeMessage), self, 0);
-    if (installed != nullptr && WaitForSingleObject(ready, e2e::kStepTimeoutMs) == WAIT_OBJECT_0) {
-      const char* view = static_cast<const char*>(MapViewOfFile(memory, FILE_MAP_READ, 0, 0, 0));
-      report = view;
-      UnmapViewOfFile(view);
-    }
-    if (installed != nullptr) UnhookWindowsHookEx(installed);
-  }
-  if (ready != nullptr) CloseHandle(ready);
-  if (memory != nullptr) CloseHandle(memory);
-  return report;
-}
-
-TEST_F(PackagerDialog, SystemMenuEndsWithASeparatorAndTheAboutItem) {
-  const std::string report = ProbeReport(program_.threadId(), dialog_);
-  const std::string menu = report.substr(0, report.find("icons "));
-  const std::string ending = "separator\n16 &About quorvel...\n";
-  ASSERT_GE(menu.size(), ending.size()) << report;
-  EXPECT_EQ(menu.substr(menu.size() - ending.size()), ending) << report;
-  EXPECT_NE(menu.find(std::to_string(SC_CLOSE) + " "), std::string::npos) << report;
-}
-
-TEST_F(PackagerDialog, OneIconServesAsLargeSmallAndDragIcon) {
-  const std::string report = ProbeReport(program_.threadId(), dialog_);
-  const size_t at = report.find("icons ");
-  ASSERT_NE(at, std::string::npos) << report;
-  char big[32] = {}, small[32] = {}, drag[32] = {};
-  ASSERT_EQ(std::sscanf(report.c_str() + at, "icons %31s %31s %31s", big, small, drag), 3) << report;
-  EXPECT_STRNE(big, "none");
-  EXPECT_STREQ(small, big);
-  EXPECT_STREQ(drag, big);
+  return e2e::AskWindowProbe(threadId, window, e2e::kProbeMessage);
 }
 
 // The ways a user closes a dialog: `control` is the control with the focus.
@@ -441,6 +316,337 @@ void CloseWith(Closing closing, HWND dialog, HWND control) {
   }
 }
 
+// Files dropped from the shell: a drop made inside the program's process
+// (window_probe.dll) arrives as WM_DROPFILES, as a drag from Explorer does.
+struct DropCase {
+  const char* name;
+  std::vector<std::string> dropped;  // below Content/
+  std::string inBox;                 // the source path it gives
+  std::string package;               // and the package Enter builds then
+};
+
+void PrintTo(const DropCase& drop, std::ostream* out) { *out << drop.name; }
+
+class DroppingAFile : public PackagerDialog, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppingAFile, FillsTheBoxAndFocusesItWithoutBuilding) {
+  EXPECT_TRUE(GetWindowLongA(dialog_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "the dialog accepts no files";
+  // The focus starts elsewhere: on the browse button.
+  e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
+  e2e::SetText(item(IDC_STATUS), "earlier status");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
+  e2e::PressKey(item(IDC_SOURCE_PATH), VK_TAB);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_BROWSE); }));
+
+  std::vector<std::string> paths;
+  for (const std::string& relative : GetParam().dropped) paths.push_back(ContentPath(relative));
+  ASSERT_EQ(Drop(paths), "dropped " + std::to_string(paths.size()));
+
+  const std::string expected = ContentPath(GetParam().inBox);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_SOURCE_PATH)) == expected; }))
+      << "the edit box holds \"" << TextOf(item(IDC_SOURCE_PATH)) << "\"";
+  // The focus moves last: by then a build, had the drop started one, is over.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }))
+      << "the focus is not on the edit box";
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), "earlier status");
+  EXPECT_TRUE(ListFolder(workingFolder()).empty()) << "the drop built a package";
+
+  // Enter builds it, into the working directory the program started in.
+  e2e::PressKey(item(IDC_SOURCE_PATH), VK_RETURN);
+  ASSERT_TRUE(StatusBecomes("Created package " + GetParam().package));
+  ExpectExamplePackage(workingFolder() / GetParam().package);
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{GetParam().package});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneOrSeveral, DroppingAFile,
+    ::testing::Values(DropCase{"one file", {"outings/Lake Trip/outing.def"}, "outings/Lake Trip/outing.def",
+                               "outing_Lake Trip.dat"},
+                      // Several files: the first counts, here a file of another item.
+                      DropCase{"two files",
+                               {"sound/splash.wav", "outings/Lake Trip/readme.txt"},
+                               "sound/splash.wav",
+                               "sound_splash.dat"}),
+    [](const ::testing::TestParamInfo<DropCase>& info) {
+      return info.index == 0 ? std::string("OneFile") : std::string("TwoFiles");
+    });
+
+using DroppingSomethingElse = PackagerDialog;
+
+// A folder, first or alone, changes no text and builds nothing.
+TEST_F(DroppingSomethingElse, AFolderKeepsTheTextAndAsksForAFile) {
+  for (const std::vector<std::string>& dropped :
+       {std::vector<std::string>{"outings/Lake Trip"},
+        std::vector<std::string>{"outings", "outings/Lake Trip/outing.def"}}) {
+    SCOPED_TRACE(dropped.front());
+    e2e::SetText(item(IDC_STATUS), "");
+    e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
+    std::vector<std::string> paths;
+    for (const std::string& relative : dropped) paths.push_back(ContentPath(relative));
+    ASSERT_EQ(Drop(paths), "dropped " + std::to_string(paths.size()));
+
+    ASSERT_TRUE(StatusBecomes("Drop a file inside the item folder"));
+    EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
+    EXPECT_TRUE(ListFolder(workingFolder()).empty());
+  }
+}
+
+// Refused with the very status a build of the path shows; the box keeps
+// its text.
+TEST_F(DroppingSomethingElse, APathOutsideTheCodePageIsRefusedAsABuildRefusesIt) {
+  const std::string source = ContentPath("outings/\xC5\x81odz/outing.def");  // Łodz
+  fs::create_directories(fs::u8path(source).parent_path());
+  std::ofstream(fs::u8path(source)) << "def";
+  e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
+  ASSERT_EQ(Drop({source}), "dropped 1");
+
+  const std::string refusal = "Cannot build: the source path " + source + " holds characters that code page " +
+                              std::to_string(GetACP()) + " cannot hold";
+  ASSERT_TRUE(StatusBecomes(refusal));
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+
+  e2e::SetText(item(IDC_STATUS), "");
+  TypeAndPressEnter(source);
+  EXPECT_TRUE(StatusBecomes(refusal));
+}
+
+// As a browse fills the box: the first 259 characters, which build.
+TEST_F(DroppingSomethingElse, ALongPathGivesItsFirst259Characters) {
+  std::string first259, dropped;
+  const std::string itemName = MakeItemOf259Characters(&first259, &dropped);
+
+  ASSERT_EQ(Drop({dropped}), "dropped 1");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_SOURCE_PATH)) == first259; }))
+      << "the edit box holds \"" << TextOf(item(IDC_SOURCE_PATH)) << "\"";
+  e2e::PressKey(item(IDC_SOURCE_PATH), VK_RETURN);
+  ASSERT_TRUE(StatusBecomes("Created package combo_" + itemName + ".dat"));
+}
+
+// The text of a message box: its one static control with text.
+std::string MessageText(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (e2e::ClassOf(child) == "Static" && !TextOf(child).empty()) return TextOf(child);
+  }
+  return "<no text>";
+}
+
+// The icon a message box shows, or null.
+HICON MessageIcon(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (e2e::ClassOf(child) == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+      return reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+  }
+  return nullptr;
+}
+
+// A handle as the window probe writes it.
+std::string HandleText(HICON icon) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(icon)));
+  return text;
+}
+
+// A build that leaves items out: how many, how it starts and how the box
+// is closed.
+struct LeftOutCase {
+  int count;
+  bool fromButton;  // the Build button, else Enter in the edit box
+  Closing closing;
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* out) {
+  *out << c.count << " left out, " << (c.fromButton ? "button" : "Enter") << ", closing "
+       << static_cast<int>(c.closing);
+}
+
+class LeftOutBox : public PackagerDialog, public ::testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(LeftOutBox, ListsTheItemsAndClosesLeavingTheDialogAsItWas) {
+  // Names that the code page cannot hold (a snowman) are left out, each
+  // with its reason.
+  const std::wstring snowman = L"\u2603";
+  BOOL usedDefault = FALSE;
+  char bytes[8];
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, snowman.c_str(), 1, bytes, sizeof bytes, nullptr, &usedDefault);
+  ASSERT_TRUE(usedDefault) << "code page " << GetACP() << " holds the test's name";
+  const std::string folder = ContentPath("misc/Many");
+  fs::create_directories(fs::u8path(folder));
+  std::ofstream(fs::u8path(folder + "\\keep.txt")) << "kept";
+  std::vector<std::string> leftOut;
+  for (int i = 1; i <= GetParam().count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\xE2\x98\x83%02d.txt", i);
+    std::ofstream(fs::u8path(folder + "\\" + name)) << "left out";
+    leftOut.push_back(folder + "\\" + name + ": its name cannot be written in code page " +
+                      std::to_string(GetACP()));
+  }
+  const std::string status =
+      "Left out " + std::to_string(GetParam().count) + " items from package combo_Many.dat";
+  std::string expected = status + ":\n";
+  for (size_t i = 0; i < leftOut.size() && i < 20; ++i) expected += "\n" + leftOut[i];
+  if (leftOut.size() > 20) expected += "\n... and " + std::to_string(leftOut.size() - 20) + " more";
+
+  const std::string source = folder + "\\keep.txt";
+  HWND focus = item(IDC_SOURCE_PATH);
+  if (GetParam().fromButton) {
+    e2e::SetText(item(IDC_SOURCE_PATH), source);
+    e2e::Click(item(IDOK));
+    focus = item(IDOK);
+  } else {
+    TypeAndPressEnter(source);
+  }
+  ASSERT_TRUE(StatusBecomes(status));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption)); }))
+      << "no message box over the dialog";
+  EXPECT_EQ(MessageText(box), expected);
+  // The warning icon, as the program's own process loads it.
+  const std::string report = ProbeReport(program_.threadId(), dialog_);
+  EXPECT_NE(report.find("warning " + HandleText(MessageIcon(box)) + " information "), std::string::npos)
+      << "the message box shows icon " << HandleText(MessageIcon(box)) << "; the probe reports\n" << report;
+  EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+  EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr) << "more buttons than OK";
+  EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the dialog takes input under the message box";
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"combo_Many.dat"});
+
+  HWND boxFocus = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (boxFocus = e2e::FocusOf(program_.threadId())) != nullptr &&
+                                         GetParent(boxFocus) == box; }))
+      << "the focus is not in the message box";
+  CloseWith(GetParam().closing, box, boxFocus);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the message box stays open";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == focus; }))
+      << "the focus is on window " << e2e::FocusOf(program_.threadId()) << ", not where it was";
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), source);
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), status);
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"combo_Many.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CountsAndWaysToClose, LeftOutBox,
+                         ::testing::Values(LeftOutCase{25, false, Closing::kEsc},
+                                           LeftOutCase{3, true, Closing::kOkButton},
+                                           LeftOutCase{20, false, Closing::kEnter}));
+
+// A complete or a refused build shows its status and no box (an empty one:
+// EmptyBoxBuildsNothingAndKeepsTheStatus).
+class NoLeftOutBox : public PackagerDialog, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoLeftOutBox, AfterABuildThatLeftNothingOut) {
+  const bool complete = std::string(GetParam()) == "complete";
+  TypeAndPressEnter(complete ? ContentPath("outings/Lake Trip/outing.def") : "outing.def");
+  ASSERT_TRUE(StatusBecomes(complete ? "Created package outing_Lake Trip.dat"
+                                     : "Cannot build: select a file inside the item folder"));
+  // A box would open before the dialog handles the next key.
+  AwaitPostedKeys();
+  EXPECT_EQ(e2e::FindOwnedWindow(dialog_, "#32770"), nullptr) << "a window opened over the dialog";
+  EXPECT_TRUE(IsWindowEnabled(dialog_));
+}
+
+INSTANTIATE_TEST_SUITE_P(CompleteAndRefused, NoLeftOutBox, ::testing::Values("complete", "refused"));
+
+// The file-open dialog that the browse button opens, owned by the main dialog.
+HWND AwaitFileDialog(HWND owner) {
+  HWND found = nullptr;
+  e2e::WaitUntil([&] { return (found = e2e::FindOwnedWindow(owner, "#32770")) != nullptr; });
+  return found;
+}
+
+// The file name box of the file-open dialog: a combo box, or an edit box in
+// the older layout.
+HWND FileNameBox(HWND fileDialog) {
+  for (int id : {0x047C, 0x0480}) {
+    if (HWND box = GetDlgItem(fileDialog, id)) return box;
+  }
+  return nullptr;
+}
+
+void PressDialogButton(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+TEST_F(PackagerDialog, BrowseAndChooseGivesTheFullPathAndMovesTheWorkingDirectory) {
+  e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
+  e2e::Click(item(IDC_BROWSE));
+  HWND fileDialog = AwaitFileDialog(dialog_);
+  ASSERT_NE(fileDialog, nullptr) << "no file-open dialog";
+  EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the main dialog stays enabled under the file dialog";
+
+  // Open the item folder in the file dialog, then choose a file in it.
+  const std::string chosen = ContentPath("outings/Lake Trip/outing.def");
+  HWND nameBox = FileNameBox(fileDialog);
+  ASSERT_NE(nameBox, nullptr) << "the file dialog has no file name box";
+  e2e::SetText(nameBox, ContentPath("outings/Lake Trip"));
+  PressDialogButton(fileDialog, IDOK);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(nameBox).empty(); })) << "the file dialog opened no folder";
+  e2e::SetText(nameBox, "outing.def");
+  PressDialogButton(fileDialog, IDOK);
+
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_SOURCE_PATH)) == chosen; }))
+      << "the edit box holds \"" << TextOf(item(IDC_SOURCE_PATH)) << "\"";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_BROWSE); }))
+      << "the focus is not back on the browse button";
+
+  // The file dialog left the chosen file's folder as the working directory:
+  // the package lands in the item folder, and does not hold itself.
+  e2e::Click(item(IDOK));
+  ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+  ExpectExamplePackage(fs::path(ContentPath("outings/Lake Trip")) / "outing_Lake Trip.dat");
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+}
+
+TEST_F(PackagerDialog, BrowseAndCancelEmptiesTheBox) {
+  e2e::SetText(item(IDC_SOURCE_PATH), ContentPath("outings/Lake Trip/outing.def"));
+  e2e::Click(item(IDC_BROWSE));
+  HWND fileDialog = AwaitFileDialog(dialog_);
+  ASSERT_NE(fileDialog, nullptr) << "no file-open dialog";
+  PressDialogButton(fileDialog, IDCANCEL);
+
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_SOURCE_PATH)).empty(); }))
+      << "the edit box holds \"" << TextOf(item(IDC_SOURCE_PATH)) << "\"";
+  EXPECT_TRUE(IsWindowEnabled(dialog_));
+
+  // Right after a browse the focus is on the browse button, where Space
+  // opens the file dialog again. (So does Enter on Windows; wine's dialog
+  // manager sends Enter to the default button instead.)
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_BROWSE); }));
+  e2e::PressKey(item(IDC_BROWSE), VK_SPACE);
+  fileDialog = AwaitFileDialog(dialog_);
+  ASSERT_NE(fileDialog, nullptr) << "Space on the browse button opened no file dialog";
+  PressDialogButton(fileDialog, IDCANCEL);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
+
+  // Right after a browse the focus is on the browse button: a build from the
+  // Build button finds the box empty and does nothing.
+  e2e::Click(item(IDOK));
+  AwaitPostedKeys();
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), "");
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+}
+
+TEST_F(PackagerDialog, SystemMenuEndsWithASeparatorAndTheAboutItem) {
+  const std::string report = ProbeReport(program_.threadId(), dialog_);
+  const std::string menu = report.substr(0, report.find("icons "));
+  const std::string ending = "separator\n" + std::to_string(IDM_ABOUT) + " " + e2e::kAboutMenuText + "\n";
+  ASSERT_GE(menu.size(), ending.size()) << report;
+  EXPECT_EQ(menu.substr(menu.size() - ending.size()), ending) << report;
+  EXPECT_NE(menu.find(std::to_string(SC_CLOSE) + " "), std::string::npos) << report;
+}
+
+TEST_F(PackagerDialog, OneIconServesAsLargeSmallAndDragIcon) {
+  const std::string report = ProbeReport(program_.threadId(), dialog_);
+  const size_t at = report.find("icons ");
+  ASSERT_NE(at, std::string::npos) << report;
+  char big[32] = {}, small[32] = {}, drag[32] = {};
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "icons %31s %31s %31s", big, small, drag), 3) << report;
+  EXPECT_STRNE(big, "none");
+  EXPECT_STREQ(small, big);
+  EXPECT_STREQ(drag, big);
+}
+
 // Opening the About box with a system command and closing it again.
 struct AboutCase {
   UINT command;
@@ -462,45 +668,52 @@ TEST_P(AboutBox, OpensOverTheDisabledDialogAndClosesLeavingItUnchanged) {
   PostMessageA(dialog_, WM_SYSCOMMAND, GetParam().command, 0);
   HWND about = nullptr;
   ASSERT_TRUE(e2e::WaitUntil([&] {
-    return (about = e2e::FindOwnedWindow(dialog_, "#32770", "About quorvel"));
+    return (about = e2e::FindOwnedWindow(dialog_, "#32770", kAboutDialog.caption));
   })) << "no About box";
   EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the main dialog takes input under the About box";
   EXPECT_NEAR(e2e::CentreX(e2e::ScreenRect(about)), e2e::CentreX(e2e::ScreenRect(dialog_)), 1);
   EXPECT_NEAR(e2e::CentreY(e2e::ScreenRect(about)), e2e::CentreY(e2e::ScreenRect(dialog_)), 1);
   RECT client;
   GetClientRect(about, &client);
-  EXPECT_EQ(Describe(client), Describe(DialogUnitsToPixels(0, 0, 235, 55)));
-  HWND icon = GetWindow(about, GW_CHILD);
-  HWND version = GetWindow(icon, GW_HWNDNEXT);
+  EXPECT_EQ(Describe(client), Describe(DialogUnitsToPixels(0, 0, kAboutDialog.width, kAboutDialog.height)));
+  HWND control = GetWindow(about, GW_CHILD);
+  for (const e2e::ExpectedControl& expected : kAboutDialog.controls) {
+    SCOPED_TRACE(expected.text);
+    ASSERT_NE(control, nullptr) << "fewer controls than the template holds";
+    EXPECT_EQ(e2e::ClassOf(control), expected.className);
+    if ((expected.style & SS_TYPEMASK) == SS_ICON && std::string(expected.className) == "Static") {
+      EXPECT_EQ(GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK, SS_ICON);
+      EXPECT_NE(SendMessageA(control, STM_GETICON, 0, 0), 0) << "the icon control shows no icon";
+    } else {
+      EXPECT_EQ(TextOf(control), expected.text);
+    }
+    control = GetWindow(control, GW_HWNDNEXT);
+  }
   HWND ok = GetDlgItem(about, IDOK);
-  EXPECT_EQ(GetWindowLongA(icon, GWL_STYLE) & SS_TYPEMASK, SS_ICON);
-  EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0) << "the icon control shows no icon";
-  EXPECT_EQ(TextOf(version), "quorvel Version 1.0");
-  EXPECT_EQ(TextOf(ok), "OK");
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == ok; }))
       << "the focus is not on the About box's OK button";
 
   CloseWith(GetParam().closing, about, ok);
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(about); })) << "the About box stays open";
   EXPECT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
-  EXPECT_EQ(TextOf(item(kSourcePath)), source);
-  EXPECT_EQ(TextOf(item(kStatus)), "Created package sound_splash.dat");
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), source);
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), "Created package sound_splash.dat");
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"sound_splash.dat"});
 }
 
 // Every command from 0x0010 to 0x001F is the About command.
 INSTANTIATE_TEST_SUITE_P(CommandsAndWaysToClose, AboutBox,
-                         ::testing::Values(AboutCase{kAboutCommand, Closing::kOkButton},
-                                           AboutCase{kAboutCommand + 1, Closing::kEsc},
-                                           AboutCase{kAboutCommand, Closing::kEnter},
-                                           AboutCase{kAboutCommand + 0xF, Closing::kSpace},
-                                           AboutCase{kAboutCommand, Closing::kAltF4},
-                                           AboutCase{kAboutCommand + 1, Closing::kCloseBox}));
+                         ::testing::Values(AboutCase{IDM_ABOUT, Closing::kOkButton},
+                                           AboutCase{IDM_ABOUT + 1, Closing::kEsc},
+                                           AboutCase{IDM_ABOUT, Closing::kEnter},
+                                           AboutCase{IDM_ABOUT + 0xF, Closing::kSpace},
+                                           AboutCase{IDM_ABOUT, Closing::kAltF4},
+                                           AboutCase{IDM_ABOUT + 1, Closing::kCloseBox}));
 
 TEST_F(PackagerDialog, TheLastItemOfTheSystemMenuOpensTheAboutBox) {
   // Alt+Space opens the system menu; Up from its first item reaches the last.
-  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(kSourcePath); }));
-  PostMessageA(item(kSourcePath), WM_SYSKEYDOWN, VK_SPACE, 1 | (KF_ALTDOWN << 16));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
+  PostMessageA(item(IDC_SOURCE_PATH), WM_SYSKEYDOWN, VK_SPACE, 1 | (KF_ALTDOWN << 16));
   HWND menu = nullptr;
   ASSERT_TRUE(e2e::WaitUntil([&] {
     return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu);
@@ -510,7 +723,7 @@ TEST_F(PackagerDialog, TheLastItemOfTheSystemMenuOpensTheAboutBox) {
 
   HWND about = nullptr;
   ASSERT_TRUE(e2e::WaitUntil([&] {
-    return (about = e2e::FindOwnedWindow(dialog_, "#32770", "About quorvel"));
+    return (about = e2e::FindOwnedWindow(dialog_, "#32770", kAboutDialog.caption));
   })) << "no About box";
   CloseWith(Closing::kOkButton, about, nullptr);
   EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(about); })) << "the About box stays open";
@@ -522,7 +735,7 @@ TEST_P(EndingTheProgram, RightAfterABuild) {
   TypeAndPressEnter(ContentPath("sound/splash.wav"));
   ASSERT_TRUE(StatusBecomes("Created package sound_splash.dat"));
 
-  CloseWith(GetParam(), dialog_, item(kSourcePath));
+  CloseWith(GetParam(), dialog_, item(IDC_SOURCE_PATH));
   EXPECT_TRUE(program_.WaitForExit()) << "quorvel.exe is still running";
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"sound_splash.dat"});
 }

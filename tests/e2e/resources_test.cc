@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "quorvel_version.h"
+#include "res/resource.h"
 #include "tests/e2e/dialog_template.h"
+#include "tests/e2e/expected_resources.h"
 
 namespace {
 
@@ -30,18 +32,23 @@ std::string Describe(const e2e::TemplateItem& item) {
          std::to_string(item.height) + " style " + Hex(item.style) + " ex " + Hex(item.exStyle);
 }
 
-std::string Describe(int id, const char* className, const char* text, int x, int y, int width, int height,
-                     DWORD style) {
+std::string Describe(const e2e::ExpectedControl& expected) {
   e2e::TemplateItem item;
-  item.id = id;
-  item.className = className;
-  item.text = text;
-  item.x = x;
-  item.y = y;
-  item.width = width;
-  item.height = height;
-  item.style = style;
+  item.id = expected.id;
+  item.className = expected.className;
+  item.text = expected.text;
+  item.x = expected.x;
+  item.y = expected.y;
+  item.width = expected.width;
+  item.height = expected.height;
+  item.style = expected.style;
   return Describe(item);
+}
+
+std::vector<std::string> Items(const DialogTemplate& dialog) {
+  std::vector<std::string> lines;
+  for (const e2e::TemplateItem& item : dialog.items) lines.push_back(Describe(item));
+  return lines;
 }
 
 class ProgramResources : public ::testing::Test {
@@ -73,75 +80,51 @@ class ProgramResources : public ::testing::Test {
     return dialog;
   }
 
-  std::vector<std::string> Items(const DialogTemplate& dialog) const {
-    std::vector<std::string> lines;
-    for (const e2e::TemplateItem& item : dialog.items) lines.push_back(Describe(item));
-    return lines;
-  }
-
   HMODULE module_ = nullptr;
 };
 
-constexpr DWORD kControl = WS_CHILD | WS_VISIBLE;
-
-TEST_F(ProgramResources, PackagerTemplate) {
-  const DialogTemplate dialog = Dialog(102);
-  EXPECT_EQ(dialog.caption, "Marvolk Content Packager");
-  EXPECT_EQ(Hex(dialog.style),
-            Hex(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
-  EXPECT_EQ(Hex(dialog.exStyle), Hex(WS_EX_APPWINDOW));
+// The template's frame, font and controls as expected_resources.cc states
+// them; the extended template's own fields are checked by the caller.
+void ExpectTemplate(const DialogTemplate& dialog, const e2e::ExpectedDialog& expected) {
+  EXPECT_EQ(dialog.caption, expected.caption);
+  EXPECT_EQ(Hex(dialog.style), Hex(expected.style));
+  EXPECT_EQ(Hex(dialog.exStyle), Hex(expected.exStyle));
   EXPECT_EQ(std::vector<int>({dialog.x, dialog.y, dialog.width, dialog.height}),
-            std::vector<int>({0, 0, 395, 96}));
+            std::vector<int>({0, 0, expected.width, expected.height}));
   EXPECT_EQ(dialog.menu, "");
   EXPECT_EQ(dialog.windowClass, "");
-  EXPECT_EQ(dialog.typeface, "MS Sans Serif");
-  EXPECT_EQ(dialog.pointSize, 8);
+  EXPECT_EQ(dialog.typeface, expected.typeface);
+  EXPECT_EQ(dialog.pointSize, expected.pointSize);
+  std::vector<std::string> items;
+  for (const e2e::ExpectedControl& control : expected.controls) items.push_back(Describe(control));
+  EXPECT_EQ(Items(dialog), items);
+}
+
+TEST_F(ProgramResources, PackagerTemplate) {
+  const DialogTemplate dialog = Dialog(IDD_PACKAGER);
+  ExpectTemplate(dialog, e2e::kPackagerDialog);
+  EXPECT_TRUE(dialog.extended);
   EXPECT_TRUE(dialog.weight == FW_DONTCARE || dialog.weight == FW_NORMAL) << dialog.weight;
   EXPECT_EQ(dialog.italic, 0);
   EXPECT_EQ(dialog.charSet, DEFAULT_CHARSET);
-  EXPECT_EQ(Items(dialog),
-            (std::vector<std::string>{
-                Describe(-1, "Static", "Select any file in the folder you want to pack for distribution:", 7,
-                         7, 301, 9, kControl | SS_LEFT | WS_GROUP),
-                Describe(1000, "Edit", "", 7, 16, 304, 17,
-                         kControl | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
-                Describe(1004, "Button", "...", 321, 18, 13, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP),
-                Describe(IDOK, "Button", "Build Content Package", 7, 74, 98, 14,
-                         kControl | WS_TABSTOP | BS_DEFPUSHBUTTON),
-                Describe(1009, "Static", "", 7, 40, 301, 9, kControl | SS_LEFT | WS_GROUP),
-            }));
 }
 
 TEST_F(ProgramResources, AboutTemplate) {
-  const DialogTemplate dialog = Dialog(100);
-  EXPECT_EQ(dialog.caption, "About quorvel");
-  // Not visible by itself: the modal run shows it once it is initialised.
-  EXPECT_EQ(Hex(dialog.style), Hex(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
-  EXPECT_EQ(Hex(dialog.exStyle), Hex(0));
-  EXPECT_EQ(std::vector<int>({dialog.x, dialog.y, dialog.width, dialog.height}),
-            std::vector<int>({0, 0, 235, 55}));
-  EXPECT_EQ(dialog.typeface, "MS Sans Serif");
-  EXPECT_EQ(dialog.pointSize, 8);
-  EXPECT_EQ(
-      Items(dialog),
-      (std::vector<std::string>{
-          Describe(-1, "Static", "#128", 11, 17, 20, 20, kControl | SS_ICON),
-          Describe(-1, "Static", "quorvel Version 1.0", 40, 10, 119, 8,
-                   kControl | SS_LEFT | WS_GROUP | SS_NOPREFIX),
-          Describe(IDOK, "Button", "OK", 178, 7, 50, 14, kControl | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON),
-      }));
+  const DialogTemplate dialog = Dialog(IDD_ABOUT);
+  ExpectTemplate(dialog, e2e::kAboutDialog);
+  EXPECT_FALSE(dialog.extended);
 }
 
 TEST_F(ProgramResources, AboutMenuString) {
   char text[64] = {};
-  LoadStringA(module_, 101, text, sizeof text);
-  EXPECT_STREQ(text, "&About quorvel...");
+  LoadStringA(module_, IDS_ABOUT_MENU, text, sizeof text);
+  EXPECT_STREQ(text, e2e::kAboutMenuText);
 }
 
 // The icon group: one 32 x 32 and one 16 x 16 image of 16 colours.
 TEST_F(ProgramResources, IconHasTwoSixteenColourImages) {
-  const std::string group = Resource(RT_GROUP_ICON, 128);
-  ASSERT_GE(group.size(), 6u) << "no icon 128";
+  const std::string group = Resource(RT_GROUP_ICON, IDI_MAIN);
+  ASSERT_GE(group.size(), 6u) << "no icon " << IDI_MAIN;
   const auto byte = [&](size_t at) { return static_cast<unsigned char>(group[at]); };
   const int count = byte(4) | byte(5) << 8;
   ASSERT_EQ(group.size(), 6u + 14u * count);

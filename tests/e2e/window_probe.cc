@@ -2,6 +2,8 @@
 // the platform when the hook first runs there.
 #include "tests/e2e/window_probe.h"
 
+#include <shlobj.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +39,50 @@ std::string IconText(LRESULT icon) {
   return text;
 }
 
+// The request the asking process left in the shared memory.
+std::string Request(DWORD askingProcess) {
+  std::string request;
+  HANDLE memory = OpenFileMappingA(FILE_MAP_READ, FALSE, ProbeReportName(askingProcess).c_str());
+  if (memory == nullptr) return request;
+  if (const void* view = MapViewOfFile(memory, FILE_MAP_READ, 0, 0, kProbeReportSize)) {
+    request.assign(static_cast<const char*>(view), kProbeReportSize);
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(memory);
+  return request;
+}
+
+// Posts WM_DROPFILES with a drop in this process's memory, laid out as the
+// shell lays it out: the header, then the wide paths, each ended, and an
+// empty one. The window gives the memory back with DragFinish.
+std::string Drop(HWND window, const std::string& request) {
+  const wchar_t* paths = reinterpret_cast<const wchar_t*>(request.data());
+  const size_t units = request.size() / sizeof(wchar_t);
+  size_t used = 0;
+  int count = 0;
+  while (used < units && paths[used] != L'\0') {
+    while (used < units && paths[used] != L'\0') ++used;
+    ++used;
+    ++count;
+  }
+  if (used >= units) return "the request holds no ended list of paths";
+  ++used;  // the empty path after the last
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + used * sizeof(wchar_t));
+  if (memory == nullptr) return "GlobalAlloc failed";
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->pt = POINT{10, 10};
+  drop->fNC = FALSE;
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), paths, used * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  if (!PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) {
+    GlobalFree(memory);
+    return "PostMessageW failed";
+  }
+  return "dropped " + std::to_string(count);
+}
+
 void HandOver(DWORD askingProcess, const std::string& listing) {
   HANDLE memory = OpenFileMappingA(FILE_MAP_WRITE, FALSE, ProbeReportName(askingProcess).c_str());
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ProbeReadyName(askingProcess).c_str());
@@ -56,7 +102,12 @@ void HandOver(DWORD askingProcess, const std::string& listing) {
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPARAM wParam, LPARAM lParam) {
   static const UINT readMessage = RegisterWindowMessageA(e2e::kProbeMessage);
+  static const UINT dropMessage = RegisterWindowMessageA(e2e::kProbeDropMessage);
   const MSG* message = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && wParam == PM_REMOVE && message->message == dropMessage) {
+    const DWORD asking = static_cast<DWORD>(message->wParam);
+    e2e::HandOver(asking, e2e::Drop(message->hwnd, e2e::Request(asking)));
+  }
   if (code == HC_ACTION && wParam == PM_REMOVE && message->message == readMessage) {
     HWND window = message->hwnd;
     HMENU menu = GetSystemMenu(window, FALSE);
@@ -64,6 +115,11 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPAR
     report += "icons " + e2e::IconText(SendMessageA(window, WM_GETICON, ICON_BIG, 0)) + " " +
               e2e::IconText(SendMessageA(window, WM_GETICON, ICON_SMALL, 0)) + " " +
               e2e::IconText(SendMessageA(window, WM_QUERYDRAGICON, 0, 0)) + "\n";
+    // The shared system icons as this process knows them, for the icon a
+    // message box shows.
+    report += "warning " + e2e::IconText(reinterpret_cast<LRESULT>(LoadIconA(nullptr, IDI_WARNING))) +
+              " information " + e2e::IconText(reinterpret_cast<LRESULT>(LoadIconA(nullptr, IDI_INFORMATION))) +
+              "\n";
     e2e::HandOver(static_cast<DWORD>(message->wParam), report);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -1,0 +1,54 @@
+#include "tests/e2e/expected_resources.h"
+
+#include "res/resource.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr DWORD kControl = WS_CHILD | WS_VISIBLE;
+constexpr int kNoId = -1;
+
+// A resource number as the text of a template item: "#128".
+#define RESOURCE_NUMBER_TEXT(id) RESOURCE_NUMBER_TEXT_OF(id)
+#define RESOURCE_NUMBER_TEXT_OF(id) "#" #id
+
+}  // namespace
+
+const ExpectedDialog kPackagerDialog = {
+    IDD_PACKAGER,
+    "Marvolk Content Packager",
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    WS_EX_APPWINDOW,
+    395,
+    96,
+    "MS Sans Serif",
+    8,
+    {
+        {kNoId, "Static", "Select any file in the folder you want to pack for distribution:", 7, 7, 301, 9,
+         kControl | SS_LEFT | WS_GROUP},
+        {IDC_SOURCE_PATH, "Edit", "", 7, 16, 304, 17, kControl | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+        {IDC_BROWSE, "Button", "...", 321, 18, 13, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
+        {IDOK, "Button", "Build Content Package", 7, 74, 98, 14, kControl | WS_TABSTOP | BS_DEFPUSHBUTTON},
+        {IDC_STATUS, "Static", "", 7, 40, 301, 9, kControl | SS_LEFT | WS_GROUP},
+    },
+};
+
+// Not visible by itself: the modal run shows it once it is initialised.
+const ExpectedDialog kAboutDialog = {
+    IDD_ABOUT,
+    "About quorvel",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0,
+    235,
+    55,
+    "MS Sans Serif",
+    8,
+    {
+        {kNoId, "Static", RESOURCE_NUMBER_TEXT(IDI_MAIN), 11, 17, 20, 20, kControl | SS_ICON},
+        {kNoId, "Static", "quorvel Version 1.0", 40, 10, 119, 8, kControl | SS_LEFT | WS_GROUP | SS_NOPREFIX},
+        {IDOK, "Button", "OK", 178, 7, 50, 14, kControl | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    },
+};
+
+}  // namespace e2e
