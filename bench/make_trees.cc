@@ -106,7 +106,8 @@ void MakeSmall(const std::string& root, const Shape& shape, Random& random, std:
   }
   for (int i = 0; i < shape.smallFiles; ++i) {
     const std::string& folder = leaves[static_cast<size_t>(i) % leaves.size()];
-    WriteFile(folder + "/" + Numbered("f", i, ".bin"), random.Between(shape.smallMin, shape.smallMax), random, block);
+    WriteFile(folder + "/" + Numbered("f", i, ".bin"), random.Between(shape.smallMin, shape.smallMax), random,
+              block);
   }
 }
 

@@ -172,7 +172,8 @@ const char* OutcomeName(package::BuildOutcome outcome) {
 // each left-out item and a failure on standard error.
 void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
   if (!json) std::fprintf(out, "%s\n", result.statusText.c_str());
-  for (const std::string& item : result.leftOut) std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
+  for (const std::string& item : result.leftOut)
+    std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
   if (ExitCodeOf(result) == kExitFailed) {
     std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
   }
@@ -198,8 +199,8 @@ Json ItemJson(const Item& item) {
 // Builds every item on up to `jobs` threads and hands each result to
 // `finished` in input order, on the calling thread, as soon as it and every
 // item before it are done.
-void BuildAll(std::vector<Item>* items, const package::BuildOptions& options, unsigned jobs, Progress* progress,
-              const std::function<void(const Item&)>& finished) {
+void BuildAll(std::vector<Item>* items, const package::BuildOptions& options, unsigned jobs,
+              Progress* progress, const std::function<void(const Item&)>& finished) {
   std::mutex mutex;
   std::condition_variable done;
   std::vector<bool> ready(items->size(), false);
@@ -253,7 +254,8 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   options.codePage = arguments.codePage;
   if (!arguments.outputFolder.empty()) {
     options.outputFolder = arguments.outputFolder;
-    if (!platform::IsPathSeparator(options.outputFolder.back())) options.outputFolder += platform::kPathSeparator;
+    if (!platform::IsPathSeparator(options.outputFolder.back()))
+      options.outputFolder += platform::kPathSeparator;
   }
   unsigned jobs = arguments.jobs;
   if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -262,7 +264,8 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string error;
   if (!ExpandSources(arguments.sources, &items, &error) || FindDuplicate(&items, options, &error)) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
-    if (arguments.json) std::fprintf(out, "%s\n", Json{{"packages", Json::array()}, {"error", error}}.dump().c_str());
+    if (arguments.json)
+      std::fprintf(out, "%s\n", Json{{"packages", Json::array()}, {"error", error}}.dump().c_str());
     return kExitFailed;
   }
 

@@ -44,9 +44,17 @@ TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   EXPECT_EQ(kExitFailed, refused.exitCode);
   EXPECT_NE(std::string::npos, refused.err.find("select a file inside the item folder")) << refused.err;
 
-  const std::vector<std::vector<std::string>> usageErrors = {
-      {}, {""}, {"a", ""}, {"--code-page"}, {"--code-page", "x.txt"}, {"--code-page", "0", "a"},
-      {"--code-page", "70000", "a"}, {"--code-page", "-1", "a"}, {"-j", "0", "a"}, {"-o", "", "a"}, {"--jobs"}};
+  const std::vector<std::vector<std::string>> usageErrors = {{},
+                                                             {""},
+                                                             {"a", ""},
+                                                             {"--code-page"},
+                                                             {"--code-page", "x.txt"},
+                                                             {"--code-page", "0", "a"},
+                                                             {"--code-page", "70000", "a"},
+                                                             {"--code-page", "-1", "a"},
+                                                             {"-j", "0", "a"},
+                                                             {"-o", "", "a"},
+                                                             {"--jobs"}};
   for (const auto& args : usageErrors) {
     VerbOutput usage = RunBuildVerb(args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
@@ -94,9 +102,11 @@ TEST(BuildCommand, CodePageChoosesHowNamesAreWritten) {
   tree.AddFile("c/fish/Pike/\xE3\x81\x82.txt", "a");    // あ.txt: 82 A0
   VerbOutput japanese = RunBuildVerb({"--code-page", "932", tree.Path("c/fish/Pike/\xE3\x81\x82.txt")});
   EXPECT_EQ(kExitWarnings, japanese.exitCode) << japanese.err;
-  EXPECT_EQ(2u, CountOf(japanese.err, "its name holds a byte 0x5C, which reads as a backslash in code page 932"))
+  EXPECT_EQ(2u,
+            CountOf(japanese.err, "its name holds a byte 0x5C, which reads as a backslash in code page 932"))
       << japanese.err;
-  EXPECT_NE(std::string::npos, japanese.err.find("\xC5\x81odz.txt: its name cannot be written in code page 932"))
+  EXPECT_NE(std::string::npos,
+            japanese.err.find("\xC5\x81odz.txt: its name cannot be written in code page 932"))
       << japanese.err;
   EXPECT_EQ(testing_support::HeaderBytes("\x82\xA0.txt", "fish/Pike") +
                 testing_support::RecordBytes(".", "\x82\xA0.txt", "a"),
@@ -209,10 +219,12 @@ TEST(BuildCommand, OutputFolderKeepsThePackageOutOfItsOwnItem) {
   TestTree tree;
   tree.AddFile("c/fish/Pike/fish.def", "pike");
   for (int round = 0; round < 2; ++round) {
-    VerbOutput built = RunBuildVerb({"--output", tree.Path("c/fish/Pike"), tree.Path("c/fish/Pike/fish.def")});
+    VerbOutput built =
+        RunBuildVerb({"--output", tree.Path("c/fish/Pike"), tree.Path("c/fish/Pike/fish.def")});
     EXPECT_EQ(kExitOk, built.exitCode) << built.err;
   }
-  EXPECT_EQ(testing_support::HeaderBytes("fish.def", "fish/Pike") + testing_support::RecordBytes(".", "fish.def", "pike"),
+  EXPECT_EQ(testing_support::HeaderBytes("fish.def", "fish/Pike") +
+                testing_support::RecordBytes(".", "fish.def", "pike"),
             testing_support::ReadFileBytes(tree.root() / "c/fish/Pike/fish_Pike.dat"));
 }
 

@@ -68,8 +68,8 @@ std::string RecordLine(const package::RecordDifference& difference) {
       break;
   }
   return line + ": first difference at byte " + std::to_string(difference.firstDifference) + " (" +
-         std::to_string(difference.packageSize) + " bytes in the package, " + std::to_string(difference.builtSize) +
-         " built)\n";
+         std::to_string(difference.packageSize) + " bytes in the package, " +
+         std::to_string(difference.builtSize) + " built)\n";
 }
 
 Json RecordJson(const package::RecordDifference& difference, const platform::CodePage& codePage) {
@@ -142,8 +142,10 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   };
   package::DiffResult result = package::DiffPackage(request, listener);
-  for (const std::string& item : result.build.leftOut) std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
-  if (result.outcome == package::DiffOutcome::kFailed) std::fprintf(err, "quorvel-pack: %s\n", result.error.c_str());
+  for (const std::string& item : result.build.leftOut)
+    std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
+  if (result.outcome == package::DiffOutcome::kFailed)
+    std::fprintf(err, "quorvel-pack: %s\n", result.error.c_str());
 
   if (document) {
     document->EndArray();
@@ -157,7 +159,9 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
       PutText(tail, "builtPackage", result.build.packageFileName);
     }
     tail["leftOut"] = result.build.leftOut;
-    tail["fault"] = result.packageFault ? Json{{"offset", result.faultOffset}, {"message", result.faultMessage}} : Json(nullptr);
+    tail["fault"] = result.packageFault
+                        ? Json{{"offset", result.faultOffset}, {"message", result.faultMessage}}
+                        : Json(nullptr);
     tail["error"] = result.outcome == package::DiffOutcome::kFailed ? Json(result.error) : Json(nullptr);
     document->Fields(tail);
     document->End();
@@ -167,10 +171,10 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (result.outcome == package::DiffOutcome::kIdentical) {
       std::fprintf(out, "Identical: %s is what a build of %s writes\n", package.c_str(), source.c_str());
     } else if (result.outcome == package::DiffOutcome::kDifferent) {
-      std::fprintf(out, "Different: %s and a build of %s differ in %zu header line%s and %llu record%s\n",
-                   package.c_str(), source.c_str(), result.header.size(), result.header.size() == 1 ? "" : "s",
-                   static_cast<unsigned long long>(result.recordsDiffering),
-                   result.recordsDiffering == 1 ? "" : "s");
+      std::fprintf(
+          out, "Different: %s and a build of %s differ in %zu header line%s and %llu record%s\n",
+          package.c_str(), source.c_str(), result.header.size(), result.header.size() == 1 ? "" : "s",
+          static_cast<unsigned long long>(result.recordsDiffering), result.recordsDiffering == 1 ? "" : "s");
     }
   }
   switch (result.outcome) {

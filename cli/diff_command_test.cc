@@ -40,21 +40,25 @@ TEST(DiffCommand, PrintsHeaderThenRecordsThenTheVerdict) {
   std::filesystem::remove(tree.root() / "c/outings/Pond/b.txt");
   VerbOutput changed = RunVerb(RunDiff, {package, tree.Path("c/outings/Pond/outing.def")});
   EXPECT_EQ(kExitWarnings, changed.exitCode) << changed.err;
-  EXPECT_EQ("header content path: \"outings/Lake\" in the package, \"outings/Pond\" built\n"
-            "changed a.txt: first difference at byte 4 (5 bytes in the package, 5 built)\n"
-            "removed b.txt (4 bytes)\n"
-            "Different: " + package + " and a build of " + tree.Path("c/outings/Pond/outing.def") +
-                " differ in 1 header line and 2 records\n",
-            changed.out);
+  EXPECT_EQ(
+      "header content path: \"outings/Lake\" in the package, \"outings/Pond\" built\n"
+      "changed a.txt: first difference at byte 4 (5 bytes in the package, 5 built)\n"
+      "removed b.txt (4 bytes)\n"
+      "Different: " +
+          package + " and a build of " + tree.Path("c/outings/Pond/outing.def") +
+          " differ in 1 header line and 2 records\n",
+      changed.out);
   EXPECT_EQ("", changed.err);
 
   tree.AddFile("out/bad.dat", "msg\nouting.def\n");
   VerbOutput damaged = RunVerb(RunDiff, {tree.Path("out/bad.dat"), tree.Path("c/outings/Pond/outing.def")});
   EXPECT_EQ(kExitFailed, damaged.exitCode);
   EXPECT_EQ("", damaged.out);
-  EXPECT_EQ(0u, damaged.err.find("quorvel-pack: " + tree.Path("out/bad.dat") + ": fault at byte 15: ")) << damaged.err;
+  EXPECT_EQ(0u, damaged.err.find("quorvel-pack: " + tree.Path("out/bad.dat") + ": fault at byte 15: "))
+      << damaged.err;
 
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {package}, {package, ""}, {"--json"}, {"-j", "2", package, source}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {package}, {package, ""}, {"--json"}, {"-j", "2", package, source}}) {
     VerbOutput usage = RunVerb(RunDiff, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
     EXPECT_EQ(0u, usage.err.find(DiffUsage() + "quorvel-pack diff: ")) << usage.err;

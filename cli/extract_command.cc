@@ -64,7 +64,8 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
     };
   }
   package::ExtractResult result = package::ExtractPackage(request, [err, &progress](const std::string& path) {
-    progress.Interrupt([&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
+    progress.Interrupt(
+        [&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
   });
   progress.Finish();
   const std::string package = package::DisplayText(request.packagePath);
@@ -86,7 +87,8 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return kExitFailed;
     case package::ExtractOutcome::kFailed:
       std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: stopped after %llu of %llu files\n",
-                   result.error.c_str(), package.c_str(), static_cast<unsigned long long>(result.filesWritten),
+                   result.error.c_str(), package.c_str(),
+                   static_cast<unsigned long long>(result.filesWritten),
                    static_cast<unsigned long long>(result.fileCount));
       return kExitFailed;
   }

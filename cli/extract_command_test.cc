@@ -140,7 +140,8 @@ TEST(ExtractCommand, DamagedOrForeignPackageWritesNothing) {
       {good + ".\nsecond.txt\n9\nshort", "fault at byte " + std::to_string(good.size() + 15)},
       {good + ".\nsecond.txt\nnine\n", "fault at byte " + std::to_string(good.size() + 13)},
       {"msg\nno end", "fault at byte 4"},
-      {"MSG\na\nb\nsd\n" + RecordBytes(".", "first.txt", "one"), "fault at byte 0: header line 1 is \"MSG\", not \"msg\": not a package"},
+      {"MSG\na\nb\nsd\n" + RecordBytes(".", "first.txt", "one"),
+       "fault at byte 0: header line 1 is \"MSG\", not \"msg\": not a package"},
   };
   TestTree tree;
   for (const Case& c : cases) {
@@ -185,8 +186,8 @@ TEST(ExtractCommand, LinksInsideTheTargetAreNeverFollowed) {
     VerbOutput result = force ? RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target"), "--force"})
                               : RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
     EXPECT_EQ(kExitFailed, result.exitCode);
-    EXPECT_NE(std::string::npos,
-              result.err.find(std::string("maps") + platform::kPathSeparator + ": is a link, which extract does not follow"))
+    EXPECT_NE(std::string::npos, result.err.find(std::string("maps") + platform::kPathSeparator +
+                                                 ": is a link, which extract does not follow"))
         << result.err;
     EXPECT_FALSE(fs::exists(tree.Path("outside/lake.bin")));
   }
@@ -228,8 +229,9 @@ TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
 
   VerbOutput noDat = RunVerb(RunExtract, {"pike.pkg"});
   EXPECT_EQ(kExitFailed, noDat.exitCode);
-  EXPECT_EQ(0u, noDat.err.find("quorvel-pack: pike.pkg does not end in \".dat\": name the folder to extract into\n"
-                              "usage: quorvel-pack extract"))
+  EXPECT_EQ(
+      0u, noDat.err.find("quorvel-pack: pike.pkg does not end in \".dat\": name the folder to extract into\n"
+                         "usage: quorvel-pack extract"))
       << noDat.err;
   EXPECT_FALSE(fs::exists(tree.root() / "pike"));
 

@@ -63,7 +63,8 @@ void PutText(Json& object, const std::string& key, std::string_view text) {
   }
 }
 
-void PutStored(Json& object, const std::string& key, std::string_view stored, const platform::CodePage& codePage) {
+void PutStored(Json& object, const std::string& key, std::string_view stored,
+               const platform::CodePage& codePage) {
   std::string text;
   if (codePage.ToUtf8(stored, &text)) {
     PutText(object, key, text);

@@ -24,7 +24,8 @@ bool IsValidUtf8(std::string_view text);
 void PutText(Json& object, const std::string& key, std::string_view text);
 // A line as a package stores it: converted from the code page when it
 // converts, otherwise null and the stored bytes.
-void PutStored(Json& object, const std::string& key, std::string_view stored, const platform::CodePage& codePage);
+void PutStored(Json& object, const std::string& key, std::string_view stored,
+               const platform::CodePage& codePage);
 
 // One JSON object written field by field, so that a list of records never
 // has to fit in memory at once. Arrays put one element on a line.

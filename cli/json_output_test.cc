@@ -29,9 +29,18 @@ TEST(JsonOutput, TextIsKeptAndOtherBytesGoAsHex) {
     bool text;
   };
   const Case cases[] = {
-      {"plain.txt", true},        {"\xC5\x81odz", true},  {"tab\there", true},     {"\xF0\x9F\x90\x9F", true},
-      {"\xC5", false},            {"\xFF", false},        {"\xC0\xAF", false},     {"\xED\xA0\x80", false},
-      {"\xF4\x90\x80\x80", false}, {"ab\x80" "cd", false},
+      {"plain.txt", true},
+      {"\xC5\x81odz", true},
+      {"tab\there", true},
+      {"\xF0\x9F\x90\x9F", true},
+      {"\xC5", false},
+      {"\xFF", false},
+      {"\xC0\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"ab\x80"
+       "cd",
+       false},
   };
   for (const Case& c : cases) {
     Json object;
@@ -91,7 +100,8 @@ TEST_F(JsonVerbs, BuildGivesOneObjectPerPackageAndTheTotals) {
   EXPECT_EQ("food_Bread.dat", incomplete["package"]);
   EXPECT_EQ("incomplete", incomplete["outcome"]);
   ASSERT_EQ(1u, incomplete["leftOut"].size());
-  EXPECT_NE(std::string::npos, incomplete["leftOut"][0].get<std::string>().find("huge.bin: larger than 20000000 bytes"));
+  EXPECT_NE(std::string::npos,
+            incomplete["leftOut"][0].get<std::string>().find("huge.bin: larger than 20000000 bytes"));
   EXPECT_EQ(1, incomplete["exitCode"]);
   const Json& failed = document["packages"][2];
   EXPECT_EQ("failed", failed["outcome"]);

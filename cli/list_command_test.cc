@@ -43,8 +43,8 @@ TEST(ListCommand, DamagedPackageListsWhatCameBeforeAndNamesTheOffset) {
   EXPECT_EQ(kExitFailed, result.exitCode);
   EXPECT_EQ("file name: fish.def\ncontent path: fish/Pike\nfish.def\t4\n", result.out);
   const std::string dataOffset = std::to_string(good.size() + std::string(".\nscales.bin\n10\n").size());
-  EXPECT_EQ(
-      0u, result.err.find("quorvel-pack: " + tree.Path("cut.dat") + ": fault at byte " + dataOffset + ": record 2 (scales.bin): data block"))
+  EXPECT_EQ(0u, result.err.find("quorvel-pack: " + tree.Path("cut.dat") + ": fault at byte " + dataOffset +
+                                ": record 2 (scales.bin): data block"))
       << result.err;
 }
 
@@ -62,10 +62,17 @@ TEST(ListCommand, ForeignHeaderUnreadableFileAndUsageErrorsFail) {
   EXPECT_EQ(kExitFailed, missing.exitCode);
   EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read " + tree.Path("none.dat") + ": ")) << missing.err;
 
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"--all"}, {"--code-page"}, {"--code-page", "0", "a.dat"}, {"--code-page", "12x", "a.dat"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                {""},
+                                                                {"a.dat", "b.dat"},
+                                                                {"--all"},
+                                                                {"--code-page"},
+                                                                {"--code-page", "0", "a.dat"},
+                                                                {"--code-page", "12x", "a.dat"}}) {
     VerbOutput usage = RunVerb(RunList, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack list [--code-page N] [--json] PACKAGE\nquorvel-pack list: "))
+    EXPECT_EQ(
+        0u, usage.err.find("usage: quorvel-pack list [--code-page N] [--json] PACKAGE\nquorvel-pack list: "))
         << usage.err;
   }
   VerbOutput help = RunVerb(RunList, {"--help"});

@@ -18,7 +18,8 @@ bool OpenPackageInput(const std::string& path, unsigned codePage, PackageInput* 
 
 std::string FaultText(const PackageInput& input) {
   const package::ReadFault& fault = input.reader->fault();
-  return package::DisplayText(input.path) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
+  return package::DisplayText(input.path) + ": fault at byte " + std::to_string(fault.offset) + ": " +
+         fault.message;
 }
 
 Json PackageJson(const std::string& path, const PackageInput* input) {

@@ -46,7 +46,8 @@ TEST(PackageVerbs, MalformedPackagesAreRefusedAlikeByListVerifyAndExtract) {
     tree.AddFile("bad.dat", c.bytes);
     VerbOutput list = RunVerb(RunList, {"--code-page", "1252", tree.Path("bad.dat")});
     VerbOutput verify = RunVerb(RunVerify, {"--code-page", "1252", tree.Path("bad.dat")});
-    VerbOutput extract = RunVerb(RunExtract, {"--code-page", "1252", tree.Path("bad.dat"), tree.Path("target")});
+    VerbOutput extract =
+        RunVerb(RunExtract, {"--code-page", "1252", tree.Path("bad.dat"), tree.Path("target")});
     for (const VerbOutput* output : {&list, &verify, &extract}) {
       EXPECT_EQ(kExitFailed, output->exitCode) << output->err;
       EXPECT_NE(std::string::npos, FaultLine(output->err).find(c.fault)) << output->err;
@@ -61,15 +62,18 @@ TEST(PackageVerbs, MalformedPackagesAreRefusedAlikeByListVerifyAndExtract) {
 
 TEST(PackageVerbs, NamesAreShownEscapedAndInUtf8) {
   TestTree tree;
-  tree.AddFile("p.dat", HeaderBytes("\x1b]0;owned\x07.def", "fish/\xC9t\xE9") + RecordBytes("\xC9t\xE9\\", "caf\xE9.txt", "1"));
+  tree.AddFile("p.dat", HeaderBytes("\x1b]0;owned\x07.def", "fish/\xC9t\xE9") +
+                            RecordBytes("\xC9t\xE9\\", "caf\xE9.txt", "1"));
   VerbOutput list = RunVerb(RunList, {"--code-page", "1252", tree.Path("p.dat")});
   EXPECT_EQ(kExitOk, list.exitCode) << list.err;
-  EXPECT_EQ("file name: \\x1b]0;owned\\x07.def\ncontent path: fish/\xC3\x89t\xC3\xA9\n"
-            "\xC3\x89t\xC3\xA9\\caf\xC3\xA9.txt\t1\n1 file, 1 bytes\n",
-            list.out);
+  EXPECT_EQ(
+      "file name: \\x1b]0;owned\\x07.def\ncontent path: fish/\xC3\x89t\xC3\xA9\n"
+      "\xC3\x89t\xC3\xA9\\caf\xC3\xA9.txt\t1\n1 file, 1 bytes\n",
+      list.out);
   VerbOutput extract = RunVerb(RunExtract, {"--code-page", "1252", tree.Path("p.dat"), tree.Path("target")});
   EXPECT_EQ(kExitOk, extract.exitCode) << extract.err;
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(tree.Path("target/\xC3\x89t\xC3\xA9/caf\xC3\xA9.txt"))));
+  EXPECT_TRUE(std::filesystem::exists(
+      std::filesystem::u8path(tree.Path("target/\xC3\x89t\xC3\xA9/caf\xC3\xA9.txt"))));
 
   // A package path with control bytes is shown escaped too.
   const std::string odd = tree.Path("odd\x1b[1m.dat");

@@ -77,7 +77,8 @@ std::string Progress::Text() {
 std::string Progress::TextOf(const std::string& item) const {
   // A count passes its estimate when files grow meanwhile.
   uint64_t files = filesDone_, bytes = bytesDone_;
-  uint64_t filesTotal = std::max<uint64_t>(filesTotal_, files), bytesTotal = std::max<uint64_t>(bytesTotal_, bytes);
+  uint64_t filesTotal = std::max<uint64_t>(filesTotal_, files),
+           bytesTotal = std::max<uint64_t>(bytesTotal_, bytes);
   const char* of = totalsKnown_ ? " of " : " of about ";
   std::string text = std::to_string(files) + of + std::to_string(filesTotal) + " files, " + MiB(bytes) + of +
                      MiB(bytesTotal) + " MiB";

@@ -13,7 +13,9 @@ namespace {
 
 // An empty argument names no file.
 const CLI::Validator kNotEmpty(
-    [](std::string& text) { return text.empty() ? std::string("an empty argument names nothing") : std::string(); },
+    [](std::string& text) {
+      return text.empty() ? std::string("an empty argument names nothing") : std::string();
+    },
     "");
 
 bool IsOwnFlag(const CLI::Option* option) {
@@ -58,7 +60,8 @@ CLI::Option* VerbParser::AddPath(const char* name, std::string* path, const char
   return app_.add_option(name, *path, description)->check(kNotEmpty);
 }
 
-CLI::Option* VerbParser::AddPaths(const char* name, std::vector<std::string>* paths, const char* description) {
+CLI::Option* VerbParser::AddPaths(const char* name, std::vector<std::string>* paths,
+                                  const char* description) {
   return app_.add_option(name, *paths, description)->check(kNotEmpty);
 }
 

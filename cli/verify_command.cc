@@ -67,8 +67,8 @@ int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "%s\n", document.dump().c_str());
   } else if (ok) {
     uint64_t files = input.reader->fileCount();
-    std::fprintf(out, "OK: %llu file%s, %llu bytes\n", static_cast<unsigned long long>(files), files == 1 ? "" : "s",
-                 static_cast<unsigned long long>(input.reader->byteTotal()));
+    std::fprintf(out, "OK: %llu file%s, %llu bytes\n", static_cast<unsigned long long>(files),
+                 files == 1 ? "" : "s", static_cast<unsigned long long>(input.reader->byteTotal()));
   }
   return ok ? kExitOk : kExitFailed;
 }

@@ -47,10 +47,12 @@ TEST(VerifyCommand, UnreadableFileAndUsageErrorsFail) {
   VerbOutput missing = RunVerb(RunVerify, {tree.Path("none.dat")});
   EXPECT_EQ(kExitFailed, missing.exitCode);
   EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read " + tree.Path("none.dat") + ": ")) << missing.err;
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}, {"a.dat", "b.dat"}, {"-q"}, {"--code-page", "a.dat"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {""}, {"a.dat", "b.dat"}, {"-q"}, {"--code-page", "a.dat"}}) {
     VerbOutput usage = RunVerb(RunVerify, args);
     EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack verify [--code-page N] [--json] PACKAGE\nquorvel-pack verify: "))
+    EXPECT_EQ(0u, usage.err.find(
+                      "usage: quorvel-pack verify [--code-page N] [--json] PACKAGE\nquorvel-pack verify: "))
         << usage.err;
   }
   VerbOutput help = RunVerb(RunVerify, {"--help"});

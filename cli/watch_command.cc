@@ -65,7 +65,8 @@ class ProgramEnvironment : public package::WatchEnvironment {
     return watcher_.Wait(timeoutMs, changes, error);
   }
   int64_t NowMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
   bool FindFolder(const std::string& folder, platform::FileIdentity* identity) override {
@@ -85,7 +86,8 @@ class ProgramEnvironment : public package::WatchEnvironment {
   void Built(const package::BuildResult& result, const std::string& line) override {
     Print(line);
     replaced_.Release();
-    for (const std::string& item : result.leftOut) std::fprintf(err_, "quorvel-pack: left out %s\n", item.c_str());
+    for (const std::string& item : result.leftOut)
+      std::fprintf(err_, "quorvel-pack: left out %s\n", item.c_str());
     if (result.outcome == package::BuildOutcome::kFailed) {
       std::fprintf(err_, "quorvel-pack: %s\n", result.statusText.c_str());
     }

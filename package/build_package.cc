@@ -33,8 +33,15 @@ bool HoldsCharacterNotAllowedInFileName(const std::string& name) {
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return true;
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?':
-      case '"': case '<': case '>': case '|':
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
         return true;
     }
   }
@@ -94,7 +101,8 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
     if (static_cast<unsigned char>(c) < 0x20) {
       char code[8];
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
-      *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " + code;
+      *refusal =
+          "Cannot build: the source path " + DisplayText(path) + " holds the control character " + code;
       return false;
     }
   }
@@ -132,8 +140,8 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
   if (PacksItemFolder(plan->kind)) {
     plan->walkRoot = path.substr(0, path.size() - parts.fileName.size());
     if (platform::PathLength(plan->walkRoot) > platform::kMaxRootLength) {
-      *refusal = "Cannot build: the item folder's path is longer than " + std::to_string(platform::kMaxRootLength) +
-                 " characters";
+      *refusal = "Cannot build: the item folder's path is longer than " +
+                 std::to_string(platform::kMaxRootLength) + " characters";
       return false;
     }
   }
@@ -184,9 +192,11 @@ void WalkPlan(const PackagePlan& plan, const BuildOptions& options, WalkContext&
   context.packageFileName = plan.packageFileName;
   context.cancel = options.cancel;
   context.filePacked = options.filePacked;
-  context.hasOutputFolder = platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
+  context.hasOutputFolder =
+      platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
   platform::FileIdentity identity;
-  if (platform::IdentifyFile(outputFolder + plan.packageFileName, &identity)) context.excluded.push_back(identity);
+  if (platform::IdentifyFile(outputFolder + plan.packageFileName, &identity))
+    context.excluded.push_back(identity);
   if (!context.writer.WriteHeader(plan.header)) return;
   if (PacksItemFolder(plan.kind)) {
     WriteFolderRecords(plan.walkRoot, context, std::string());
@@ -299,7 +309,8 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   platform::FileIdentity identity;
   if (platform::IdentifyOpenFile(stream, &identity)) context.excluded.push_back(identity);
   WalkPlan(plan, options, context);
-  if (!writer.Flush()) return Refuse("Cannot write package " + packageName + ": " + writer.error(), packageName);
+  if (!writer.Flush())
+    return Refuse("Cannot write package " + packageName + ": " + writer.error(), packageName);
   // Checked once more after the walk: a request that came during the last
   // file must not let a package through.
   if (context.cancelled()) {
@@ -312,10 +323,10 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
 
   // A package that cannot be compared is simply replaced.
   bool same = false;
-  bool unchanged = options.keepIdenticalPackage &&
-                   platform::SameFileContents(outputFolder + temporaryName, outputFolder + packageName, &same,
-                                              &error) &&
-                   same;
+  bool unchanged =
+      options.keepIdenticalPackage &&
+      platform::SameFileContents(outputFolder + temporaryName, outputFolder + packageName, &same, &error) &&
+      same;
   if (unchanged) {
     temporary.Discard();
   } else if (!temporary.Commit(packageName, &error)) {

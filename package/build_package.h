@@ -70,8 +70,8 @@ struct BuildInputs {
 
 // False, with the status text a build would give, when `sourcePath` can
 // make no package whatever the files hold.
-[[nodiscard]] bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, BuildInputs* inputs,
-                                   std::string* refusal);
+[[nodiscard]] bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options,
+                                   BuildInputs* inputs, std::string* refusal);
 
 // False, with the status text a build would give, when the code page of
 // `options` cannot hold `sourcePath` exactly (or the platform has no such
@@ -99,8 +99,8 @@ BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& opt
 // result is the build's, without a status text when a package would be
 // made; kFailed with an empty status when `sink` failed, which then says
 // why.
-[[nodiscard]] BuildResult WalkBuild(std::string_view sourcePath, const BuildOptions& options, RecordSink& sink,
-                                    const std::vector<platform::FileIdentity>& excluded);
+[[nodiscard]] BuildResult WalkBuild(std::string_view sourcePath, const BuildOptions& options,
+                                    RecordSink& sink, const std::vector<platform::FileIdentity>& excluded);
 
 }  // namespace package
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 
 #include "package/package_format.h"
 #include "platform/file_names.h"
@@ -51,7 +51,8 @@ struct BuildCase {
 };
 
 const BuildCase kBuildCases[] = {
-    {"Content/outings/Lake Trip/outing.def", "outing_Lake Trip.dat", "outing.def", "outings/Lake Trip", "Content/outings/Lake Trip"},
+    {"Content/outings/Lake Trip/outing.def", "outing_Lake Trip.dat", "outing.def", "outings/Lake Trip",
+     "Content/outings/Lake Trip"},
     {"mods/stuff/Pike/fish.def", "fish_Pike.dat", "fish.def", "fish/Pike", "mods/stuff/Pike"},
     {"Content/FISH/Pike/outing.def", "outing_Pike.dat", "outing.def", "outings/Pike", "Content/FISH/Pike"},
     {"Content/sound/Reel/fish.def", "fish_Reel.dat", "fish.def", "fish/Reel", "Content/sound/Reel"},
@@ -61,7 +62,8 @@ const BuildCase kBuildCases[] = {
     {"Content/Food/Bread/x.txt", "food_Bread.dat", "x.txt", "food/Bread", "Content/Food/Bread"},
     {"Content/stuff/Bread/food.def", "combo_Bread.dat", "food.def", ".", "Content/stuff/Bread"},
     {"Content/misc/Pack1/readme.txt", "combo_Pack1.dat", "readme.txt", ".", "Content/misc/Pack1"},
-    {"Content/outings/Lake Trip/sub/file.txt", "combo_sub.dat", "file.txt", ".", "Content/outings/Lake Trip/sub"},
+    {"Content/outings/Lake Trip/sub/file.txt", "combo_sub.dat", "file.txt", ".",
+     "Content/outings/Lake Trip/sub"},
     {"a/b/c/", "combo_c.dat", "", ".", "a/b/c"},
     {"x/y/a.b.WAV", "sound_a.dat", "a.b.WAV", "sound", "x/y/a.b.WAV"},
     {"x/y/..mp3", "sound_.dat", "..mp3", "sound", "x/y/..mp3"},
@@ -117,7 +119,8 @@ TEST_F(BuildPackageTest, SecondBuildReplacesTheFirst) {
   ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source("c/fish/Pike/fish.def")).outcome);
   tree_.AddFile("content/c/fish/Pike/fish.def", "two!");
   ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source("c/fish/Pike/fish.def")).outcome);
-  EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "two!"), Output("fish_Pike.dat"));
+  EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "two!"),
+            Output("fish_Pike.dat"));
   EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
 }
 
@@ -127,7 +130,8 @@ TEST_F(BuildPackageTest, NeverPacksItsOwnPackage) {
   tree_.AddFile("content/c/outings/Lake/outing.def", "def");
   ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
   const std::string source = Source("c/outings/Lake/outing.def");
-  const std::string expected = HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def");
+  const std::string expected =
+      HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def");
   for (int build = 1; build <= 2; ++build) {
     SCOPED_TRACE(build);
     BuildResult result = BuildPackage(source);
@@ -176,8 +180,19 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
   const std::string item = "content/c/outings/Lake/";
   tree_.AddFile(item + "outing.def", "def");
   const char* const hostile[] = {
-      "a\n1\nZ..\\..\\\nevil.dll", "back\\slash", "co:lon", "bell\x07", "dot.", "space ", "CON", "NUL.txt",
-      "NUL .txt", "CONIN$", "COM\xC2\xB9.log", "\xC5\x81odz.txt", "bad\xFFutf8",
+      "a\n1\nZ..\\..\\\nevil.dll",
+      "back\\slash",
+      "co:lon",
+      "bell\x07",
+      "dot.",
+      "space ",
+      "CON",
+      "NUL.txt",
+      "NUL .txt",
+      "CONIN$",
+      "COM\xC2\xB9.log",
+      "\xC5\x81odz.txt",
+      "bad\xFFutf8",
   };
   for (const char* name : hostile) tree_.AddFile(item + name, "hostile");
   tree_.AddFile(item + "NUL\n/inner.txt", "inside a folder whose name cannot be carried");
@@ -190,21 +205,25 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
             Output("outing_Lake.dat"));
   std::string reported;
   for (const std::string& line : result.leftOut) reported += line + "\n";
-  EXPECT_NE(std::string::npos, reported.find("a\\x0a1\\x0aZ..\\..\\\\x0aevil.dll: its name holds the byte 0x0A"))
+  EXPECT_NE(std::string::npos,
+            reported.find("a\\x0a1\\x0aZ..\\..\\\\x0aevil.dll: its name holds the byte 0x0A"))
       << reported;
-  EXPECT_NE(std::string::npos, reported.find("\xC5\x81odz.txt: its name cannot be written in code page 1252"));
+  EXPECT_NE(std::string::npos,
+            reported.find("\xC5\x81odz.txt: its name cannot be written in code page 1252"));
   EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name holds the device name"));
   EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
 }
 
 TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
-  if (!platform::IsPathSeparator('/') || !platform::IsPathSeparator('\\')) GTEST_SKIP() << "one separator here";
+  if (!platform::IsPathSeparator('/') || !platform::IsPathSeparator('\\'))
+    GTEST_SKIP() << "one separator here";
   tree_.AddFile("content/c/fish/Trout/data.txt", "trout");
   std::string mixed = Source("c/fish/Trout/data.txt");
   mixed[mixed.rfind('\\', mixed.rfind('\\') - 1)] = '/';  // ...\\fish/Trout\\data.txt
   BuildResult result = BuildPackage(mixed);
   EXPECT_EQ("Created package fish_Trout.dat", result.statusText);
-  EXPECT_EQ(HeaderBytes("data.txt", "fish/Trout") + RecordBytes(".", "data.txt", "trout"), Output("fish_Trout.dat"));
+  EXPECT_EQ(HeaderBytes("data.txt", "fish/Trout") + RecordBytes(".", "data.txt", "trout"),
+            Output("fish_Trout.dat"));
 }
 
 TEST_F(BuildPackageTest, PackageOfTheSameNameElsewhereIsPacked) {
@@ -243,9 +262,10 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
   const NothingCase cases[] = {
       {typoInCase ? "c/OUTINGS/Lake/outing.def" : "c/outings/Lkae/outing.def",
        typoInCase ? "outing_Lake.dat" : "outing_Lkae.dat",
-       "Cannot build: the item folder " +
-           Source(typoInCase ? "c/OUTINGS/Lake/" : "c/outings/Lkae/") + " cannot be read: "},
-      {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
+       "Cannot build: the item folder " + Source(typoInCase ? "c/OUTINGS/Lake/" : "c/outings/Lkae/") +
+           " cannot be read: "},
+      {"c/sound/none.wav", "sound_none.dat",
+       "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
       {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
       {"c/sound/folder.wav", "sound_folder.dat",
        "Cannot build: " + Source("c/sound/folder.wav") + " is a folder, not a file"},
@@ -303,19 +323,25 @@ TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
       {"/Lake", "Cannot build: select a file inside the item folder"},
       {"c/sound/*.wav", "Cannot build: " + Native("c/sound/*.wav") + " holds a wildcard (* or ?)"},
       {"c/x/take?.mp3", "Cannot build: " + Native("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
-      {"c/fish/a*b/x.txt", "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
-      {"c/fish/a:b/x.txt", "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
-      {"c/x/a|b<c>/x.txt", "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
+      {"c/fish/a*b/x.txt",
+       "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
+      {"c/fish/a:b/x.txt",
+       "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
+      {"c/x/a|b<c>/x.txt",
+       "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
       {"c/x/q\"\x01/x.txt",
        "Cannot build: the source path " + Native("c/x/q\"\\x01/x.txt") + " holds the control character 0x01"},
       // A line feed in the selected file's name would forge records after
       // the header.
       {"c/outings/Item/outing.def\nouting\nsd\n.\nevil.dll\n4\nEVIL",
-       "Cannot build: the source path " + Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
+       "Cannot build: the source path " +
+           Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
            " holds the control character 0x0A"},
       // Short enough for the path limits of every platform.
-      {"c/" + std::string(250, 'F') + "/x", "Cannot build: the item folder's name is too long for a package name"},
-      {"c/" + std::string(250, 's') + ".wav", "Cannot build: the sound file's name is too long for a package name"},
+      {"c/" + std::string(250, 'F') + "/x",
+       "Cannot build: the item folder's name is too long for a package name"},
+      {"c/" + std::string(250, 's') + ".wav",
+       "Cannot build: the sound file's name is too long for a package name"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -335,10 +361,10 @@ TEST_F(BuildPackageTest, CodePageCheckRefusesAsTheBuildDoes) {
     bool holds;
   };
   const CodePageCase cases[] = {
-      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), true},        // Été
-      {1252, Native("c/outings/\xC5\x81odz/outing.def"), false},             // Łodz
+      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), true},  // Été
+      {1252, Native("c/outings/\xC5\x81odz/outing.def"), false},       // Łodz
       {1250, Native("c/outings/\xC5\x81odz/outing.def"), true},
-      {1252, Native("c/sound/\xE2\x98\x83.wav"), false},                     // a snowman
+      {1252, Native("c/sound/\xE2\x98\x83.wav"), false},  // a snowman
       {1252, "c/x/bad\xFFutf8/x.txt", false},
       {65000, Native("c/outings/Lake/outing.def"), false},  // no such code page
   };
@@ -409,10 +435,12 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
 
 TEST_F(BuildPackageTest, SourcePathBeyondThePlatformLimitIsRefused) {
   std::string source = "c";
-  while (source.size() <= platform::kMaxPathLength) source += std::string(1, platform::kPathSeparator) + "abcdefgh";
+  while (source.size() <= platform::kMaxPathLength)
+    source += std::string(1, platform::kPathSeparator) + "abcdefgh";
   source += std::string(1, platform::kPathSeparator) + "x.wav";
   BuildResult result = BuildPackage(source);
-  EXPECT_EQ("Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) + " characters",
+  EXPECT_EQ("Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
+                " characters",
             result.statusText);
   EXPECT_TRUE(OutputFiles().empty());
 }
@@ -427,8 +455,8 @@ TEST_F(BuildPackageTest, ItemFolderPathBeyondTheRootLimitIsRefused) {
   ASSERT_EQ(platform::kMaxRootLength + 1, root.size());
   ASSERT_LE(root.size() + 1, platform::kMaxPathLength);
   BuildResult result = BuildPackage(root + "x");
-  EXPECT_EQ("Cannot build: the item folder's path is longer than " + std::to_string(platform::kMaxRootLength) +
-                " characters",
+  EXPECT_EQ("Cannot build: the item folder's path is longer than " +
+                std::to_string(platform::kMaxRootLength) + " characters",
             result.statusText);
   EXPECT_TRUE(OutputFiles().empty());
 }
@@ -448,7 +476,8 @@ TEST_F(BuildPackageTest, FewSeparators) {
   tree_.AddFile("out/s/splash.wav", "wave");
   BuildResult sound = BuildPackage(Native("s/splash.wav"));
   EXPECT_EQ("Created package sound_splash.dat", sound.statusText);
-  EXPECT_EQ(HeaderBytes("splash.wav", "sound") + RecordBytes(".", "splash.wav", "wave"), Output("sound_splash.dat"));
+  EXPECT_EQ(HeaderBytes("splash.wav", "sound") + RecordBytes(".", "splash.wav", "wave"),
+            Output("sound_splash.dat"));
 
   // Two separators: the folder kinds walk the path without its file name.
   tree_.AddFile("out/x/Lake/outing.def", "def");
@@ -465,7 +494,8 @@ TEST_F(BuildPackageTest, SoundNamesTheFileAsStored) {
   if (!platform::IdentifyFile(typed, &identity)) GTEST_SKIP() << "file names here are case-sensitive";
   BuildResult result = BuildPackage(typed);
   EXPECT_EQ("Created package sound_sPLASH.dat", result.statusText);
-  EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"), Output("sound_sPLASH.dat"));
+  EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
+            Output("sound_sPLASH.dat"));
 }
 
 // What a watch relies on: the same bytes leave the package in place alone.

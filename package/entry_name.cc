@@ -78,7 +78,8 @@ std::string NameFault(std::string_view name) {
     }
   }
   char last = name.back();
-  if (last == '.' || last == ' ') return std::string("a name ending in ") + (last == '.' ? "a dot" : "a space");
+  if (last == '.' || last == ' ')
+    return std::string("a name ending in ") + (last == '.' ? "a dot" : "a space");
   if (IsDeviceName(name)) return "the device name " + Quoted(name);
   return "";
 }

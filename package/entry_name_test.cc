@@ -9,18 +9,64 @@ namespace {
 
 TEST(NameFault, RefusesWhatWindowsCannotStoreOrOpensAsADevice) {
   const std::string refused[] = {
-      "", ".", "..", "a\\b", "a/b", "c:x", "x:", "a\nb", "a\rb", "tab\t", std::string("zero\0byte", 9),
-      "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "dot.", "space ", "CON", "con", "PRN.txt", "AUX.a.b", "NUL .txt",
-      "CON .x", "nul  ", "COM1", "com9.log", "LPT1", "lpt9.txt", "COM\xC2\xB9", "LPT\xC2\xB2.txt", "com\xC2\xB3 .a",
-      "CONIN$", "conout$.txt", "CONIN$ .x",
+      "",
+      ".",
+      "..",
+      "a\\b",
+      "a/b",
+      "c:x",
+      "x:",
+      "a\nb",
+      "a\rb",
+      "tab\t",
+      std::string("zero\0byte", 9),
+      "a<b",
+      "a>b",
+      "a\"b",
+      "a|b",
+      "a?b",
+      "a*b",
+      "dot.",
+      "space ",
+      "CON",
+      "con",
+      "PRN.txt",
+      "AUX.a.b",
+      "NUL .txt",
+      "CON .x",
+      "nul  ",
+      "COM1",
+      "com9.log",
+      "LPT1",
+      "lpt9.txt",
+      "COM\xC2\xB9",
+      "LPT\xC2\xB2.txt",
+      "com\xC2\xB3 .a",
+      "CONIN$",
+      "conout$.txt",
+      "CONIN$ .x",
   };
   for (const std::string& name : refused) EXPECT_NE("", NameFault(name)) << DisplayText(name);
 }
 
 TEST(NameFault, TakesOrdinaryAndNearDeviceNames) {
   const char* const taken[] = {
-      "ab", "readme.txt", "..a", "...b", ".hidden", "CONSOLE.txt", "COM0", "LPT10", "COM\xC2\xB4", "con-fig.ini",
-      "a b%s.txt", "\xC3\xA9t\xC3\xA9.txt", "\x7F" "del", "AUXILIARY", " lead",
+      "ab",
+      "readme.txt",
+      "..a",
+      "...b",
+      ".hidden",
+      "CONSOLE.txt",
+      "COM0",
+      "LPT10",
+      "COM\xC2\xB4",
+      "con-fig.ini",
+      "a b%s.txt",
+      "\xC3\xA9t\xC3\xA9.txt",
+      "\x7F"
+      "del",
+      "AUXILIARY",
+      " lead",
   };
   for (const char* name : taken) EXPECT_EQ("", NameFault(name)) << DisplayText(name);
 }
@@ -38,7 +84,8 @@ TEST(DisplayText, EscapesControlBytesAndBrokenUtf8Only) {
   EXPECT_EQ("\\x7f\\xe9t\\xe9", DisplayText("\x7F\xE9t\xE9"));
   EXPECT_EQ("\\xc0\\xaf \\xed\\xa0\\x80", DisplayText("\xC0\xAF \xED\xA0\x80"));  // overlong, surrogate
   EXPECT_EQ("cut \\xe2\\x82", DisplayText("cut \xE2\x82"));
-  EXPECT_EQ("csi\\xc2\\x9b2J nbsp\xC2\xA0", DisplayText("csi\xC2\x9B" "2J nbsp\xC2\xA0"));  // C1 CSI; U+00A0 stays
+  EXPECT_EQ("csi\\xc2\\x9b2J nbsp\xC2\xA0", DisplayText("csi\xC2\x9B"
+                                                        "2J nbsp\xC2\xA0"));  // C1 CSI; U+00A0 stays
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ bool Extraction::Plan() {
     RecordKeys(record, first || record.folders != lastFolders, &recordKeys);
     if (keys_.size() + recordKeys.size() > kMaxPlannedPaths) {
       Refuse(DisplayText(request_.packagePath) + ": " + record.Describe() + " at byte " +
-             std::to_string(record.offset) + ": the package holds more than " + std::to_string(kMaxPlannedPaths) +
-             " files and folders, more than extract checks");
+             std::to_string(record.offset) + ": the package holds more than " +
+             std::to_string(kMaxPlannedPaths) + " files and folders, more than extract checks");
       return false;
     }
     keys_.insert(keys_.end(), recordKeys.begin(), recordKeys.end());
@@ -148,7 +148,8 @@ bool Extraction::FindConflict() {
   std::set<uint64_t> candidates;
   for (size_t i = 0; i < keys_.size();) {
     size_t end = i, files = 0;
-    for (; end < keys_.size() && Group(keys_[end]) == Group(keys_[i]); ++end) files += IsFolderKey(keys_[end]) ? 0 : 1;
+    for (; end < keys_.size() && Group(keys_[end]) == Group(keys_[i]); ++end)
+      files += IsFolderKey(keys_[end]) ? 0 : 1;
     if (files >= 2 || (files == 1 && end - i > 1)) candidates.insert(Group(keys_[i]));
     i = end;
     // Each scan compares a bounded number of groups.
@@ -191,8 +192,8 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
           why = path.path == other.path ? "repeats the path of " : "differs only in letter case from ";
           why += "record " + std::to_string(other.number) + " (" + other.shown + ")";
         } else if (folder) {
-          why = "needs a folder \"" + DisplayText(path.path) + "\" where record " + std::to_string(other.number) +
-                " (" + other.shown + ") is a file";
+          why = "needs a folder \"" + DisplayText(path.path) + "\" where record " +
+                std::to_string(other.number) + " (" + other.shown + ") is a file";
         } else {
           why = "is a file where record " + std::to_string(other.number) + " (" + other.shown +
                 ") needs a folder of that name";
@@ -267,10 +268,12 @@ void Extraction::Write() {
       request_.progress(progress);
     }
   }
-  if (reader_->failed()) return stop(FaultText(request_.packagePath, reader_->fault()) + " (the package changed)");
+  if (reader_->failed())
+    return stop(FaultText(request_.packagePath, reader_->fault()) + " (the package changed)");
   if (reader_->fileCount() != result_.fileCount) {
     return stop(DisplayText(request_.packagePath) + ": ends after " + std::to_string(reader_->fileCount()) +
-                " of the " + std::to_string(result_.fileCount) + " records it held when it was checked: it changed");
+                " of the " + std::to_string(result_.fileCount) +
+                " records it held when it was checked: it changed");
   }
   result_.outcome = someLeftAlone ? ExtractOutcome::kSomeLeftAlone : ExtractOutcome::kComplete;
 }
@@ -278,7 +281,8 @@ void Extraction::Write() {
 ExtractResult Extraction::Run() {
   std::string error;
   result_.targetFolder = request_.targetFolder;
-  if (result_.targetFolder.empty() && !DefaultTargetFolder(request_.packagePath, &result_.targetFolder, &error)) {
+  if (result_.targetFolder.empty() &&
+      !DefaultTargetFolder(request_.packagePath, &result_.targetFolder, &error)) {
     result_.outcome = ExtractOutcome::kNoFolder;
     result_.error = error;
     return result_;
@@ -297,21 +301,24 @@ bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, st
   size_t slash = packagePath.find_last_of(std::string("/") + platform::kPathSeparator);
   std::string name = slash == std::string::npos ? packagePath : packagePath.substr(slash + 1);
   const std::string shown = DisplayText(packagePath);
-  if (name.size() < 4 || !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dat")) {
+  if (name.size() < 4 ||
+      !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dat")) {
     *fault = shown + " does not end in \".dat\": name the folder to extract into";
     return false;
   }
   name.resize(name.size() - 4);
   std::string why = NameFault(name);
   if (!why.empty()) {
-    *fault = shown + ": its name without \".dat\" holds " + why + ", so it cannot be the folder to extract into: name one";
+    *fault = shown + ": its name without \".dat\" holds " + why +
+             ", so it cannot be the folder to extract into: name one";
     return false;
   }
   *folder = name;
   return true;
 }
 
-ExtractResult ExtractPackage(const ExtractRequest& request, const std::function<void(const std::string&)>& leftAlone) {
+ExtractResult ExtractPackage(const ExtractRequest& request,
+                             const std::function<void(const std::string&)>& leftAlone) {
   return Extraction(request, leftAlone).Run();
 }
 

@@ -54,7 +54,8 @@ struct ExtractResult {
 // The default target folder of `packagePath`: its file name without ".dat".
 // False with `fault` when the name does not end in ".dat" or what is left
 // would not be a plain folder name.
-[[nodiscard]] bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, std::string* fault);
+[[nodiscard]] bool DefaultTargetFolder(const std::string& packagePath, std::string* folder,
+                                       std::string* fault);
 
 // Extracts the package. Each file that exists and is left alone is told to
 // `leftAlone` as "path below the target: exists", as it is met.

@@ -39,7 +39,9 @@ Extracted Extract(const std::string& packagePath, const std::string& targetFolde
   return extracted;
 }
 
-bool HasText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool HasText(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(ExtractPackage, DuplicatesAndConflictsAreRefusedBeforeAnythingIsWritten) {
   const std::string header = HeaderBytes("a.txt", ".");
@@ -55,7 +57,8 @@ TEST(ExtractPackage, DuplicatesAndConflictsAreRefusedBeforeAnythingIsWritten) {
       // Letters beyond ASCII meet as one file on Windows too (code page 1252).
       {RecordBytes(".", "\xE9t\xE9.txt", "a") + RecordBytes(".", "\xC9T\xC9.TXT", "b"),
        "record 3 (\xC3\x89T\xC3\x89.TXT) differs only in letter case from record 2 (\xC3\xA9t\xC3\xA9.txt)"},
-      {RecordBytes("\xFF\\", "x", "a") + RecordBytes("\x9F\\", "X", "b"), "differs only in letter case"},  // ÿ Ÿ
+      {RecordBytes("\xFF\\", "x", "a") + RecordBytes("\x9F\\", "X", "b"),
+       "differs only in letter case"},  // ÿ Ÿ
       {RecordBytes("maps\\", "lake.bin", "a") + RecordBytes(".", "MAPS", "b"),
        "record 3 (MAPS) is a file where record 2 (maps\\lake.bin) needs a folder of that name"},
       {RecordBytes("a\\", "b", "a") + RecordBytes("a\\b\\c\\", "d", "b"),
@@ -132,13 +135,15 @@ TEST(ExtractPackage, DefaultFolderMustBeAPlainNameThatIsNoLink) {
 
 // A package whose first record replaces ok/last.txt and whose second is new.
 void AddBigPackage(const TestTree& tree) {
-  tree.AddFile("big.dat", HeaderBytes("a.txt", ".") + RecordBytes("ok\\", "last.txt", std::string(1 << 20, 'n')) +
+  tree.AddFile("big.dat", HeaderBytes("a.txt", ".") +
+                              RecordBytes("ok\\", "last.txt", std::string(1 << 20, 'n')) +
                               RecordBytes("ok\\", "new.txt", std::string(1 << 20, 'n')));
 }
 
 // What a failed write of big.dat must leave: the old file as it was and
 // nothing else beside it.
-void ExpectFailedWriteLeavesNoTrace(const TestTree& tree, const std::string& target, const std::string& reason) {
+void ExpectFailedWriteLeavesNoTrace(const TestTree& tree, const std::string& target,
+                                    const std::string& reason) {
   for (bool overwrite : {true, false}) {
     SCOPED_TRACE(overwrite ? "--force" : "new files only");
     Extracted extracted = Extract(tree.Path("big.dat"), target, overwrite);
@@ -156,7 +161,8 @@ TEST(ExtractPackage, ForceOnAFullFileSystemLeavesTheOldFileAsItWas) {
   // A small file system of its own where the test may make one: mount is
   // there and works for root on Linux; anywhere else the command fails.
   const std::string mount = "mount -t tmpfs -o size=256k tmpfs '" + tree.Path("small") + "' 2>/dev/null";
-  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root on Linux)";
+  if (std::system(mount.c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root on Linux)";
   struct Unmount {
     std::string command;
     ~Unmount() { (void)std::system(command.c_str()); }
@@ -187,7 +193,8 @@ TEST(ExtractPackage, WhatStandsInTheWayIsNamedForWhatItIs) {
   for (bool overwrite : {false, true}) {
     Extracted folderAsFile = Extract(tree.Path("q.dat"), tree.Path("folder"), overwrite);
     EXPECT_EQ(ExtractOutcome::kFailed, folderAsFile.result.outcome);
-    EXPECT_TRUE(HasText(folderAsFile.result.error, "sub: is a folder, not a file")) << folderAsFile.result.error;
+    EXPECT_TRUE(HasText(folderAsFile.result.error, "sub: is a folder, not a file"))
+        << folderAsFile.result.error;
   }
   // A name that fits the package but not this file system (Linux counts
   // its UTF-8 bytes) is reported as the system's refusal, not as a link.
@@ -203,10 +210,11 @@ TEST(ExtractPackage, WhatStandsInTheWayIsNamedForWhatItIs) {
 
 TEST(ExtractPackage, FifoInTheTargetIsNamedAsOne) {
   TestTree tree;
-  tree.AddFile("p.dat", HeaderBytes("a.txt", ".") + RecordBytes(".", "pipe", "1") +
-                            RecordBytes("pipe2\\", "x", "2"));
+  tree.AddFile("p.dat",
+               HeaderBytes("a.txt", ".") + RecordBytes(".", "pipe", "1") + RecordBytes("pipe2\\", "x", "2"));
   tree.AddFolder("target");
-  const std::string command = "mkfifo '" + tree.Path("target/pipe") + "' '" + tree.Path("target/pipe2") + "' 2>/dev/null";
+  const std::string command =
+      "mkfifo '" + tree.Path("target/pipe") + "' '" + tree.Path("target/pipe2") + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no FIFOs here";
   Extracted kept = Extract(tree.Path("p.dat"), tree.Path("target"));
   EXPECT_EQ(ExtractOutcome::kFailed, kept.result.outcome);
@@ -247,7 +255,8 @@ TEST(ExtractPackage, FolderSwappedForALinkDuringExtractionLeadsNowhereElse) {
     Extracted extracted = Extract(tree.Path("p.dat"), tree.Path("target"), true);
     done = true;
     swapper.join();
-    EXPECT_EQ(std::vector<std::string>{}, testing_support::ListFolder(tree.root() / "outside")) << "trial " << trial;
+    EXPECT_EQ(std::vector<std::string>{}, testing_support::ListFolder(tree.root() / "outside"))
+        << "trial " << trial;
     testing_support::RemoveTree(tree.root() / "target");  // never through a link left in it
     tree.AddFolder("target/maps");
   }

@@ -48,8 +48,10 @@ std::string FoldNameCase(std::string_view name) {
   for (size_t i = 0; i < name.size();) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     // Two-byte sequences hold every letter this folds beyond ASCII.
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
-      char32_t letter = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3F);
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < name.size() &&
+        (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
+      char32_t letter =
+          (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3F);
       AppendUtf8(UpperLetter(letter), &folded);
       i += 2;
     } else {

@@ -15,7 +15,9 @@ namespace package {
 std::string FoldNameCase(std::string_view name);
 
 // True when two names (UTF-8) lead to one file where letter case is ignored.
-inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return FoldNameCase(a) == FoldNameCase(b); }
+inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return FoldNameCase(a) == FoldNameCase(b);
+}
 
 }  // namespace package
 

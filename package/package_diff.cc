@@ -21,7 +21,8 @@ std::string_view FolderLineOf(std::string_view folderLine) {
 
 // The components of a record's path, folders first: the folder line "a\b\"
 // and the name "c" give a, b, c. The item folder's "." gives none.
-void PathComponents(std::string_view folderLine, std::string_view name, std::vector<std::string_view>* parts) {
+void PathComponents(std::string_view folderLine, std::string_view name,
+                    std::vector<std::string_view>* parts) {
   parts->clear();
   if (folderLine != kRootFolderLine) {
     size_t start = 0;
@@ -60,16 +61,18 @@ class ComparingSink : public RecordSink {
     PackageHeader stored;
     if (!reader_->ReadHeader(&stored)) return Fail();
     if (stored.fileName != built.fileName) ReportHeader({"file name", stored.fileName, built.fileName});
-    if (stored.contentPath != built.contentPath) ReportHeader({"content path", stored.contentPath, built.contentPath});
+    if (stored.contentPath != built.contentPath)
+      ReportHeader({"content path", stored.contentPath, built.contentPath});
     return NextStored();
   }
 
-  bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data, uint64_t size) override {
+  bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
+                   uint64_t size) override {
     return Compare(FolderLineOf(folderLine), name, data, size);
   }
 
-  RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name, platform::SourceFile& file,
-                                    std::string* sourceError) override {
+  RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
+                                    platform::SourceFile& file, std::string* sourceError) override {
     if (!ok_) return RecordOutcome::kWriteFailed;
     // One file whole in memory: what the package holds of it comes in
     // pieces of the reader's buffer, compared in place.
@@ -172,7 +175,8 @@ class ComparingSink : public RecordSink {
       uint64_t common = std::min<uint64_t>(piece.size(), size - std::min(size, at));
       if (common > 0 && std::memcmp(piece.data(), data + at, static_cast<size_t>(common)) != 0) {
         const char* end = piece.data() + common;
-        firstDifference = at + static_cast<uint64_t>(std::mismatch(piece.data(), end, data + at).first - piece.data());
+        firstDifference =
+            at + static_cast<uint64_t>(std::mismatch(piece.data(), end, data + at).first - piece.data());
       } else if (common < piece.size()) {
         firstDifference = at + common;
       }
@@ -244,8 +248,8 @@ DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener)
     result.packageFault = true;
     result.faultOffset = fault.offset;
     result.faultMessage = fault.message;
-    result.error = DisplayText(request.packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " +
-                   fault.message;
+    result.error = DisplayText(request.packagePath) + ": fault at byte " + std::to_string(fault.offset) +
+                   ": " + fault.message;
     return result;
   }
   if (result.build.outcome == BuildOutcome::kFailed || result.build.outcome == BuildOutcome::kNoStatus) {

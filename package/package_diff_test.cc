@@ -27,7 +27,9 @@ std::string LargeContent() {
 // Each record difference as "added maps\deep\c.dat 0 2 0": change, path,
 // sizes in the package and built, first difference.
 std::string Line(const RecordDifference& d) {
-  const char* change = d.change == RecordChange::kAdded ? "added" : d.change == RecordChange::kRemoved ? "removed" : "changed";
+  const char* change = d.change == RecordChange::kAdded     ? "added"
+                       : d.change == RecordChange::kRemoved ? "removed"
+                                                            : "changed";
   return std::string(change) + " " + d.shownPath + " " + std::to_string(d.packageSize) + " " +
          std::to_string(d.builtSize) + " " + std::to_string(d.firstDifference);
 }
@@ -41,38 +43,58 @@ struct DiffCase {
   std::vector<std::string> headerFields;
 };
 
-void WritePackage(const TestTree& tree, const std::string& bytes) { tree.AddFile("out/outing_Lake.dat", bytes); }
+void WritePackage(const TestTree& tree, const std::string& bytes) {
+  tree.AddFile("out/outing_Lake.dat", bytes);
+}
 
 const DiffCase kCases[] = {
     {"identical", [](const TestTree&) {}, DiffOutcome::kIdentical, {}, {}},
-    {"one byte of a small file", [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/b.txt", "bXtwo"); },
-     DiffOutcome::kDifferent, {"changed maps\\b.txt 5 5 1"}, {}},
+    {"one byte of a small file",
+     [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/b.txt", "bXtwo"); },
+     DiffOutcome::kDifferent,
+     {"changed maps\\b.txt 5 5 1"},
+     {}},
     {"one byte of a large file",
      [](const TestTree& t) {
        std::string content = LargeContent();
        content[66000] = '!';
        t.AddFile("c/outings/Lake/big.bin", content);
      },
-     DiffOutcome::kDifferent, {"changed big.bin 70000 70000 66000"}, {}},
-    {"a file grown at its end", [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/b.txt", "b-twoMORE"); },
-     DiffOutcome::kDifferent, {"changed maps\\b.txt 5 9 5"}, {}},
-    {"one file added", [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/ab.txt", "new!"); },
-     DiffOutcome::kDifferent, {"added maps\\ab.txt 0 4 0"}, {}},
-    {"one file removed", [](const TestTree& t) { std::filesystem::remove(t.root() / "c/outings/Lake/maps/b.txt"); },
-     DiffOutcome::kDifferent, {"removed maps\\b.txt 5 0 0"}, {}},
+     DiffOutcome::kDifferent,
+     {"changed big.bin 70000 70000 66000"},
+     {}},
+    {"a file grown at its end",
+     [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/b.txt", "b-twoMORE"); },
+     DiffOutcome::kDifferent,
+     {"changed maps\\b.txt 5 9 5"},
+     {}},
+    {"one file added",
+     [](const TestTree& t) { t.AddFile("c/outings/Lake/maps/ab.txt", "new!"); },
+     DiffOutcome::kDifferent,
+     {"added maps\\ab.txt 0 4 0"},
+     {}},
+    {"one file removed",
+     [](const TestTree& t) { std::filesystem::remove(t.root() / "c/outings/Lake/maps/b.txt"); },
+     DiffOutcome::kDifferent,
+     {"removed maps\\b.txt 5 0 0"},
+     {}},
     {"a file renamed in letter case only",
      [](const TestTree& t) {
        std::filesystem::remove(t.root() / "c/outings/Lake/zz.txt");
        t.AddFile("c/outings/Lake/ZZ.txt", "last");
      },
-     DiffOutcome::kDifferent, {"added ZZ.txt 0 4 0", "removed zz.txt 4 0 0"}, {}},
+     DiffOutcome::kDifferent,
+     {"added ZZ.txt 0 4 0", "removed zz.txt 4 0 0"},
+     {}},
     {"header differs",
      [](const TestTree& t) {
        std::string bytes = ReadFileBytes(t.root() / "out/outing_Lake.dat");
        bytes.replace(bytes.find("outings/Lake"), 12, "outings/Lace");
        WritePackage(t, bytes);
      },
-     DiffOutcome::kDifferent, {}, {"content path"}},
+     DiffOutcome::kDifferent,
+     {},
+     {"content path"}},
 };
 
 class DiffCases : public testing::TestWithParam<DiffCase> {};
@@ -104,13 +126,14 @@ TEST_P(DiffCases, NamesEachDifferenceInPackageOrder) {
   EXPECT_EQ("outing_Lake.dat", result.build.packageFileName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DiffCases, testing::ValuesIn(kCases), [](const testing::TestParamInfo<DiffCase>& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, DiffCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<DiffCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST(DiffPackage, DamagedPackageFailsWithTheFaultAndItsOffset) {
   TestTree tree;
@@ -125,7 +148,8 @@ TEST(DiffPackage, DamagedPackageFailsWithTheFaultAndItsOffset) {
   EXPECT_EQ(DiffOutcome::kFailed, result.outcome);
   EXPECT_TRUE(result.packageFault);
   EXPECT_EQ(65u, result.faultOffset);
-  EXPECT_NE(std::string::npos, result.error.find(tree.Path("p.dat") + ": fault at byte 65: record 2 (readme.txt)"))
+  EXPECT_NE(std::string::npos,
+            result.error.find(tree.Path("p.dat") + ": fault at byte 65: record 2 (readme.txt)"))
       << result.error;
   EXPECT_EQ(0, reported);
 }
@@ -153,7 +177,8 @@ TEST(DiffPackage, ThePackageInsideItsItemIsNotPartOfTheBuild) {
   options.outputFolder = tree.Path("c/fish/Pike", true);
   ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(tree.Path("c/fish/Pike/fish.def"), options).outcome);
   std::filesystem::rename(tree.root() / "c/fish/Pike/fish_Pike.dat", tree.root() / "c/fish/Pike/kept.dat");
-  DiffResult result = DiffPackage({tree.Path("c/fish/Pike/kept.dat"), tree.Path("c/fish/Pike/fish.def"), 0}, {});
+  DiffResult result =
+      DiffPackage({tree.Path("c/fish/Pike/kept.dat"), tree.Path("c/fish/Pike/fish.def"), 0}, {});
   EXPECT_EQ(DiffOutcome::kIdentical, result.outcome) << result.error;
   EXPECT_EQ(1u, result.build.filesPacked);
 }

@@ -59,8 +59,7 @@ bool PackageWriter::Put(const char* bytes, size_t count) {
   return true;
 }
 
-char* PackageWriter::ReserveRecord(std::string_view folderLine, std::string_view name,
-                                   uint64_t size) {
+char* PackageWriter::ReserveRecord(std::string_view folderLine, std::string_view name, uint64_t size) {
   reserved_ = 0;
   if (!ok_ || !batch_) return nullptr;
   char sizeText[24];
@@ -81,13 +80,11 @@ void PackageWriter::CommitRecord() {
   reserved_ = 0;
 }
 
-bool PackageWriter::PutLine(std::string_view text) {
-  return Put(text.data(), text.size()) && Put("\n", 1);
-}
+bool PackageWriter::PutLine(std::string_view text) { return Put(text.data(), text.size()) && Put("\n", 1); }
 
 bool PackageWriter::WriteHeader(const PackageHeader& header) {
-  return PutLine(kFirstHeaderLine) && PutLine(header.fileName) &&
-         PutLine(header.contentPath) && PutLine(kLastHeaderLine);
+  return PutLine(kFirstHeaderLine) && PutLine(header.fileName) && PutLine(header.contentPath) &&
+         PutLine(kLastHeaderLine);
 }
 
 bool PackageWriter::Fail(std::string error) {
@@ -96,18 +93,14 @@ bool PackageWriter::Fail(std::string error) {
   return false;
 }
 
-bool PackageWriter::PutRecordLines(std::string_view folderLine,
-                                   std::string_view name, uint64_t size) {
+bool PackageWriter::PutRecordLines(std::string_view folderLine, std::string_view name, uint64_t size) {
   char sizeText[24];
-  return PutLine(FolderLineText(folderLine)) && PutLine(name) &&
-         PutLine(SizeText(size, sizeText));
+  return PutLine(FolderLineText(folderLine)) && PutLine(name) && PutLine(SizeText(size, sizeText));
 }
 
-bool PackageWriter::WriteRecord(std::string_view folderLine,
-                                std::string_view name, const char* data,
+bool PackageWriter::WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
                                 uint64_t size) {
-  return PutRecordLines(folderLine, name, size) &&
-         Put(data, static_cast<size_t>(size));
+  return PutRecordLines(folderLine, name, size) && Put(data, static_cast<size_t>(size));
 }
 
 RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine, std::string_view name,

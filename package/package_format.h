@@ -50,7 +50,8 @@ class RecordSink {
 
   virtual bool WriteHeader(const PackageHeader& header) = 0;
   // `folderLine` empty stands for the walk root and is written as ".".
-  virtual bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data, uint64_t size) = 0;
+  virtual bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
+                           uint64_t size) = 0;
   // The same record with its data read from the open `file`, whose size()
   // it announces. When the file cannot be read whole or is written to
   // meanwhile, nothing of the record counts: the sink stays ok and

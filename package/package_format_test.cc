@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/test_platform.h"
@@ -121,9 +121,8 @@ TEST(PackageWriter, RecordFromFileChangedDuringTheCopyLeavesNoTrace) {
     std::filesystem::resize_file(tree.Path("data.bin"), c.sizeNow);
     RecordOutcome outcome = RecordOutcome::kWritten;
     bool ok = false;
-    std::string bytes =
-        WriteAround([&](PackageWriter& w) { outcome = w.WriteRecordFromFile("", "data.bin", file, &sourceError); },
-                    &ok);
+    std::string bytes = WriteAround(
+        [&](PackageWriter& w) { outcome = w.WriteRecordFromFile("", "data.bin", file, &sourceError); }, &ok);
     EXPECT_EQ(RecordOutcome::kSourceChanged, outcome);
     EXPECT_TRUE(ok) << "a source that fails must not fail the package";
     EXPECT_EQ("changed while it was read", sourceError);
@@ -138,12 +137,13 @@ TEST(PackageWriter, RecordFromFileThatGivesFewerBytesThanItsSizeLeavesNoTrace) {
   const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
   platform::SourceFile file;
   std::string sourceError;
-  if (!file.Open(shortFile, &sourceError) || file.size() < 100) GTEST_SKIP() << "no file gives fewer bytes here";
+  if (!file.Open(shortFile, &sourceError) || file.size() < 100)
+    GTEST_SKIP() << "no file gives fewer bytes here";
   bool plainOk = false, ok = false;
   std::string withoutRecord = WriteAround([](PackageWriter&) {}, &plainOk);
   RecordOutcome outcome = RecordOutcome::kWritten;
-  std::string bytes =
-      WriteAround([&](PackageWriter& w) { outcome = w.WriteRecordFromFile("", "enabled", file, &sourceError); }, &ok);
+  std::string bytes = WriteAround(
+      [&](PackageWriter& w) { outcome = w.WriteRecordFromFile("", "enabled", file, &sourceError); }, &ok);
   EXPECT_EQ(RecordOutcome::kSourceFailed, outcome);
   EXPECT_TRUE(ok);
   EXPECT_EQ(0u, sourceError.find("gave ")) << sourceError;

@@ -21,11 +21,16 @@ bool PacksItemFolder(PackageKind kind) { return kind != PackageKind::sound; }
 
 std::string ContentPathFor(PackageKind kind, const SourcePathParts& p) {
   switch (kind) {
-    case PackageKind::outing: return "outings/" + p.itemFolder;
-    case PackageKind::fish: return "fish/" + p.itemFolder;
-    case PackageKind::sound: return "sound";
-    case PackageKind::food: return "food/" + p.itemFolder;
-    case PackageKind::combo: return ".";
+    case PackageKind::outing:
+      return "outings/" + p.itemFolder;
+    case PackageKind::fish:
+      return "fish/" + p.itemFolder;
+    case PackageKind::sound:
+      return "sound";
+    case PackageKind::food:
+      return "food/" + p.itemFolder;
+    case PackageKind::combo:
+      return ".";
   }
   return ".";
 }
@@ -37,11 +42,16 @@ std::string PackageFileNameFor(PackageKind kind, const SourcePathParts& p) {
 
 const char* PackageKindName(PackageKind kind) {
   switch (kind) {
-    case PackageKind::outing: return "outing";
-    case PackageKind::fish: return "fish";
-    case PackageKind::sound: return "sound";
-    case PackageKind::food: return "food";
-    case PackageKind::combo: return "combo";
+    case PackageKind::outing:
+      return "outing";
+    case PackageKind::fish:
+      return "fish";
+    case PackageKind::sound:
+      return "sound";
+    case PackageKind::food:
+      return "food";
+    case PackageKind::combo:
+      return "combo";
   }
   return "combo";
 }

@@ -13,7 +13,8 @@ struct KindCase {
 };
 
 const KindCase kKindCases[] = {
-    {R"(C:\Content\outings\Lake Trip\outing.def)", PackageKind::outing, "outing_Lake Trip.dat", "outings/Lake Trip"},
+    {R"(C:\Content\outings\Lake Trip\outing.def)", PackageKind::outing, "outing_Lake Trip.dat",
+     "outings/Lake Trip"},
     {R"(D:\mods\stuff\Pike\fish.def)", PackageKind::fish, "fish_Pike.dat", "fish/Pike"},
     {R"(C:\Content\FISH\Pike\outing.def)", PackageKind::outing, "outing_Pike.dat", "outings/Pike"},
     {R"(C:\Content\sound\Reel\fish.def)", PackageKind::fish, "fish_Reel.dat", "fish/Reel"},
@@ -57,7 +58,6 @@ TEST(PackageKind, FieldsWithoutValueNeverMatch) {
   ASSERT_EQ(2, parts.separatorsFound);
   EXPECT_EQ(PackageKind::combo, DecidePackageKind(parts));
 }
-
 
 }  // namespace
 }  // namespace package

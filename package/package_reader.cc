@@ -130,7 +130,8 @@ bool PackageReader::Fill() {
   size_t count = 0;
   std::string error;
   if (!source_->Read(buffer_.get() + end_, capacity_ - end_, &count, &error)) {
-    return Fail(bufferOffset_ + end_, "cannot read at byte " + std::to_string(bufferOffset_ + end_) + ": " + error);
+    return Fail(bufferOffset_ + end_,
+                "cannot read at byte " + std::to_string(bufferOffset_ + end_) + ": " + error);
   }
   if (count == 0) atEnd_ = true;
   end_ += count;
@@ -211,7 +212,8 @@ bool PackageReader::CheckFolderLine(PackageRecord* record) {
   // as a backslash to a reader of bytes: the build never writes one.
   if (std::count(line.begin(), line.end(), kFolderLineSeparator) !=
       std::count(text.begin(), text.end(), kFolderLineSeparator)) {
-    return refuse("holds " + PackageBytesFault(line) + " in code page " + std::to_string(codePage_->number()));
+    return refuse("holds " + PackageBytesFault(line) + " in code page " +
+                  std::to_string(codePage_->number()));
   }
   if (text.empty() || text.back() != kFolderLineSeparator) {
     return refuse("is neither \".\" nor ends in a backslash");
@@ -234,8 +236,8 @@ bool PackageReader::CheckFolderLine(PackageRecord* record) {
 bool PackageReader::CheckName(PackageRecord* record, uint64_t offset) {
   const std::string& line = record->nameLine;
   if (!ToText(line, &record->name)) {
-    return Fail(offset, Describe(*record) + ": name line " + Quoted(Shown(line)) + " is not text in code page " +
-                            std::to_string(codePage_->number()));
+    return Fail(offset, Describe(*record) + ": name line " + Quoted(Shown(line)) +
+                            " is not text in code page " + std::to_string(codePage_->number()));
   }
   std::string why = PathFault(record->name);
   if (why.empty()) {
@@ -330,8 +332,9 @@ bool PackageReader::SkipData() {
 bool PackageReader::DataRunsOut() {
   uint64_t size = bufferOffset_ + begin_ + dataLeft_ - dataStart_;
   uint64_t left = bufferOffset_ + end_ - dataStart_;
-  return Fail(dataStart_, DescribeStored(recordNumber_, dataFolderLine_, dataNameLine_) + ": data block of " + std::to_string(size) +
-                              " bytes runs past the end of the package (" + std::to_string(left) + " bytes left)");
+  return Fail(dataStart_, DescribeStored(recordNumber_, dataFolderLine_, dataNameLine_) + ": data block of " +
+                              std::to_string(size) + " bytes runs past the end of the package (" +
+                              std::to_string(left) + " bytes left)");
 }
 
 }  // namespace package

@@ -116,7 +116,8 @@ class PackageReader {
   bool Fill();
   bool ToText(std::string_view stored, std::string* text) const;
   // "record 3 (maps\lake.bin)" from the lines as stored, for messages.
-  std::string DescribeStored(uint64_t number, const std::string& folderLine, const std::string& nameLine) const;
+  std::string DescribeStored(uint64_t number, const std::string& folderLine,
+                             const std::string& nameLine) const;
   std::string Describe(const PackageRecord& record) const {
     return DescribeStored(record.number, record.folderLine, record.nameLine);
   }

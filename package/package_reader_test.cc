@@ -62,13 +62,15 @@ ReadOutcome ReadWhole(const std::string& bytes, size_t bufferSize, unsigned code
 TEST(PackageReader, ReadsRecordsWithTheirNamesAndData) {
   const std::string withNewlines("a\nb\0\r\n", 6);
   const std::string big(3 << 20, 'z');
-  const std::string bytes = HeaderBytes("outing.def", "outings/Lake Trip") + RecordBytes(".", "a b%s", withNewlines) +
+  const std::string bytes = HeaderBytes("outing.def", "outings/Lake Trip") +
+                            RecordBytes(".", "a b%s", withNewlines) +
                             RecordBytes("maps\\deep\\", "c.dat", "cd") + RecordBytes("x\\", "big.bin", big) +
                             RecordBytes(".", "\xE9t\xE9.txt", "1252");
   for (size_t bufferSize : kBufferSizes) {
     ReadOutcome outcome = ReadWhole(bytes, bufferSize);
     ASSERT_TRUE(outcome.ok) << outcome.fault.message;
-    const std::vector<std::string> paths = {"a b%s", "maps\\deep\\c.dat", "x\\big.bin", "\xC3\xA9t\xC3\xA9.txt"};
+    const std::vector<std::string> paths = {"a b%s", "maps\\deep\\c.dat", "x\\big.bin",
+                                            "\xC3\xA9t\xC3\xA9.txt"};
     EXPECT_EQ(paths, outcome.paths);
     EXPECT_EQ(withNewlines + "cd" + big + "1252", outcome.data);
     EXPECT_EQ(4u, outcome.files);
@@ -98,8 +100,10 @@ TEST(PackageReader, HeaderAloneIsAnEmptyPackage) {
 }
 
 TEST(PackageReader, LinesAtTheLimitAndTheLargestFileAreAccepted) {
-  const std::string longest = HeaderBytes("", "") + RecordBytes(std::string(258, 'f') + "\\", std::string(259, 'n'), "x");
-  const std::string largest = HeaderBytes("", "") + RecordBytes(".", "big.bin", std::string(kMaxFileSize, 'z'));
+  const std::string longest =
+      HeaderBytes("", "") + RecordBytes(std::string(258, 'f') + "\\", std::string(259, 'n'), "x");
+  const std::string largest =
+      HeaderBytes("", "") + RecordBytes(".", "big.bin", std::string(kMaxFileSize, 'z'));
   for (const std::string* bytes : {&longest, &largest}) {
     ReadOutcome outcome = ReadWhole(*bytes, 1 << 20);
     EXPECT_TRUE(outcome.ok) << outcome.fault.message;
@@ -128,7 +132,8 @@ TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
       {"", "msg\nf\nc\nsd \n", "header line 4 is \"sd \", not \"sd\"", 8, 0},
       {"msg\n", longLine + "\nc\nsd\n", "header line 2 is longer than 259 bytes", 0, 0},
       {header, "msg\r\n.\n1\nx", "record 1 (msg\\x0d.): folder line \"msg\\x0d\" is neither", 0, 0},
-      {one, "maps\nb\n1\nx", "record 2 (mapsb): folder line \"maps\" is neither \".\" nor ends in a backslash", 0, 1},
+      {one, "maps\nb\n1\nx",
+       "record 2 (mapsb): folder line \"maps\" is neither \".\" nor ends in a backslash", 0, 1},
       {one, "\nb\n1\nx", "folder line \"\" is neither", 0, 1},
       {one, longLine + "\\\nn\n1\nx", "record 2: folder line is longer than 259 bytes", 0, 1},
       {one, std::string(20000, 'd') + "\\\nn\n1\nx", "record 2: folder line is longer than 259 bytes", 0, 1},
@@ -147,10 +152,11 @@ TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
       {one, ".\nb\n20000001\nx", "size line \"20000001\"", 4, 1},
       {one, ".\nb\n30000000\n" + std::string(30000000, 'x'), "size line \"30000000\"", 4, 1},
       {one, ".\nb\n99999999999999999999999\nx", "size line \"99999999999999999999999\"", 4, 1},
-      {one, ".\nb\n4\nxyz", "record 2 (b): data block of 4 bytes runs past the end of the package (3 bytes left)", 6,
-       1},
+      {one, ".\nb\n4\nxyz",
+       "record 2 (b): data block of 4 bytes runs past the end of the package (3 bytes left)", 6, 1},
       {one, "..\\\nb\n1\nx", "record 2 (..\\b): folder line \"..\\\" holds the name \"..\"", 0, 1},
-      {one, ".\nb\x1b[31m\n1\nx", "record 2 (b\\x1b[31m): name line \"b\\x1b[31m\" holds the byte 0x1B", 2, 1},
+      {one, ".\nb\x1b[31m\n1\nx", "record 2 (b\\x1b[31m): name line \"b\\x1b[31m\" holds the byte 0x1B", 2,
+       1},
       {one, "\x1b]0;x\x07\\\nb\n1\nx", "folder line \"\\x1b]0;x\\x07\\\" holds the byte 0x1B", 0, 1},
   };
   for (const FaultCase& c : cases) {
@@ -179,7 +185,7 @@ TEST(PackageReader, NamesAreCheckedInTheCodePage) {
   } const cases[] = {
       {1252, "\xC9t\xE9\\", "\xE9t\xE9.txt", ""},
       {1250, ".", "\xA3odz.txt", ""},
-      {932, ".", "\x93\xfa.txt", ""},                       // 日 in two bytes
+      {932, ".", "\x93\xfa.txt", ""},  // 日 in two bytes
       // 表 and ソ: their second byte is a backslash to a reader of bytes, and
       // the build leaves such names out.
       {932, "\x95\x5c\\", "x.txt", "a byte 0x5C, which reads as a backslash in code page 932"},
@@ -213,12 +219,14 @@ TEST(PackageReader, NamesAreCheckedInTheCodePage) {
     const std::string bytes = HeaderBytes("a", ".") + RecordBytes(c.folderLine, c.name, "x");
     ReadOutcome outcome = ReadWhole(bytes, 1 << 20, c.codePage);
     EXPECT_EQ(c.reason.empty(), outcome.ok) << outcome.fault.message;
-    if (!c.reason.empty()) EXPECT_NE(std::string::npos, outcome.fault.message.find(c.reason)) << outcome.fault.message;
+    if (!c.reason.empty())
+      EXPECT_NE(std::string::npos, outcome.fault.message.find(c.reason)) << outcome.fault.message;
   }
 }
 
 TEST(PackageReader, RewindReadsTheSamePackageAgain) {
-  const std::string bytes = HeaderBytes("a", ".") + RecordBytes(".", "one", "1") + RecordBytes("d\\", "two", "22");
+  const std::string bytes =
+      HeaderBytes("a", ".") + RecordBytes(".", "one", "1") + RecordBytes("d\\", "two", "22");
   platform::CodePage page = OpenCodePage(1252);
   MemorySource source(bytes);
   PackageReader reader(&source, &page, 1);

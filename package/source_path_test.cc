@@ -18,7 +18,8 @@ struct SplitCase {
 };
 
 const SplitCase kSplitCases[] = {
-    {R"(C:\Content\outings\Lake Trip\outing.def)", "outing.def", "Lake Trip", "outings", R"(C:\Content\outings)", "outing", "def", 3},
+    {R"(C:\Content\outings\Lake Trip\outing.def)", "outing.def", "Lake Trip", "outings",
+     R"(C:\Content\outings)", "outing", "def", 3},
     {R"(C:\A\B\C\D\E\f.txt)", "f.txt", "E", "D", R"(C:\A\B\C\D)", "f", "txt", 3},
     {R"(C:\a\b\c\)", "", "c", "b", R"(C:\a\b)", "", "", 3},
     {R"(\\server\share\a\b.txt)", "b.txt", "a", "share", R"(\\server\share)", "b", "txt", 3},

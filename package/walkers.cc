@@ -39,7 +39,8 @@ size_t PackageNameLength(const FolderEntry& entry) {
 // is content like any other.
 bool IsOutputOfABuild(const WalkContext& context, const platform::FolderListing& listing,
                       const FolderEntry& entry) {
-  return entry.type == EntryType::kFile && context.hasOutputFolder && listing.identity() == context.outputFolder &&
+  return entry.type == EntryType::kFile && context.hasOutputFolder &&
+         listing.identity() == context.outputFolder &&
          (platform::SameFileName(entry.name, context.packageFileName) || IsTemporaryPackageName(entry.name));
 }
 
@@ -51,7 +52,8 @@ std::string PackageNameFault(const WalkContext& context, const FolderEntry& entr
   std::string fault = NameFault(entry.name);
   if (!fault.empty()) return "its name holds " + fault;
   fault = PackageBytesFault(entry.packageName);
-  if (!fault.empty()) return "its name holds " + fault + " in code page " + std::to_string(context.codePage.number());
+  if (!fault.empty())
+    return "its name holds " + fault + " in code page " + std::to_string(context.codePage.number());
   if (entry.packageName.size() > kMaxLineLength) {
     return "its name is longer than " + std::to_string(kMaxLineLength) + " bytes";
   }
@@ -128,7 +130,9 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
       return;
     }
     // The package itself, reached by another name.
-    if (std::find(context.excluded.begin(), context.excluded.end(), file.identity()) != context.excluded.end()) return;
+    if (std::find(context.excluded.begin(), context.excluded.end(), file.identity()) !=
+        context.excluded.end())
+      return;
     // Emptied since it was listed: an empty file is never packed.
     if (file.size() == 0) return;
     if (file.size() > kMaxFileSize) {
@@ -149,7 +153,8 @@ void EnterFolder(WalkContext& context, platform::FolderListing& listing, const F
   std::string subFolder = relativeFolder;
   subFolder.append(entry.packageName).push_back('\\');
   if (platform::PathLength(subRoot) > platform::kMaxRootLength) {
-    LeaveOut(context, subRoot, "path longer than " + std::to_string(platform::kMaxRootLength) + " characters");
+    LeaveOut(context, subRoot,
+             "path longer than " + std::to_string(platform::kMaxRootLength) + " characters");
   } else if (subFolder.size() > kMaxLineLength) {
     LeaveOut(context, subRoot, "folder line longer than " + std::to_string(kMaxLineLength) + " bytes");
   } else {
@@ -204,7 +209,8 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
         if (!fault.empty()) {
           LeaveOut(context, path, fault);
         } else if (platform::PathLength(path) > platform::kMaxPathLength) {
-          LeaveOut(context, path, "path longer than " + std::to_string(platform::kMaxPathLength) + " characters");
+          LeaveOut(context, path,
+                   "path longer than " + std::to_string(platform::kMaxPathLength) + " characters");
         } else {
           PackFile(context, &listing, entry, relativeFolder, entry.packageName, path);
         }
@@ -266,7 +272,8 @@ void CountFolderRecords(const std::string& root, const platform::CodePage& codeP
   }
   for (const std::string& folder : folders) {
     std::string subRoot = root + folder + platform::kPathSeparator;
-    if (platform::PathLength(subRoot) <= platform::kMaxRootLength) CountFolderRecords(subRoot, codePage, files, bytes);
+    if (platform::PathLength(subRoot) <= platform::kMaxRootLength)
+      CountFolderRecords(subRoot, codePage, files, bytes);
   }
 }
 

@@ -99,7 +99,11 @@ TEST(WriteFolderRecords, RecordOfReadmeIsByteExact) {
   TestTree tree;
   tree.AddFile("readme.txt", "HELLO");
   WalkOutput out = WalkFolder(tree.Path("", true));
-  EXPECT_EQ(std::string("\x2E\x0A" "readme.txt\x0A" "\x35\x0A" "HELLO"), out.records);
+  EXPECT_EQ(std::string("\x2E\x0A"
+                        "readme.txt\x0A"
+                        "\x35\x0A"
+                        "HELLO"),
+            out.records);
 }
 
 TEST(WriteFolderRecords, CopiesDataUnchangedWhateverItHolds) {
@@ -159,8 +163,9 @@ TEST(WriteFolderRecords, FilesEitherSideOfTheDirectCopySizePackTheSameBytes) {
   // Below the size a file is read whole and buffered; from it on it is
   // copied straight into the package. The records must not tell.
   TestTree tree;
-  std::string expected = AddPatternFiles(
-      tree, "sub", "f", {kDirectCopyMinimumSize - 1, kDirectCopyMinimumSize, kDirectCopyMinimumSize + 1, 5 * kDirectCopyMinimumSize + 3});
+  std::string expected = AddPatternFiles(tree, "sub", "f",
+                                         {kDirectCopyMinimumSize - 1, kDirectCopyMinimumSize,
+                                          kDirectCopyMinimumSize + 1, 5 * kDirectCopyMinimumSize + 3});
   tree.AddFile("sub/zz.txt", "small after large");
   expected += RecordBytes("sub\\", "zz.txt", "small after large");
   WalkOutput out = WalkFolder(tree.Path("", true));
@@ -179,8 +184,8 @@ TEST(WriteFolderRecords, FilesReadStraightIntoTheBatchPackTheSameRecords) {
   // Batches smaller than a record, about one record, several and the
   // build's own: the records may not depend on where a batch ends.
   TestTree tree;
-  std::string expected =
-      AddPatternFiles(tree, "deep", "r", {1, 100, 5000, kDirectCopyMinimumSize - 1, kDirectCopyMinimumSize + 5, 7});
+  std::string expected = AddPatternFiles(
+      tree, "deep", "r", {1, 100, 5000, kDirectCopyMinimumSize - 1, kDirectCopyMinimumSize + 5, 7});
   tree.AddFile("top.txt", "top level");
   expected += RecordBytes(".", "top.txt", "top level");
   tree.AddFile("empty.txt", "");
@@ -258,7 +263,7 @@ TEST(WriteFolderRecords, FolderLineBeyondTheLimitIsLeftOut) {
   const std::string a(120, 'a'), b(120, 'b'), c(30, 'c');
   if (platform::kMaxRootLength < 600) GTEST_SKIP() << "the path limit comes first here";
   TestTree tree;
-  tree.AddFile(a + "/" + b + "/fits.txt", "fits");           // "a..\b..\": 242 bytes
+  tree.AddFile(a + "/" + b + "/fits.txt", "fits");            // "a..\b..\": 242 bytes
   tree.AddFile(a + "/" + b + "/" + c + "/deep.txt", "deep");  // 273 bytes
   WalkOutput out = WalkFolder(tree.Path("", true));
   EXPECT_EQ(RecordBytes(a + "\\" + b + "\\", "fits.txt", "fits"), out.records);
@@ -300,9 +305,8 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   EXPECT_EQ("", out.rootProblem);
   EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
   ASSERT_EQ(2u, out.leftOut.size());
-  EXPECT_NE(std::string::npos,
-            out.leftOut[0].find(longName + separator + ": path longer than " +
-                                std::to_string(platform::kMaxRootLength) + " characters"))
+  EXPECT_NE(std::string::npos, out.leftOut[0].find(longName + separator + ": path longer than " +
+                                                   std::to_string(platform::kMaxRootLength) + " characters"))
       << out.leftOut[0];
   EXPECT_NE(std::string::npos, out.leftOut[1].find(longName + ".txt: path longer than " +
                                                    std::to_string(platform::kMaxPathLength) + " characters"))

@@ -146,7 +146,8 @@ class WatchLoop {
   bool IsOwnOutput(const platform::FileChange& change, platform::FileIdentity* output, bool* hasOutput,
                    bool* looked) {
     if (change.lost || change.name.empty()) return false;
-    if (!platform::SameFileName(change.name, inputs_.packageFileName) && !IsTemporaryPackageName(change.name)) {
+    if (!platform::SameFileName(change.name, inputs_.packageFileName) &&
+        !IsTemporaryPackageName(change.name)) {
       return false;
     }
     if (!*looked) {

@@ -34,8 +34,8 @@ struct Step {
 class ScriptedEnvironment : public WatchEnvironment {
  public:
   explicit ScriptedEnvironment(std::vector<Step> steps) : steps_(std::move(steps)) {
-    for (const char* folder : {"/", "/c/", "/c/outings/", "/c/outings/Lake/", "/c/outings/Lake/maps/", "/out/",
-                               "/c/sound/"}) {
+    for (const char* folder :
+         {"/", "/c/", "/c/outings/", "/c/outings/Lake/", "/c/outings/Lake/maps/", "/out/", "/c/sound/"}) {
       Add(P(folder));
     }
     // The working directory, after a browse, is the item folder.
@@ -145,7 +145,8 @@ TEST(WatchLoopTest, BuildsOnceAtStartThenWhenChangesHaveSettled) {
       {"the package in the working folder, which is the item folder, starts nothing",
        kOuting,
        intoWorkingFolder,
-       {{100, {In("/c/outings/Lake/", "outing_Lake.dat")}}, {200, {In("/c/outings/Lake/", "quorvel-1-1.tmp")}}},
+       {{100, {In("/c/outings/Lake/", "outing_Lake.dat")}},
+        {200, {In("/c/outings/Lake/", "quorvel-1-1.tmp")}}},
        {0}},
       {"the package's name in the item folder, written elsewhere, is content",
        kOuting,
@@ -213,7 +214,8 @@ TEST(WatchLoopTest, AFolderMissingAtStartIsWaitedFor) {
   RunWatch(P("/c/outings/Pike/outing.def"), ToOut(), environment);
   EXPECT_EQ(std::vector<int64_t>{800}, environment.builds);
   ASSERT_EQ(3u, environment.lines.size());
-  EXPECT_EQ("The item folder " + P("/c/outings/Pike/") + " is not there: waiting for it; the package stays as it is",
+  EXPECT_EQ("The item folder " + P("/c/outings/Pike/") +
+                " is not there: waiting for it; the package stays as it is",
             environment.lines[0]);
 }
 
@@ -236,7 +238,8 @@ TEST(WatchLoopTest, AStopWhileChangesSettleEndsTheWatchWithoutABuild) {
 TEST(WatchLoopTest, APathThatCanMakeNoPackageIsRefusedAtOnce) {
   ScriptedEnvironment environment({});
   EXPECT_EQ(WatchEnd::kRefused, RunWatch("outing.def", {}, environment));
-  EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"}, environment.lines);
+  EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"},
+            environment.lines);
   EXPECT_TRUE(environment.watches.empty());
 }
 
@@ -261,8 +264,9 @@ TEST(WatchLoopTest, DescribeBuildTable) {
   failed.outcome = BuildOutcome::kFailed;
   failed.statusText = "Cannot build: x";
   EXPECT_EQ("Created package a.dat: 1 file, 1 byte", DescribeBuild(one));
-  EXPECT_EQ("Created package a.dat: 3 files, 1200 bytes (same bytes: the package in place was left as it was)",
-            DescribeBuild(kept));
+  EXPECT_EQ(
+      "Created package a.dat: 3 files, 1200 bytes (same bytes: the package in place was left as it was)",
+      DescribeBuild(kept));
   EXPECT_EQ("Cannot build: x", DescribeBuild(failed));
 }
 

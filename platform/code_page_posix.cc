@@ -2,12 +2,12 @@
 // "CP1252", "CP932" and so on. iconv without //TRANSLIT refuses what it
 // cannot convert exactly, and every result is converted back and compared, so
 // no near match ever passes.
-#include "platform/code_page.h"
-
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/code_page.h"
 
 namespace platform {
 

@@ -37,7 +37,7 @@ TEST(CodePage, ConvertsExactlyBothWays) {
 TEST(CodePage, RefusesNearMatchesAndBrokenText) {
   CodePage page = Open(1252);
   std::string bytes;
-  EXPECT_FALSE(page.FromUtf8("\xC5\x81odz.txt", &bytes));  // Ł has no exact match, only a best fit (L)
+  EXPECT_FALSE(page.FromUtf8("\xC5\x81odz.txt", &bytes));   // Ł has no exact match, only a best fit (L)
   EXPECT_FALSE(page.FromUtf8("\xE6\x97\xA5.txt", &bytes));  // 日
   EXPECT_FALSE(page.FromUtf8("\xFF\xFE", &bytes));          // not UTF-8
   EXPECT_FALSE(page.FromUtf8("a\xC3", &bytes));             // cut short

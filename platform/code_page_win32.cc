@@ -1,10 +1,9 @@
 // Code pages through MultiByteToWideChar and WideCharToMultiByte. A name
 // converts only when no best-fit letter and no default character was used,
 // and converting it back gives the same text.
-#include "platform/code_page.h"
-
 #include <windows.h>
 
+#include "platform/code_page.h"
 #include "platform/wide_text.h"
 
 namespace platform {
@@ -34,23 +33,24 @@ namespace {
 bool PageToWide(unsigned page, std::string_view bytes, std::wstring* wide) {
   wide->clear();
   if (bytes.empty()) return true;
-  int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                              nullptr, 0);
   if (n <= 0) return false;
   wide->resize(static_cast<size_t>(n));
-  return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), &(*wide)[0],
-                             n) == n;
+  return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                             &(*wide)[0], n) == n;
 }
 
 bool WideToPage(unsigned page, const std::wstring& wide, std::string* bytes) {
   bytes->clear();
   if (wide.empty()) return true;
   BOOL usedDefault = FALSE;
-  int n = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, &usedDefault);
+  int n = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                              0, nullptr, &usedDefault);
   if (n <= 0 || usedDefault) return false;
   bytes->resize(static_cast<size_t>(n));
-  n = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &(*bytes)[0], n,
-                          nullptr, &usedDefault);
+  n = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                          &(*bytes)[0], n, nullptr, &usedDefault);
   return n == static_cast<int>(bytes->size()) && !usedDefault;
 }
 

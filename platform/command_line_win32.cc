@@ -1,8 +1,8 @@
-#include "platform/command_line.h"
-
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "platform/command_line.h"
 #include "platform/wide_text.h"
 
 namespace platform {

@@ -49,8 +49,8 @@ class ExtractTarget {
   // regular file is replaced only with `overwrite`, and never when it is a
   // link or has other names (hard links). `error` begins with the path
   // below the target and says what happened on kExists and kFailed.
-  WriteOutcome WriteFile(const std::vector<std::string>& folders, const std::string& name, FileContent* content,
-                         bool overwrite, std::string* error);
+  WriteOutcome WriteFile(const std::vector<std::string>& folders, const std::string& name,
+                         FileContent* content, bool overwrite, std::string* error);
 
  private:
   struct Impl;

@@ -132,7 +132,8 @@ struct ExtractTarget::Impl {
     Descriptor file;
     for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
       temporary = ".quorvel-" + std::to_string(getpid()) + "-" + std::to_string(temporaryCount++) + ".part";
-      file.Reset(openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      file.Reset(
+          openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (file.get() < 0 && errno != EEXIST) break;
     }
     if (file.get() < 0) {
@@ -197,7 +198,8 @@ WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, c
     return WriteOutcome::kFailed;
   }
   if (!overwrite) {
-    *error = path + (S_ISREG(info.st_mode) ? ": exists" : std::string(": exists, as ") + KindText(info.st_mode));
+    *error =
+        path + (S_ISREG(info.st_mode) ? ": exists" : std::string(": exists, as ") + KindText(info.st_mode));
     return WriteOutcome::kExists;
   }
   // Its other names may lie outside the target and share its content.

@@ -105,7 +105,8 @@ struct ExtractTarget::Impl {
   HANDLE Parent() const { return openFolders.empty() ? root.get() : openFolders.back().get(); }
   const std::wstring& ParentPath() const { return openPaths.empty() ? rootPath : openPaths.back(); }
 
-  static std::string Relative(const std::vector<std::string>& folders, size_t count, const std::string& name) {
+  static std::string Relative(const std::vector<std::string>& folders, size_t count,
+                              const std::string& name) {
     std::string path;
     for (size_t i = 0; i < count; ++i) path += folders[i] + "\\";
     return path + name;
@@ -133,8 +134,9 @@ struct ExtractTarget::Impl {
         return false;
       }
       Handle folder;
-      NTSTATUS status = CreateRelative(Parent(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                                       FILE_OPEN_IF, FILE_DIRECTORY_FILE, &folder);
+      NTSTATUS status =
+          CreateRelative(Parent(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                         FILE_OPEN_IF, FILE_DIRECTORY_FILE, &folder);
       if (status == kNotADirectory) {
         *error = relative + ": is a file, not a folder";
         return false;
@@ -162,11 +164,12 @@ struct ExtractTarget::Impl {
     for (int attempt = 0; attempt < 100 && status == kObjectNameCollision; ++attempt) {
       std::wstring temporary = L".quorvel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                std::to_wstring(temporaryCount++) + L".part";
-      status = CreateRelative(Parent(), temporary, GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
-                              &file);
+      status = CreateRelative(Parent(), temporary, GENERIC_WRITE | DELETE, FILE_CREATE,
+                              FILE_NON_DIRECTORY_FILE, &file);
     }
     if (!Succeeded(status)) {
-      *error = relative + ": cannot create a temporary file beside it: " + NativeErrorText("NtCreateFile", status);
+      *error =
+          relative + ": cannot create a temporary file beside it: " + NativeErrorText("NtCreateFile", status);
       return WriteOutcome::kFailed;
     }
     std::string why = WriteContent(&file, content);
@@ -203,16 +206,17 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
     *error = "cannot create " + folder + ": " + Win32ErrorText("CreateDirectoryW", GetLastError());
     return false;
   }
-  impl_->root.Reset(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                                nullptr));
+  impl_->root.Reset(
+      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!impl_->root.valid()) {
     *error = "cannot open " + folder + ": " + Win32ErrorText("CreateFileW", GetLastError());
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(impl_->root.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!GetFileInformationByHandle(impl_->root.get(), &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     *error = "cannot open " + folder + ": it is not a folder";
     return false;
   }
@@ -224,8 +228,9 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
   if (refuseLink) {
     // The default folder is a plain name in the working directory, named by
     // the package: it must lie there, not be a link the name leads through.
-    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (IsReparsePoint(impl_->root.get()) || !current.valid() ||
         !SamePath(impl_->rootPath, FinalPath(current.get()) + L"\\" + path)) {
       *error = "cannot open " + folder + ": it is " + kLinkText;
@@ -245,8 +250,8 @@ WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, c
     return WriteOutcome::kFailed;
   }
   Handle file;
-  NTSTATUS status =
-      CreateRelative(impl_->Parent(), wideName, GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &file);
+  NTSTATUS status = CreateRelative(impl_->Parent(), wideName, GENERIC_WRITE | DELETE, FILE_CREATE,
+                                   FILE_NON_DIRECTORY_FILE, &file);
   if (Succeeded(status)) {
     std::string why = WriteContent(&file, content);
     if (why.empty()) return WriteOutcome::kWritten;

@@ -1,9 +1,8 @@
-#include "platform/file_names.h"
-
 #include <windows.h>
 
 #include <string>
 
+#include "platform/file_names.h"
 #include "platform/wide_text.h"
 
 namespace platform {
@@ -13,8 +12,8 @@ namespace platform {
 bool SameFileName(std::string_view a, std::string_view b) {
   std::wstring x, y;
   if (!Utf8ToWide(a, &x) || !Utf8ToWide(b, &y)) return a == b;
-  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
-         CSTR_EQUAL;
+  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()),
+                              TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace platform

@@ -59,7 +59,7 @@ struct FolderEntry {
   std::string_view packageName;
   bool nameConverts = false;
   EntryType type = EntryType::kUnknown;
-  uint64_t size = 0;        // as listed; a record takes its size from the open file
+  uint64_t size = 0;         // as listed; a record takes its size from the open file
   std::string_view problem;  // why, for kUnknown
 };
 

@@ -2,8 +2,6 @@
 // order so that a tree packs the same bytes as on Windows; files opened
 // relative to their listed folder and read from one descriptor; file data
 // copied into a package by copy_file_range where the kernel has it.
-#include "platform/file_system.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/ntfs_order.h"
 
 namespace platform {
@@ -64,17 +63,20 @@ void ClassifyEntry(int dirFd, const char* name, ListedEntry* e) {
     struct stat target;
     if (fstatat(dirFd, name, &target, 0) != 0) {
       e->type = EntryType::kUnknown;
-      e->problem = errno == ENOENT || errno == ELOOP ? "a link that leads nowhere"
-                                                     : "a link whose target cannot be read: " + ErrnoText(errno);
+      e->problem = errno == ENOENT || errno == ELOOP
+                       ? "a link that leads nowhere"
+                       : "a link whose target cannot be read: " + ErrnoText(errno);
       return;
     }
-    e->type = S_ISDIR(target.st_mode) ? EntryType::kFolderLink
+    e->type = S_ISDIR(target.st_mode)   ? EntryType::kFolderLink
               : S_ISREG(target.st_mode) ? EntryType::kFile
                                         : EntryType::kOther;
     e->size = e->type == EntryType::kFile ? static_cast<uint64_t>(target.st_size) : 0;
     return;
   }
-  e->type = S_ISDIR(st.st_mode) ? EntryType::kFolder : S_ISREG(st.st_mode) ? EntryType::kFile : EntryType::kOther;
+  e->type = S_ISDIR(st.st_mode)   ? EntryType::kFolder
+            : S_ISREG(st.st_mode) ? EntryType::kFile
+                                  : EntryType::kOther;
   e->size = e->type == EntryType::kFile ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
@@ -204,7 +206,8 @@ bool TakeOpenedFile(int fd, struct stat* opened, int* into, FileIdentity* identi
     return false;
   }
   if (!S_ISREG(opened->st_mode)) {
-    *error = S_ISDIR(opened->st_mode) ? "a folder, not a file" : "not a regular file (a device, FIFO or socket)";
+    *error =
+        S_ISDIR(opened->st_mode) ? "a folder, not a file" : "not a regular file (a device, FIFO or socket)";
     close(fd);
     return false;
   }
@@ -360,7 +363,7 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
     entry->problem = "a link that leads nowhere";
     return true;
   }
-  entry->type = S_ISDIR(st.st_mode) ? (link ? EntryType::kFolderLink : EntryType::kFolder)
+  entry->type = S_ISDIR(st.st_mode)   ? (link ? EntryType::kFolderLink : EntryType::kFolder)
                 : S_ISREG(st.st_mode) ? EntryType::kFile
                                       : EntryType::kOther;
   if (entry->type == EntryType::kFile) entry->size = static_cast<uint64_t>(st.st_size);
@@ -414,7 +417,8 @@ struct TemporaryFile::Impl {
 TemporaryFile::TemporaryFile() : impl_(new Impl) {}
 TemporaryFile::~TemporaryFile() { Discard(); }
 
-bool TemporaryFile::Create(const std::string& folder, const std::string& name, bool* exists, std::string* error) {
+bool TemporaryFile::Create(const std::string& folder, const std::string& name, bool* exists,
+                           std::string* error) {
   Discard();
   *exists = false;
   std::string path = folder + name;

@@ -68,8 +68,8 @@ std::vector<Listed> List(const std::string& folder, unsigned codePage = 1252) {
   }
   FolderEntry entry;
   while (listing.Next(&entry)) {
-    entries.push_back({std::string(entry.name), std::string(entry.packageName), entry.nameConverts, entry.type,
-                       entry.size});
+    entries.push_back({std::string(entry.name), std::string(entry.packageName), entry.nameConverts,
+                       entry.type, entry.size});
   }
   EXPECT_FALSE(listing.failed()) << folder;
   return entries;
@@ -97,11 +97,18 @@ const Listed* Find(const std::vector<Listed>& entries, const std::string& name) 
 TEST(FolderListing, ListsInPackageOrder) {
   TestTree tree;
   const std::vector<std::string> expected = {
-      "ax",  "Ax2", "b.txt", "z", "[x", "_x",
-      "\xE2\x82\xAC",         // € (0x80 in 1252)
-      "\xC3\x89" "b",         // Éb (0xC9)
-      "\xC3\xA9" "a",         // éa (0xE9)
-      "\xC5\x81odz.txt",      // Łodz.txt: no exact match in 1252, last
+      "ax",
+      "Ax2",
+      "b.txt",
+      "z",
+      "[x",
+      "_x",
+      "\xE2\x82\xAC",  // € (0x80 in 1252)
+      "\xC3\x89"
+      "b",  // Éb (0xC9)
+      "\xC3\xA9"
+      "a",                // éa (0xE9)
+      "\xC5\x81odz.txt",  // Łodz.txt: no exact match in 1252, last
   };
   // Made in an order of their own, so that creation order proves nothing.
   for (size_t i = expected.size(); i-- > 0;) WriteFile(tree.Path(expected[i]), "data " + expected[i]);
@@ -187,9 +194,10 @@ TEST(FolderListing, TellsFilesFoldersAndLinks) {
   tree.AddFile("item/data.txt", "12345");
   tree.AddFolder("item/maps");
   tree.AddFile("outside/secret.txt", "secret");
-  const bool links = testing_support::MakeSymbolicLink(tree.Path("outside"), tree.Path("item/out")) &&
-                     testing_support::MakeSymbolicLink("..", tree.Path("item/up")) &&
-                     testing_support::MakeSymbolicLink(tree.Path("item/data.txt"), tree.Path("item/same.txt"));
+  const bool links =
+      testing_support::MakeSymbolicLink(tree.Path("outside"), tree.Path("item/out")) &&
+      testing_support::MakeSymbolicLink("..", tree.Path("item/up")) &&
+      testing_support::MakeSymbolicLink(tree.Path("item/data.txt"), tree.Path("item/same.txt"));
 
   std::vector<Listed> entries = List(tree.Path("item", true));
   struct Case {
@@ -198,11 +206,10 @@ TEST(FolderListing, TellsFilesFoldersAndLinks) {
     uint64_t size;
     bool needsLinks;
   } const cases[] = {
-      {"data.txt", EntryType::kFile, 5, false},
-      {"maps", EntryType::kFolder, 0, false},
-      {"out", EntryType::kFolderLink, 0, true},   // a folder outside the item
-      {"up", EntryType::kFolderLink, 0, true},    // the folder above: a loop
-      {"same.txt", EntryType::kFile, 5, true},    // a link to a file packs the file
+      {"data.txt", EntryType::kFile, 5, false}, {"maps", EntryType::kFolder, 0, false},
+      {"out", EntryType::kFolderLink, 0, true},  // a folder outside the item
+      {"up", EntryType::kFolderLink, 0, true},   // the folder above: a loop
+      {"same.txt", EntryType::kFile, 5, true},   // a link to a file packs the file
   };
   for (const Case& c : cases) {
     if (c.needsLinks && !links) continue;
@@ -251,7 +258,8 @@ TEST(LookUpEntry, GivesTheStoredNameAndDoesNotFollowAFolderLink) {
   EXPECT_FALSE(LookUpEntry(tree.Path("item/missing.txt"), &entry, &storedName, &error));
   EXPECT_FALSE(error.empty());
 
-  if (!testing_support::MakeSymbolicLink("..", tree.Path("item/up"))) GTEST_SKIP() << "no symbolic links here";
+  if (!testing_support::MakeSymbolicLink("..", tree.Path("item/up")))
+    GTEST_SKIP() << "no symbolic links here";
   ASSERT_TRUE(LookUpEntry(tree.Path("item/up"), &entry, &storedName, &error)) << error;
   EXPECT_EQ(EntryType::kFolderLink, entry.type);
 }

@@ -9,17 +9,16 @@
 // wine's own case-insensitive order; a file named "nul.txt" or "AUX" opens
 // the device. Hence the folder check on an open handle below, the sort,
 // and the file-type check on every handle a file is read from.
-#include "platform/file_system.h"
-
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/ntfs_order.h"
 #include "platform/wide_text.h"
 #include "platform/win32_handle.h"
@@ -141,7 +140,8 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
 
 // Where the folder that holds `path` really lies (links resolved), and the
 // entry's name in it; false when the system cannot say.
-bool LocateEntry(const std::wstring& path, std::wstring* folder, std::wstring* folderFinal, std::wstring* name) {
+bool LocateEntry(const std::wstring& path, std::wstring* folder, std::wstring* folderFinal,
+                 std::wstring* name) {
   wchar_t full[MAX_PATH * 2];
   wchar_t* namePart = nullptr;
   DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, &namePart);
@@ -280,8 +280,8 @@ struct SourceFile::Impl {
 };
 
 bool SourceFile::Impl::Open(const std::wstring& path, std::string* error) {
-  HANDLE opened =
-      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   DWORD code = GetLastError();
   handle.Reset(opened);
   if (!handle.valid()) {
@@ -371,7 +371,8 @@ AppendFailure SourceFile::AppendTo(std::FILE* stream, std::string* error) {
   // The bytes go to the stream's file through its handle; the stream is
   // flushed first and told its new offset after.
   __int64 start = std::fflush(stream) == 0 ? _ftelli64(stream) : -1;
-  HANDLE target = start < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  HANDLE target =
+      start < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   if (target == INVALID_HANDLE_VALUE) {
     *error = std::strerror(errno);
     return AppendFailure::kTarget;
@@ -401,7 +402,8 @@ AppendFailure SourceFile::AppendTo(std::FILE* stream, std::string* error) {
       break;
     }
   }
-  if (_fseeki64(stream, start + static_cast<__int64>(done), SEEK_SET) != 0 && failure == AppendFailure::kNone) {
+  if (_fseeki64(stream, start + static_cast<__int64>(done), SEEK_SET) != 0 &&
+      failure == AppendFailure::kNone) {
     *error = std::strerror(errno);
     failure = AppendFailure::kTarget;
   }
@@ -492,7 +494,8 @@ bool IdentifyFile(const std::string& path, FileIdentity* identity) {
   std::wstring wide, unused;
   std::string error;
   if (!ToWide(path, &wide, &error)) return false;
-  Handle handle(CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle handle(
+      CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return false;
   *identity = IdentityOf(info);
@@ -533,15 +536,16 @@ struct TemporaryFile::Impl {
 TemporaryFile::TemporaryFile() : impl_(std::make_unique<Impl>()) {}
 TemporaryFile::~TemporaryFile() { Discard(); }
 
-bool TemporaryFile::Create(const std::string& folder, const std::string& name, bool* exists, std::string* error) {
+bool TemporaryFile::Create(const std::string& folder, const std::string& name, bool* exists,
+                           std::string* error) {
   Discard();
   *exists = false;
   if (!ToWide(folder, &impl_->folder, error)) return false;
   std::wstring wideName;
   if (!ToWide(name, &wideName, error)) return false;
   impl_->path = impl_->folder + wideName;
-  HANDLE handle = CreateFileW(impl_->path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, FILE_SHARE_READ,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(impl_->path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
+                              FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     *exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
@@ -600,7 +604,8 @@ bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(rename->FileName, target.data(), rename->FileNameLength);
-  if (SetFileInformationByHandle(impl_->handle(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+  if (SetFileInformationByHandle(impl_->handle(), FileRenameInfo, rename,
+                                 static_cast<DWORD>(buffer.size()))) {
     impl_->Close();
     return true;
   }
@@ -634,7 +639,8 @@ void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
   Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
     return;
   }

@@ -21,8 +21,9 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     *error = "the path is not valid UTF-8";
     return false;
   }
-  impl_->handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  impl_->handle =
+      CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) {
     *error = Win32ErrorText("CreateFileW", GetLastError());
     return false;

@@ -10,8 +10,7 @@
 
 namespace platform {
 
-inline bool NtfsNameLess(const char* a, size_t aLength, const char* b,
-                         size_t bLength) {
+inline bool NtfsNameLess(const char* a, size_t aLength, const char* b, size_t bLength) {
   size_t n = aLength < bLength ? aLength : bLength;
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = base::AsciiUpper(static_cast<unsigned char>(a[i]));

@@ -1,7 +1,7 @@
-#include "platform/status_line.h"
-
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "platform/status_line.h"
 
 namespace platform {
 

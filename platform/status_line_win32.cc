@@ -1,8 +1,7 @@
-#include "platform/status_line.h"
-
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
+#include "platform/status_line.h"
 #include "platform/wide_text.h"
 
 namespace platform {
@@ -36,7 +35,8 @@ void StatusLine::Show(const std::string& text) {
   std::fflush(stream_);
   if (!GetConsoleScreenBufferInfo(console, &info)) return;
   std::wstring wide;
-  if (!Utf8ToWide(FitToColumns(text, static_cast<size_t>(info.dwSize.X > 1 ? info.dwSize.X - 1 : 1)), &wide)) return;
+  if (!Utf8ToWide(FitToColumns(text, static_cast<size_t>(info.dwSize.X > 1 ? info.dwSize.X - 1 : 1)), &wide))
+    return;
   BlankRowFrom(console, info, 0);
   DWORD written = 0;
   WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);

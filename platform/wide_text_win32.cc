@@ -1,30 +1,31 @@
-#include "platform/wide_text.h"
-
 #include <windows.h>
 
 #include <cstdint>
+
+#include "platform/wide_text.h"
 
 namespace platform {
 
 bool Utf8ToWide(std::string_view text, std::wstring* wide) {
   wide->clear();
   if (text.empty()) return true;
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                              nullptr, 0);
   if (n <= 0) return false;
   wide->resize(static_cast<size_t>(n));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &(*wide)[0],
-                             n) == n;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                             &(*wide)[0], n) == n;
 }
 
 bool WideToUtf8(std::wstring_view wide, std::string* text) {
   text->clear();
   if (wide.empty()) return true;
-  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                              nullptr, 0, nullptr, nullptr);
   if (n <= 0) return false;
   text->resize(static_cast<size_t>(n));
-  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), &(*text)[0],
-                             n, nullptr, nullptr) == n;
+  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                             &(*text)[0], n, nullptr, nullptr) == n;
 }
 
 namespace {
@@ -54,7 +55,8 @@ std::string WideToUtf8Keeping(std::wstring_view wide) {
   text.reserve(wide.size());
   for (size_t i = 0; i < wide.size(); ++i) {
     uint32_t unit = wide[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] < 0xE000) {
       unit = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
       ++i;
     }

@@ -44,9 +44,7 @@ std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
   return std::make_unique<ModeRestorer>(path);
 }
 
-std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes) {
-  return std::make_unique<FileSizeLimit>(bytes);
-}
+std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes) { return std::make_unique<FileSizeLimit>(bytes); }
 
 bool MarkHiddenAndSystem(const std::string&) { return false; }
 

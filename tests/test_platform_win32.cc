@@ -41,8 +41,8 @@ std::string UnixPath(const std::wstring& path) {
   }
   using UnixFileName = char*(CDECL*)(const wchar_t*);
   // Through void*, the way to tell the compiler that the type is known.
-  auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  auto convert = reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   char* unix = convert != nullptr ? convert(path.c_str()) : nullptr;
   if (unix == nullptr) return std::string();
   std::string result = unix;
@@ -59,7 +59,8 @@ void RunUnixProgram(const std::wstring& commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return;
   if (process.hProcess == nullptr) return;
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hProcess);
@@ -116,8 +117,8 @@ void RemoveFolderContents(const std::wstring& folder) {
 }  // namespace
 
 std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<ExclusiveHandle>(handle);
 }
@@ -157,14 +158,17 @@ bool IsSymbolicLink(const std::string& path) {
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   wchar_t final[MAX_PATH * 2], full[MAX_PATH * 2];
-  DWORD finalLength = GetFinalPathNameByHandleW(handle, final, MAX_PATH * 2, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  DWORD finalLength =
+      GetFinalPathNameByHandleW(handle, final, MAX_PATH * 2, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   CloseHandle(handle);
   DWORD fullLength = GetFullPathNameW(wide.c_str(), MAX_PATH * 2, full, nullptr);
-  if (finalLength == 0 || finalLength >= MAX_PATH * 2 || fullLength == 0 || fullLength >= MAX_PATH * 2) return false;
+  if (finalLength == 0 || finalLength >= MAX_PATH * 2 || fullLength == 0 || fullLength >= MAX_PATH * 2)
+    return false;
   std::wstring resolved(final, finalLength);
   if (resolved.compare(0, 4, L"\\\\?\\") == 0) resolved.erase(0, 4);
   return CompareStringOrdinal(resolved.c_str(), -1, full, -1, TRUE) != CSTR_EQUAL;

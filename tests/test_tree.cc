@@ -57,10 +57,11 @@ void TestTree::AddFileOfSize(const std::string& relative, uint64_t size) const {
   }
 }
 
-void TestTree::AddFolder(const std::string& relative) const { fs::create_directories(fs::u8path(Path(relative))); }
+void TestTree::AddFolder(const std::string& relative) const {
+  fs::create_directories(fs::u8path(Path(relative)));
+}
 
-ScopedWorkingDirectory::ScopedWorkingDirectory(const fs::path& folder)
-    : previous_(fs::current_path()) {
+ScopedWorkingDirectory::ScopedWorkingDirectory(const fs::path& folder) : previous_(fs::current_path()) {
   fs::current_path(folder);
 }
 
@@ -76,7 +77,8 @@ std::string ReadFileBytes(const fs::path& path) {
 
 std::vector<std::string> ListFolder(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().u8string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -44,8 +44,7 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 std::vector<std::string> ListFolder(const std::filesystem::path& folder);
 
 // The bytes of one record as the package stores it.
-std::string RecordBytes(const std::string& folderLine, const std::string& name,
-                        const std::string& data);
+std::string RecordBytes(const std::string& folderLine, const std::string& name, const std::string& data);
 std::string HeaderBytes(const std::string& fileName, const std::string& contentPath);
 
 }  // namespace testing_support

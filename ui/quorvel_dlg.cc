@@ -29,7 +29,8 @@ std::string LeftOutText(const package::BuildResult& result) {
   std::string text = result.statusText + ":\n";
   const size_t shown = result.leftOut.size() < kLeftOutShown ? result.leftOut.size() : kLeftOutShown;
   for (size_t i = 0; i < shown; ++i) text += "\n" + result.leftOut[i];
-  if (result.leftOut.size() > shown) text += "\n... and " + std::to_string(result.leftOut.size() - shown) + " more";
+  if (result.leftOut.size() > shown)
+    text += "\n... and " + std::to_string(result.leftOut.size() - shown) + " more";
   return text;
 }
 

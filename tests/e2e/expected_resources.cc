@@ -27,7 +27,8 @@ const ExpectedDialog kPackagerDialog = {
     {
         {kNoId, "Static", "Select any file in the folder you want to pack for distribution:", 7, 7, 301, 9,
          kControl | SS_LEFT | WS_GROUP},
-        {IDC_SOURCE_PATH, "Edit", "", 7, 16, 304, 17, kControl | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+        {IDC_SOURCE_PATH, "Edit", "", 7, 16, 304, 17,
+         kControl | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
         {IDC_BROWSE, "Button", "...", 321, 18, 13, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
         {IDOK, "Button", "Build Content Package", 7, 74, 98, 14, kControl | WS_TABSTOP | BS_DEFPUSHBUTTON},
         {IDC_STATUS, "Static", "", 7, 40, 301, 9, kControl | SS_LEFT | WS_GROUP},

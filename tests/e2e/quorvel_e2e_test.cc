@@ -61,7 +61,8 @@ class PackagerDialog : public ::testing::Test {
     fs::copy(Examples() / "Content", tree_.root() / "Content", fs::copy_options::recursive);
     fs::create_directory(workingFolder());
     std::string error;
-    ASSERT_TRUE(program_.Start(QuorvelExe(), arguments_, workingFolder().string(), kPackagerDialog.caption, &error))
+    ASSERT_TRUE(
+        program_.Start(QuorvelExe(), arguments_, workingFolder().string(), kPackagerDialog.caption, &error))
         << error;
     dialog_ = program_.window();
   }
@@ -91,7 +92,8 @@ class PackagerDialog : public ::testing::Test {
 
   // Waits until the status line shows `status`.
   ::testing::AssertionResult StatusBecomes(const std::string& status) {
-    if (e2e::WaitUntil([&] { return TextOf(item(IDC_STATUS)) == status; })) return ::testing::AssertionSuccess();
+    if (e2e::WaitUntil([&] { return TextOf(item(IDC_STATUS)) == status; }))
+      return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "status line is \"" << TextOf(item(IDC_STATUS)) << "\", not \"" << status << "\"";
   }
@@ -179,7 +181,8 @@ TEST_F(PackagerDialog, HasTheTemplatesFrameStylesAndSize) {
   for (DWORD bit : std::initializer_list<DWORD>{WS_POPUP, WS_CAPTION, WS_SYSMENU, DS_MODALFRAME,
                                                 WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME})
     EXPECT_EQ(style & bit, kPackagerDialog.style & bit) << bit;
-  EXPECT_EQ(GetWindowLongA(dialog_, GWL_EXSTYLE) & WS_EX_APPWINDOW, kPackagerDialog.exStyle & WS_EX_APPWINDOW);
+  EXPECT_EQ(GetWindowLongA(dialog_, GWL_EXSTYLE) & WS_EX_APPWINDOW,
+            kPackagerDialog.exStyle & WS_EX_APPWINDOW);
 
   RECT client;
   GetClientRect(dialog_, &client);
@@ -358,18 +361,19 @@ TEST_P(DroppingAFile, FillsTheBoxAndFocusesItWithoutBuilding) {
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{GetParam().package});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OneOrSeveral, DroppingAFile,
-    ::testing::Values(DropCase{"one file", {"outings/Lake Trip/outing.def"}, "outings/Lake Trip/outing.def",
-                               "outing_Lake Trip.dat"},
-                      // Several files: the first counts, here a file of another item.
-                      DropCase{"two files",
-                               {"sound/splash.wav", "outings/Lake Trip/readme.txt"},
-                               "sound/splash.wav",
-                               "sound_splash.dat"}),
-    [](const ::testing::TestParamInfo<DropCase>& info) {
-      return info.index == 0 ? std::string("OneFile") : std::string("TwoFiles");
-    });
+INSTANTIATE_TEST_SUITE_P(OneOrSeveral, DroppingAFile,
+                         ::testing::Values(DropCase{"one file",
+                                                    {"outings/Lake Trip/outing.def"},
+                                                    "outings/Lake Trip/outing.def",
+                                                    "outing_Lake Trip.dat"},
+                                           // Several files: the first counts, here a file of another item.
+                                           DropCase{"two files",
+                                                    {"sound/splash.wav", "outings/Lake Trip/readme.txt"},
+                                                    "sound/splash.wav",
+                                                    "sound_splash.dat"}),
+                         [](const ::testing::TestParamInfo<DropCase>& info) {
+                           return info.index == 0 ? std::string("OneFile") : std::string("TwoFiles");
+                         });
 
 using DroppingSomethingElse = PackagerDialog;
 
@@ -400,8 +404,8 @@ TEST_F(DroppingSomethingElse, APathOutsideTheCodePageIsRefusedAsABuildRefusesIt)
   e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
   ASSERT_EQ(Drop({source}), "dropped 1");
 
-  const std::string refusal = "Cannot build: the source path " + source + " holds characters that code page " +
-                              std::to_string(GetACP()) + " cannot hold";
+  const std::string refusal = "Cannot build: the source path " + source +
+                              " holds characters that code page " + std::to_string(GetACP()) + " cannot hold";
   ASSERT_TRUE(StatusBecomes(refusal));
   EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
@@ -443,7 +447,8 @@ HICON MessageIcon(HWND box) {
 // A handle as the window probe writes it.
 std::string HandleText(HICON icon) {
   char text[32];
-  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(icon)));
+  std::snprintf(text, sizeof text, "%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(icon)));
   return text;
 }
 
@@ -468,7 +473,8 @@ TEST_P(LeftOutBox, ListsTheItemsAndClosesLeavingTheDialogAsItWas) {
   const std::wstring snowman = L"\u2603";
   BOOL usedDefault = FALSE;
   char bytes[8];
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, snowman.c_str(), 1, bytes, sizeof bytes, nullptr, &usedDefault);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, snowman.c_str(), 1, bytes, sizeof bytes, nullptr,
+                      &usedDefault);
   ASSERT_TRUE(usedDefault) << "code page " << GetACP() << " holds the test's name";
   const std::string folder = ContentPath("misc/Many");
   fs::create_directories(fs::u8path(folder));
@@ -498,22 +504,24 @@ TEST_P(LeftOutBox, ListsTheItemsAndClosesLeavingTheDialogAsItWas) {
   }
   ASSERT_TRUE(StatusBecomes(status));
   HWND box = nullptr;
-  ASSERT_TRUE(e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption)); }))
-      << "no message box over the dialog";
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return (box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption));
+  })) << "no message box over the dialog";
   EXPECT_EQ(MessageText(box), expected);
   // The warning icon, as the program's own process loads it.
   const std::string report = ProbeReport(program_.threadId(), dialog_);
   EXPECT_NE(report.find("warning " + HandleText(MessageIcon(box)) + " information "), std::string::npos)
-      << "the message box shows icon " << HandleText(MessageIcon(box)) << "; the probe reports\n" << report;
+      << "the message box shows icon " << HandleText(MessageIcon(box)) << "; the probe reports\n"
+      << report;
   EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
   EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr) << "more buttons than OK";
   EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the dialog takes input under the message box";
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"combo_Many.dat"});
 
   HWND boxFocus = nullptr;
-  ASSERT_TRUE(e2e::WaitUntil([&] { return (boxFocus = e2e::FocusOf(program_.threadId())) != nullptr &&
-                                         GetParent(boxFocus) == box; }))
-      << "the focus is not in the message box";
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return (boxFocus = e2e::FocusOf(program_.threadId())) != nullptr && GetParent(boxFocus) == box;
+  })) << "the focus is not in the message box";
   CloseWith(GetParam().closing, box, boxFocus);
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the message box stays open";
   EXPECT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
@@ -702,13 +710,11 @@ TEST_P(AboutBox, OpensOverTheDisabledDialogAndClosesLeavingItUnchanged) {
 }
 
 // Every command from 0x0010 to 0x001F is the About command.
-INSTANTIATE_TEST_SUITE_P(CommandsAndWaysToClose, AboutBox,
-                         ::testing::Values(AboutCase{IDM_ABOUT, Closing::kOkButton},
-                                           AboutCase{IDM_ABOUT + 1, Closing::kEsc},
-                                           AboutCase{IDM_ABOUT, Closing::kEnter},
-                                           AboutCase{IDM_ABOUT + 0xF, Closing::kSpace},
-                                           AboutCase{IDM_ABOUT, Closing::kAltF4},
-                                           AboutCase{IDM_ABOUT + 1, Closing::kCloseBox}));
+INSTANTIATE_TEST_SUITE_P(
+    CommandsAndWaysToClose, AboutBox,
+    ::testing::Values(AboutCase{IDM_ABOUT, Closing::kOkButton}, AboutCase{IDM_ABOUT + 1, Closing::kEsc},
+                      AboutCase{IDM_ABOUT, Closing::kEnter}, AboutCase{IDM_ABOUT + 0xF, Closing::kSpace},
+                      AboutCase{IDM_ABOUT, Closing::kAltF4}, AboutCase{IDM_ABOUT + 1, Closing::kCloseBox}));
 
 TEST_F(PackagerDialog, TheLastItemOfTheSystemMenuOpensTheAboutBox) {
   // Alt+Space opens the system menu; Up from its first item reaches the last.

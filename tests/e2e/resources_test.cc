@@ -217,7 +217,8 @@ TEST_P(ProgramVersion, StringsNameTheProductAndTheFile) {
   EXPECT_EQ(translation[1], 1200);    // Unicode
   // The version strings are the project's version as CMake has it, the same
   // that quorvel-pack --version prints.
-  const std::string version = std::to_string(QUORVEL_VERSION_MAJOR) + "." + std::to_string(QUORVEL_VERSION_MINOR);
+  const std::string version =
+      std::to_string(QUORVEL_VERSION_MAJOR) + "." + std::to_string(QUORVEL_VERSION_MINOR);
   EXPECT_EQ(std::string(QUORVEL_VERSION).rfind(version, 0), 0u) << QUORVEL_VERSION;
   EXPECT_EQ(Text("ProductName"), "Marvolk Content Packager");
   EXPECT_EQ(Text("ProductVersion"), QUORVEL_VERSION);
@@ -231,12 +232,13 @@ TEST_P(ProgramVersion, StringsNameTheProductAndTheFile) {
   EXPECT_EQ(Text("LegalTrademarks"), "(none)");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPrograms, ProgramVersion,
-    ::testing::Values(VersionCase{"QUORVEL_EXE", "quorvel.exe", "Marvolk Content Packager"},
-                      VersionCase{"QUORVEL_PACK_EXE", "quorvel-pack.exe", "Marvolk Content Packager command line"}),
-    [](const ::testing::TestParamInfo<VersionCase>& info) {
-      return info.index == 0 ? std::string("Dialog") : std::string("CommandLine");
-    });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramVersion,
+                         ::testing::Values(VersionCase{"QUORVEL_EXE", "quorvel.exe",
+                                                       "Marvolk Content Packager"},
+                                           VersionCase{"QUORVEL_PACK_EXE", "quorvel-pack.exe",
+                                                       "Marvolk Content Packager command line"}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                           return info.index == 0 ? std::string("Dialog") : std::string("CommandLine");
+                         });
 
 }  // namespace

@@ -118,8 +118,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPAR
     // The shared system icons as this process knows them, for the icon a
     // message box shows.
     report += "warning " + e2e::IconText(reinterpret_cast<LRESULT>(LoadIconA(nullptr, IDI_WARNING))) +
-              " information " + e2e::IconText(reinterpret_cast<LRESULT>(LoadIconA(nullptr, IDI_INFORMATION))) +
-              "\n";
+              " information " +
+              e2e::IconText(reinterpret_cast<LRESULT>(LoadIconA(nullptr, IDI_INFORMATION))) + "\n";
     e2e::HandOver(static_cast<DWORD>(message->wParam), report);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

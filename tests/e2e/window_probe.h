@@ -32,7 +32,8 @@ constexpr DWORD kProbeReportSize = 4096;
 // hands it `request`, posts the message named `messageName` to `window`
 // and returns the probe's report, or "<no answer from the window probe>".
 // window_probe.dll lies beside the driver's program.
-std::string AskWindowProbe(DWORD threadId, HWND window, const char* messageName, const std::string& request = "");
+std::string AskWindowProbe(DWORD threadId, HWND window, const char* messageName,
+                           const std::string& request = "");
 // Drops the files `paths` (UTF-8) on `window` through the probe; the
 // window receives WM_DROPFILES as from a drag in the shell. Returns the
 // probe's report: "dropped <n>" when the drop was posted.

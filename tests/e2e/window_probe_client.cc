@@ -18,7 +18,8 @@ std::string AskWindowProbe(DWORD threadId, HWND window, const char* messageName,
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ProbeReadyName(self).c_str());
   char driverPath[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, driverPath, MAX_PATH);
-  const std::string probePath = (std::filesystem::path(driverPath).parent_path() / "window_probe.dll").string();
+  const std::string probePath =
+      (std::filesystem::path(driverPath).parent_path() / "window_probe.dll").string();
   HMODULE probe = LoadLibraryA(probePath.c_str());
   auto hook = reinterpret_cast<HOOKPROC>(
       reinterpret_cast<void*>(probe != nullptr ? GetProcAddress(probe, "WindowProbeHook") : nullptr));
@@ -50,8 +51,9 @@ std::string DropFiles(DWORD threadId, HWND window, const std::vector<std::string
     list += L'\0';
   }
   list += L'\0';
-  return AskWindowProbe(threadId, window, kProbeDropMessage,
-                        std::string(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t)));
+  return AskWindowProbe(
+      threadId, window, kProbeDropMessage,
+      std::string(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t)));
 }
 
 }  // namespace e2e
