@@ -9,7 +9,7 @@ packages=(
   wine64 wine fonts-wine xvfb xdotool imagemagick
   hyperfine time strace
   nlohmann-json3-dev libcli11-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   git dpkg-dev file help2man lintian man-db unzip
 )
 missing=()

@@ -1,8 +1,8 @@
 #!/bin/bash
-# Sets up, builds the presets and runs every test: the suites natively, the
-# Windows build under wine and the native suite again under the sanitizers,
-# then a quick run of the benchmark and a minute of fuzzing the package
-# reader from its checked-in seeds. A stage that fails does not stop the
+# Sets up, checks the sources' format, builds the presets and runs every
+# test: the suites natively, the Windows build under wine and the native
+# suite again under the sanitizers, then a quick run of the benchmark and a
+# minute of fuzzing the package reader from its checked-in seeds. A stage that fails does not stop the
 # others; the closing line adds up what every stage counted.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +43,8 @@ suite() {  # suite PRESET: builds and runs one preset's CTest suite
   return "$code"
 }
 
+stage "format: every source as .clang-format has it" bash tools/check-format.sh &&
+  passed=$((passed + 1)) || failed=$((failed + 1))
 for preset in native windows sanitize; do
   stage "$preset: build and tests" suite "$preset"
 done
