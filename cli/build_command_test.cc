@@ -43,23 +43,6 @@ TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   VerbOutput refused = RunBuildVerb({"outing.def"});
   EXPECT_EQ(kExitFailed, refused.exitCode);
   EXPECT_NE(std::string::npos, refused.err.find("select a file inside the item folder")) << refused.err;
-
-  const std::vector<std::vector<std::string>> usageErrors = {{},
-                                                             {""},
-                                                             {"a", ""},
-                                                             {"--code-page"},
-                                                             {"--code-page", "x.txt"},
-                                                             {"--code-page", "0", "a"},
-                                                             {"--code-page", "70000", "a"},
-                                                             {"--code-page", "-1", "a"},
-                                                             {"-j", "0", "a"},
-                                                             {"-o", "", "a"},
-                                                             {"--jobs"}};
-  for (const auto& args : usageErrors) {
-    VerbOutput usage = RunBuildVerb(args);
-    EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(0u, usage.err.find(BuildUsage() + "quorvel-pack build: ")) << usage.err;
-  }
 }
 
 TEST(BuildCommand, OptionsMayFollowThePathAndTakeAnEqualsSign) {

@@ -56,13 +56,6 @@ TEST(DiffCommand, PrintsHeaderThenRecordsThenTheVerdict) {
   EXPECT_EQ("", damaged.out);
   EXPECT_EQ(0u, damaged.err.find("quorvel-pack: " + tree.Path("out/bad.dat") + ": fault at byte 15: "))
       << damaged.err;
-
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {package}, {package, ""}, {"--json"}, {"-j", "2", package, source}}) {
-    VerbOutput usage = RunVerb(RunDiff, args);
-    EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(0u, usage.err.find(DiffUsage() + "quorvel-pack diff: ")) << usage.err;
-  }
 }
 
 }  // namespace

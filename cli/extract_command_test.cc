@@ -218,7 +218,7 @@ TEST(ExtractCommand, ForceLeavesAFileWithOtherNamesAlone) {
   EXPECT_EQ("keep", ReadFileBytes(tree.Path("target/shared.txt")));
 }
 
-TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
+TEST(ExtractCommand, DefaultFolderIsThePackageNameWithoutDat) {
   TestTree tree;
   tree.AddFile("fish_Pike.DAT", HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "pike"));
   tree.AddFile("pike.pkg", HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "pike"));
@@ -234,19 +234,6 @@ TEST(ExtractCommand, DefaultFolderAndUsageErrors) {
                          "usage: quorvel-pack extract"))
       << noDat.err;
   EXPECT_FALSE(fs::exists(tree.root() / "pike"));
-
-  const std::vector<std::vector<std::string>> usageErrors = {
-      {}, {"--force"}, {""}, {"a.dat", "dir", "extra"}, {"-f", "a.dat"}, {"a.dat", ""}};
-  for (const auto& args : usageErrors) {
-    VerbOutput usage = RunVerb(RunExtract, args);
-    EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(0u, usage.err.find("usage: quorvel-pack extract [--force] [--code-page N] [-q] PACKAGE [DIR]\n"
-                                 "quorvel-pack extract: "))
-        << usage.err;
-  }
-  VerbOutput help = RunVerb(RunExtract, {"--help"});
-  EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack extract [--force] [--code-page N] [-q] PACKAGE [DIR]\n"));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ListCommand, DamagedPackageListsWhatCameBeforeAndNamesTheOffset) {
       << result.err;
 }
 
-TEST(ListCommand, ForeignHeaderUnreadableFileAndUsageErrorsFail) {
+TEST(ListCommand, ForeignHeaderAndUnreadableFileFail) {
   TestTree tree;
   tree.AddFile("odd.dat", "MSG\na\nb\nSD\n" + RecordBytes(".", "x.txt", "xyz"));
   VerbOutput odd = RunVerb(RunList, {tree.Path("odd.dat")});
@@ -61,23 +61,6 @@ TEST(ListCommand, ForeignHeaderUnreadableFileAndUsageErrorsFail) {
   VerbOutput missing = RunVerb(RunList, {tree.Path("none.dat")});
   EXPECT_EQ(kExitFailed, missing.exitCode);
   EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read " + tree.Path("none.dat") + ": ")) << missing.err;
-
-  for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                {""},
-                                                                {"a.dat", "b.dat"},
-                                                                {"--all"},
-                                                                {"--code-page"},
-                                                                {"--code-page", "0", "a.dat"},
-                                                                {"--code-page", "12x", "a.dat"}}) {
-    VerbOutput usage = RunVerb(RunList, args);
-    EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(
-        0u, usage.err.find("usage: quorvel-pack list [--code-page N] [--json] PACKAGE\nquorvel-pack list: "))
-        << usage.err;
-  }
-  VerbOutput help = RunVerb(RunList, {"--help"});
-  EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack list [--code-page N] [--json] PACKAGE\n"));
 }
 
 }  // namespace

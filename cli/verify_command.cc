@@ -4,15 +4,20 @@
 #include "cli/commands.h"
 #include "cli/package_input.h"
 #include "cli/verb_parser.h"
+#include "package/package_format.h"
 
 namespace cli {
 
 namespace {
 
-const char kVerifyDescription[] =
-    "Checks the whole package: the header lines \"msg\" and \"sd\", size lines from\n"
-    "1 to 20000000 without sign, blank or leading zero, data blocks inside the\n"
-    "file, folder lines \".\" or ending in a backslash, lines of at most 259\n"
+// The limits come from the format's own constants.
+const std::string kVerifyDescription =
+    std::string("Checks the whole package: the header lines \"") + package::kFirstHeaderLine + "\" and \"" +
+    package::kLastHeaderLine + "\", size lines from\n1 to " + std::to_string(package::kMaxFileSize) +
+    " without sign, blank or leading zero, data blocks inside the\n"
+    "file, folder lines \".\" or ending in a backslash, lines of at most " +
+    std::to_string(package::kMaxLineLength) +
+    "\n"
     "bytes, and every folder and file name: text in code page N (default: the\n"
     "system's) that extract would create. list and extract apply the same\n"
     "rules. Prints OK with the file count and byte total, or the first fault\n"
@@ -24,7 +29,7 @@ struct VerifyVerb {
   std::string package;
   unsigned codePage = 0;
   bool json = false;
-  VerbParser parser{"verify", kVerifyDescription};
+  VerbParser parser{"verify", kVerifyDescription.c_str()};
 
   VerifyVerb() {
     parser.AddCodePage(&codePage);

@@ -42,22 +42,11 @@ TEST(VerifyCommand, FaultNamesFileOffsetAndReason) {
             result.err);
 }
 
-TEST(VerifyCommand, UnreadableFileAndUsageErrorsFail) {
+TEST(VerifyCommand, UnreadableFileFails) {
   TestTree tree;
   VerbOutput missing = RunVerb(RunVerify, {tree.Path("none.dat")});
   EXPECT_EQ(kExitFailed, missing.exitCode);
   EXPECT_EQ(0u, missing.err.find("quorvel-pack: cannot read " + tree.Path("none.dat") + ": ")) << missing.err;
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {""}, {"a.dat", "b.dat"}, {"-q"}, {"--code-page", "a.dat"}}) {
-    VerbOutput usage = RunVerb(RunVerify, args);
-    EXPECT_EQ(kExitFailed, usage.exitCode);
-    EXPECT_EQ(0u, usage.err.find(
-                      "usage: quorvel-pack verify [--code-page N] [--json] PACKAGE\nquorvel-pack verify: "))
-        << usage.err;
-  }
-  VerbOutput help = RunVerb(RunVerify, {"--help"});
-  EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(0u, help.out.find("usage: quorvel-pack verify [--code-page N] [--json] PACKAGE\n"));
 }
 
 }  // namespace

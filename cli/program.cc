@@ -1,0 +1,47 @@
+#include "cli/program.h"
+
+#include <cstring>
+
+#include "cli/verb_parser.h"
+#include "package/entry_name.h"
+
+namespace cli {
+
+const std::vector<Verb>& Verbs() {
+  static const std::vector<Verb> verbs = {
+      {"build", RunBuild, BuildUsage},       {"diff", RunDiff, DiffUsage},
+      {"list", RunList, ListUsage},          {"verify", RunVerify, VerifyUsage},
+      {"extract", RunExtract, ExtractUsage}, {"watch", RunWatch, WatchUsage},
+  };
+  return verbs;
+}
+
+std::string ProgramUsage() {
+  std::string usage;
+  for (const Verb& verb : Verbs()) {
+    std::string line = verb.usage();
+    usage += usage.empty() ? line : "       " + line.substr(std::strlen("usage: "));
+  }
+  return usage + "       quorvel-pack VERB --help | --version\n       quorvel-pack --help | --version\n";
+}
+
+int RunQuorvelPack(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(ProgramUsage().c_str(), out);
+    return kExitOk;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fprintf(out, "%s\n", kVersionLine);
+    return kExitOk;
+  }
+  if (argc >= 2) {
+    for (const Verb& verb : Verbs()) {
+      if (std::strcmp(argv[1], verb.name) == 0) return verb.run(argc - 2, argv + 2, out, err);
+    }
+    std::fprintf(err, "quorvel-pack: unknown verb \"%s\"\n", package::DisplayText(argv[1]).c_str());
+  }
+  std::fputs(ProgramUsage().c_str(), err);
+  return kExitFailed;
+}
+
+}  // namespace cli

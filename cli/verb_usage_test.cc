@@ -1,0 +1,104 @@
+// What every verb says to wrong arguments, --help and --version, and what the
+// program says to a verb it does not know: one table over all verbs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/program.h"
+#include "cli/verb_parser.h"
+#include "cli/verb_test_support.h"
+#include "package/entry_name.h"
+
+namespace cli {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+VerbOutput RunProgram(Arguments args) {
+  args.insert(args.begin(), "quorvel-pack");
+  return RunVerb(RunQuorvelPack, std::move(args));
+}
+
+Arguments With(const char* verb, Arguments args) {
+  args.insert(args.begin(), verb);
+  return args;
+}
+
+TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
+  struct Case {
+    const char* verb;
+    std::vector<Arguments> wrong;
+  };
+  const Case cases[] = {
+      {"build",
+       {{},
+        {""},
+        {"--code-page"},
+        {"--code-page", "x.txt"},
+        {"--code-page", "0", "a"},
+        {"--code-page", "70000", "a"},
+        {"--code-page", "-1", "a"},
+        {"a", ""},
+        {"-j", "0", "a"},
+        {"-o", "", "a"},
+        {"--jobs"}}},
+      {"diff", {{}, {"p.dat"}, {"p.dat", ""}, {"--json"}, {"-j", "2", "p.dat", "s"}}},
+      {"list",
+       {{},
+        {""},
+        {"a.dat", "b.dat"},
+        {"--all"},
+        {"--code-page"},
+        {"--code-page", "0", "a.dat"},
+        {"--code-page", "12x", "a.dat"}}},
+      {"verify", {{}, {""}, {"a.dat", "b.dat"}, {"-q"}, {"--code-page", "a.dat"}}},
+      {"extract", {{}, {"--force"}, {""}, {"a.dat", "dir", "extra"}, {"-f", "a.dat"}, {"a.dat", ""}}},
+      {"watch", {{}, {""}, {"a", "b"}, {"-o"}}},
+  };
+  ASSERT_EQ(std::size(cases), Verbs().size()) << "a verb without its row";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verb);
+    const Verb* verb = nullptr;
+    for (const Verb& v : Verbs()) {
+      if (std::string(v.name) == c.verb) verb = &v;
+    }
+    ASSERT_NE(nullptr, verb);
+    const std::string usage = verb->usage();
+    EXPECT_EQ(0u, usage.find(std::string("usage: quorvel-pack ") + c.verb + " ")) << usage;
+    for (const Arguments& args : c.wrong) {
+      VerbOutput wrong = RunProgram(With(c.verb, args));
+      EXPECT_EQ(kExitFailed, wrong.exitCode) << testing::PrintToString(args);
+      EXPECT_EQ(0u, wrong.err.find(usage + "quorvel-pack " + c.verb + ": ")) << wrong.err;
+      EXPECT_EQ("", wrong.out);
+    }
+    VerbOutput help = RunProgram(With(c.verb, {"--help"}));
+    EXPECT_EQ(kExitOk, help.exitCode);
+    EXPECT_EQ(0u, help.out.find(usage)) << help.out;
+    EXPECT_GT(help.out.size(), usage.size() + 40) << "no description after the usage line";
+    VerbOutput version = RunProgram(With(c.verb, {"--version"}));
+    EXPECT_EQ(kExitOk, version.exitCode);
+    EXPECT_EQ(std::string(kVersionLine) + "\n", version.out);
+  }
+}
+
+TEST(VerbUsage, UnknownOrMissingVerbGivesTheProgramsUsage) {
+  const std::string usage = ProgramUsage();
+  for (const Verb& verb : Verbs())
+    EXPECT_NE(std::string::npos, usage.find(verb.usage().substr(7))) << verb.name;
+
+  VerbOutput unknown = RunProgram({"frob", "x"});
+  EXPECT_EQ(kExitFailed, unknown.exitCode);
+  EXPECT_EQ("quorvel-pack: unknown verb \"frob\"\n" + usage, unknown.err);
+  VerbOutput hostile = RunProgram({"\x1b[2J"});
+  EXPECT_EQ("quorvel-pack: unknown verb \"\\x1b[2J\"\n" + usage, hostile.err);
+  VerbOutput none = RunProgram({});
+  EXPECT_EQ(kExitFailed, none.exitCode);
+  EXPECT_EQ(usage, none.err);
+  VerbOutput help = RunProgram({"--help"});
+  EXPECT_EQ(kExitOk, help.exitCode);
+  EXPECT_EQ(usage, help.out);
+}
+
+}  // namespace
+}  // namespace cli
