@@ -82,37 +82,11 @@ TEST(ExtractCommand, UnsafePathsAreRefusedBeforeAnythingIsWritten) {
   struct Case {
     std::string folderLine, name, reason;
   } cases[] = {
+      // A few rows that show the verb refuses what the reader refuses; the
+      // rules themselves are the reader's table (package_reader_test.cc).
       {"\\tmp\\", "evil.txt", "absolute path"},
-      {"/tmp/", "evil.txt", "absolute path"},
-      {".", "/tmp/evil.txt", "absolute path"},
-      {"C:\\Windows\\", "evil.txt", "drive letter"},
-      {".", "c:evil.txt", "drive letter"},
-      {"..\\", "evil.txt", "the name \"..\""},
       {"ok\\..\\..\\", "evil.txt", "the name \"..\""},
-      {".", "..", "the name \"..\""},
-      {".\\", "evil.txt", "the name \".\""},
-      {"ok\\\\", "evil.txt", "an empty name"},
-      {".", "", "an empty name"},
-      {"ok", "evil.txt", "neither \".\" nor ends in a backslash"},
-      {".", "evil.txt:stream", "':'"},
-      {"ok:stream\\", "evil.txt", "':'"},
-      {".", "CON", "device name"},
       {".", "nul.txt", "device name"},
-      {"aux\\", "evil.txt", "device name"},
-      {".", "PRN.tar.gz", "device name"},
-      {".", "Com7", "device name"},
-      {"lpt2.d\\", "evil.txt", "device name"},
-      {".", "evil.", "ending in a dot"},
-      {"dir.\\", "evil.txt", "ending in a dot"},
-      {".", "evil ", "ending in a space"},
-      {".", "e/vil.txt", "the byte 0x2F"},
-      {".", "e\\vil.txt", "the byte 0x5C"},
-      {".", "e*vil", "the byte 0x2A"},
-      {".", "e?vil", "the byte 0x3F"},
-      {".", "e|vil", "the byte 0x7C"},
-      {".", "e<vil>", "the byte 0x3C"},
-      {".", "e\"vil", "the byte 0x22"},
-      {".", "e\tvil", "the byte 0x09"},
       {"e\x01vil\\", "x.txt", "the byte 0x01"},
   };
   TestTree tree;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_tree.h"
+
 namespace cli {
 
 struct VerbOutput {
@@ -13,21 +15,13 @@ struct VerbOutput {
   std::string out, err;
 };
 
-inline std::string DrainTemporaryFile(std::FILE* stream) {
-  std::string text(static_cast<size_t>(std::ftell(stream)), '\0');
-  std::rewind(stream);
-  if (!text.empty()) text.resize(std::fread(&text[0], 1, text.size(), stream));
-  std::fclose(stream);
-  return text;
-}
-
 inline VerbOutput RunVerb(int (*verb)(int, char**, std::FILE*, std::FILE*), std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   int code = verb(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, DrainTemporaryFile(out), DrainTemporaryFile(err)};
+  return {code, testing_support::ReadBackAndClose(out), testing_support::ReadBackAndClose(err)};
 }
 
 }  // namespace cli

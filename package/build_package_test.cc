@@ -50,24 +50,16 @@ struct BuildCase {
   const char* walked;  // below content/: the folder packed, or the one file
 };
 
+// One case per kind (which kind a path makes is the kinds' own table, in
+// package_kind_test.cc), and a path that ends in its separator.
 const BuildCase kBuildCases[] = {
     {"Content/outings/Lake Trip/outing.def", "outing_Lake Trip.dat", "outing.def", "outings/Lake Trip",
      "Content/outings/Lake Trip"},
     {"mods/stuff/Pike/fish.def", "fish_Pike.dat", "fish.def", "fish/Pike", "mods/stuff/Pike"},
-    {"Content/FISH/Pike/outing.def", "outing_Pike.dat", "outing.def", "outings/Pike", "Content/FISH/Pike"},
-    {"Content/sound/Reel/fish.def", "fish_Reel.dat", "fish.def", "fish/Reel", "Content/sound/Reel"},
-    {"Content/sound/splash.wav", "sound_splash.dat", "splash.wav", "sound", "Content/sound/splash.wav"},
     {"Content/sound/Reel/take.txt", "sound_take.dat", "take.txt", "sound", "Content/sound/Reel/take.txt"},
-    {"Content/food/Bread/song.mp3", "sound_song.dat", "song.mp3", "sound", "Content/food/Bread/song.mp3"},
     {"Content/Food/Bread/x.txt", "food_Bread.dat", "x.txt", "food/Bread", "Content/Food/Bread"},
-    {"Content/stuff/Bread/food.def", "combo_Bread.dat", "food.def", ".", "Content/stuff/Bread"},
     {"Content/misc/Pack1/readme.txt", "combo_Pack1.dat", "readme.txt", ".", "Content/misc/Pack1"},
-    {"Content/outings/Lake Trip/sub/file.txt", "combo_sub.dat", "file.txt", ".",
-     "Content/outings/Lake Trip/sub"},
     {"a/b/c/", "combo_c.dat", "", ".", "a/b/c"},
-    {"x/y/a.b.WAV", "sound_a.dat", "a.b.WAV", "sound", "x/y/a.b.WAV"},
-    {"x/y/..mp3", "sound_.dat", "..mp3", "sound", "x/y/..mp3"},
-    {"cat//file", "combo_.dat", "file", ".", "cat/"},
 };
 
 TEST_F(BuildPackageTest, EachKindNamesWritesAndFillsItsPackage) {

@@ -19,11 +19,7 @@ std::string WriteToString(void (*write)(PackageWriter&)) {
   PackageWriter writer(stream);
   write(writer);
   EXPECT_TRUE(writer.ok()) << writer.error();
-  std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
-  std::rewind(stream);
-  EXPECT_EQ(bytes.size(), std::fread(&bytes[0], 1, bytes.size(), stream));
-  std::fclose(stream);
-  return bytes;
+  return testing_support::ReadBackAndClose(stream);
 }
 
 TEST(PackageWriter, WritesHeaderAndRecordsByteForByte) {
@@ -58,16 +54,7 @@ std::string WriteAround(WriteMiddle writeMiddle, bool* writerOk) {
   writeMiddle(writer);
   writer.WriteRecord("z\\", "after", "AF", 2);
   *writerOk = writer.ok();
-  // The file's whole length, not the write position: bytes left behind the
-  // last record must show too.
-  std::fseek(stream, 0, SEEK_END);
-  std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
-  std::rewind(stream);
-  if (!bytes.empty()) {
-    EXPECT_EQ(bytes.size(), std::fread(&bytes[0], 1, bytes.size(), stream));
-  }
-  std::fclose(stream);
-  return bytes;
+  return testing_support::ReadBackAndClose(stream);
 }
 
 TEST(PackageWriter, RecordFromFileHasTheBytesOfTheRecordFromMemory) {
@@ -224,11 +211,7 @@ TEST(PackageWriter, BatchedWriterGivesTheBytesOfTheUnbatchedOne) {
     EXPECT_EQ(RecordOutcome::kWritten, writer.WriteRecordFromFile("e\\", "f.bin", file, &sourceError));
     put(writer, "", "last", "zz", true);
     EXPECT_TRUE(writer.Flush()) << writer.error();
-    std::fseek(stream, 0, SEEK_END);
-    std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
-    std::rewind(stream);
-    EXPECT_EQ(bytes.size(), std::fread(&bytes[0], 1, bytes.size(), stream));
-    std::fclose(stream);
+    std::string bytes = testing_support::ReadBackAndClose(stream);
     ASSERT_EQ(expected.size(), bytes.size());
     EXPECT_TRUE(expected == bytes) << "the packages differ";
     EXPECT_EQ(c.reserved, reserved);

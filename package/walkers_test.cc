@@ -42,12 +42,7 @@ WalkOutput RunWalk(Walk walk, size_t batch = 0) {
   walk(context);
   EXPECT_TRUE(writer.Flush()) << writer.error();
   WalkOutput out;
-  out.records.resize(static_cast<size_t>(std::ftell(stream)));
-  std::rewind(stream);
-  if (!out.records.empty()) {
-    EXPECT_EQ(out.records.size(), std::fread(&out.records[0], 1, out.records.size(), stream));
-  }
-  std::fclose(stream);
+  out.records = testing_support::ReadBackAndClose(stream);
   out.leftOut = context.leftOut;
   out.rootProblem = context.rootProblem;
   return out;

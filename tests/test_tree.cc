@@ -91,4 +91,14 @@ std::string HeaderBytes(const std::string& fileName, const std::string& contentP
   return "msg\n" + fileName + "\n" + contentPath + "\nsd\n";
 }
 
+std::string ReadBackAndClose(std::FILE* stream) {
+  std::fflush(stream);
+  std::fseek(stream, 0, SEEK_END);
+  std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
+  std::rewind(stream);
+  if (!bytes.empty()) bytes.resize(std::fread(&bytes[0], 1, bytes.size(), stream));
+  std::fclose(stream);
+  return bytes;
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #define QUORVEL_TESTS_TEST_TREE_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class ScopedWorkingDirectory {
 };
 
 std::string ReadFileBytes(const std::filesystem::path& path);
+// The whole file behind `stream`, from its first byte to its end (not only
+// to where it writes next: bytes left behind that must show too), and closes
+// the stream.
+std::string ReadBackAndClose(std::FILE* stream);
 std::vector<std::string> ListFolder(const std::filesystem::path& folder);
 
 // The bytes of one record as the package stores it.
