@@ -9,10 +9,7 @@
 # leaves the old file as it was.
 # usage: verbs_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
-runner=""
-case "${1:-}" in run=*) runner="${1#run=}"; shift ;; esac
-exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-examples=$(cd "$2" && pwd)
+source "$(dirname "$0")/../tests/smoke_arguments.sh" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

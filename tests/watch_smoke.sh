@@ -6,10 +6,7 @@
 # about order and outcome.
 # usage: watch_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
-runner=""
-case "${1:-}" in run=*) runner="${1#run=}"; shift ;; esac
-exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-examples=$(cd "$2" && pwd)
+source "$(dirname "$0")/smoke_arguments.sh" "$@"
 
 work=$(mktemp -d)
 pid=""
