@@ -212,8 +212,10 @@ fi
 # new bytes of the same size (so the comparison with the package in place
 # runs until the change), and the time until the watch reports the new
 # package is taken; the median of several saves is set against the target
-# 300 ms + 1.2 x a plain build (pack_s above). The saved file gets its bytes
-# and time back afterwards.
+# 300 ms + 1.2 x a plain build of the item in the same state, one that
+# replaces the package in place as every build after the first does
+# (replace_s; pack_s above, into an emptied folder, is shown beside it). The
+# saved file gets its bytes and time back afterwards.
 watch_latency() {  # watch_latency TREE PLAIN_BUILD_SECONDS SAVES
   local tree=$1 plain=$2 saves=$3 file size line t0 t1 i
   file=$trees/$tree/$(sed -n '2p' "$work/$tree.list" | cut -d/ -f2-)
@@ -254,21 +256,24 @@ watch_latency() {  # watch_latency TREE PLAIN_BUILD_SECONDS SAVES
   over=$(awk '{ print $1 / 1e6 }' "$work/over" | median)
   # The target is for the full trees: on tiny ones the fixed costs of a
   # wake-up outweigh the build.
-  awk -v t="$tree" -v l="$latency" -v p="$plain" -v o="$over" -v n="$saves" -v tiny="$tiny" 'BEGIN {
-    limit = 0.3 + 1.2 * p
-    printf "%-6s %6d %10.4f %9.4f %10.2f %9.4f %7s %9.4f %10.2f\n", t, n, l, p, (l - 0.3) / p, limit,
-      (tiny ? "-" : l <= limit ? "met" : "MISSED"), o, (l - 0.3) / o }'
+  awk -v t="$tree" -v l="$latency" -v p="$plain" -v o="$over" -v n="$saves" 'BEGIN {
+    printf "%-6s %6d %10.4f %9.4f %9.4f %10.2f %9.4f\n", t, n, l, p, o, (l - 0.3) / o, 0.3 + 1.2 * o }'
+  awk -v t="$tree" -v l="$latency" -v o="$over" -v tiny="$tiny" 'BEGIN {
+    limit = 0.3 + 1.2 * o
+    printf "target watch %s: save to package <= 300 ms + 1.2 x replacing build: %.3f s of %.3f s, %s\n", t, l,
+      limit, tiny ? "not judged on tiny trees" : l <= limit ? "met" : "MISSED" }' >>"$work/watch-targets"
 }
 
 if [ "$wine" = 0 ]; then
   echo
-  echo "watch: save -> new package in place (median of $([ "$tiny" = 1 ] && echo 3 || echo 7) saves; target 300 ms + 1.2 x plain build)"
-  printf '%-6s %6s %10s %9s %10s %9s %7s %9s %10s\n' tree saves latency_s pack_s over/pack limit_s target \
-    replace_s over/repl
+  echo "watch: save -> new package in place (median of $([ "$tiny" = 1 ] && echo 3 || echo 7) saves)"
+  printf '%-6s %6s %10s %9s %9s %10s %9s\n' tree saves latency_s pack_s replace_s over/repl limit_s
+  : >"$work/watch-targets"
   for tree in small mixed; do
     watch_latency "$tree" "$(awk -v t="$tree" '$1 == t { print $2 }' "$work/summary")" \
       "$([ "$tiny" = 1 ] && echo 3 || echo 7)"
   done
+  cat "$work/watch-targets"
 fi
 
 # --- diff and several items per call ------------------------------------------
@@ -294,8 +299,9 @@ else
   host_path() { printf '%s' "$1"; }
 fi
 echo
-echo "diff of an unchanged item against a build of it (target: diff <= 1.2 x build; peak < 16 MiB + largest file)"
-printf '%-6s %9s %9s %10s %7s %9s %9s\n' tree diff_s build_s diff/build target peak_MiB limit_MiB
+echo "diff of an unchanged item against a build of it"
+printf '%-6s %9s %9s %10s %9s %9s\n' tree diff_s build_s diff/build peak_MiB limit_MiB
+: >"$work/diff-targets"
 mkdir -p "$work/diff-package" "$work/diff-build"
 for tree in small large; do
   source_path=$(host_path "$trees/$tree/item.def")
@@ -308,16 +314,21 @@ for tree in small large; do
   peak="-"
   [ "$wine" = 1 ] || peak=$(/usr/bin/time -f %M bash -c "exec $diff_cmd" 2>&1 >/dev/null | tail -1)
   largest=$(cd "$trees" && xargs -d '\n' -a "$work/$tree.list" stat -c %s | sort -n | tail -1)
+  awk -v t="$tree" -v d="$diff_s" -v b="$build_s" -v k="$peak" -v l="$largest" 'BEGIN {
+    printf "%-6s %9.4f %9.4f %10.2f %9s %9.1f\n", t, d, b, d / b, k == "-" ? "-" : sprintf("%.1f", k / 1024),
+      l / 1048576 + 16 }'
   awk -v t="$tree" -v d="$diff_s" -v b="$build_s" -v w="$wine" -v tiny="$tiny" -v k="$peak" -v l="$largest" 'BEGIN {
-    limit = l / 1048576 + 16
-    printf "%-6s %9.4f %9.4f %10.2f %7s %9s %9.1f\n", t, d, b, d / b, (w || tiny) ? "-" : d <= 1.2 * b ? "met" : "MISSED",
-      k == "-" ? "-" : sprintf("%.1f%s", k / 1024, k / 1024 < limit ? "" : " MISSED"), limit }'
+    judged = !(w || tiny)
+    printf "target diff %s: diff <= 1.2 x build: %.2f, %s\n", t, d / b, !judged ? "not judged here" : d <= 1.2 * b ? "met" : "MISSED"
+    if (k != "-") printf "target diff %s: peak memory < 16 MiB + largest file: %.1f of %.1f MiB, %s\n", t, k / 1024,
+      l / 1048576 + 16, k / 1024 < l / 1048576 + 16 ? "met" : "MISSED" }' >>"$work/diff-targets"
   rm -f "$work/diff-package"/*
 done
+cat "$work/diff-targets"
 
 echo
-echo "8 items of the mixed tree in one call (target: -j 2 <= 0.7 x -j 1)"
-printf '%-6s %6s %9s %9s %8s %7s\n' tree items j1_s j2_s j2/j1 target
+echo "8 items of the mixed tree in one call"
+printf '%-6s %6s %9s %9s %8s\n' tree items j1_s j2_s j2/j1
 rm -rf "$trees/items"
 mkdir -p "$trees/items" "$work/j1" "$work/j2"
 : >"$work/items.list"
@@ -332,6 +343,7 @@ bash -c "$j1_cmd" && bash -c "$j2_cmd" && cmp -s "$work/j1/combo_item1.dat" "$wo
   { echo "bench: the 8 items did not build alike with -j 1 and -j 2" >&2; exit 1; }
 read -r j1_s j2_s < <(timed_pair "rm -f '$work/j1'/* '$work/j2'/*" "$j1_cmd" "$j2_cmd")
 awk -v a="$j1_s" -v b="$j2_s" -v w="$wine" -v tiny="$tiny" -v cores="$(nproc)" 'BEGIN {
-  printf "%-6s %6d %9.4f %9.4f %8.2f %7s\n", "mixed", 8, a, b, b / a,
-    (w || tiny || cores < 2) ? "-" : b <= 0.7 * a ? "met" : "MISSED" }'
+  printf "%-6s %6d %9.4f %9.4f %8.2f\n", "mixed", 8, a, b, b / a
+  printf "target -j 2 <= 0.7 x -j 1 on 2 cores: %.2f, %s\n", b / a,
+    (w || tiny || cores < 2) ? "not judged here" : b <= 0.7 * a ? "met" : "MISSED" }'
 rm -rf "$trees/items" "$work/j1" "$work/j2"
