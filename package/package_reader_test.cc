@@ -239,8 +239,9 @@ TEST(PackageReader, NamesAreCheckedInTheCodePage) {
     const std::string bytes = HeaderBytes("a", ".") + RecordBytes(c.folderLine, c.name, "x");
     ReadOutcome outcome = ReadWhole(bytes, 1 << 20, c.codePage);
     EXPECT_EQ(c.reason.empty(), outcome.ok) << outcome.fault.message;
-    if (!c.reason.empty())
+    if (!c.reason.empty()) {
       EXPECT_NE(std::string::npos, outcome.fault.message.find(c.reason)) << outcome.fault.message;
+    }
   }
 }
 
