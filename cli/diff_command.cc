@@ -98,9 +98,8 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // The names in the output are shown in the code page the diff reads.
   platform::CodePage codePage;
   std::string error;
-  unsigned number = arguments.codePage ? arguments.codePage : platform::CodePage::DefaultNumber();
-  if (!codePage.Open(number, &error)) {
-    std::fprintf(err, "quorvel-pack: code page %u: %s\n", number, error.c_str());
+  if (!codePage.OpenOrDefault(arguments.codePage, &error)) {
+    std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     return kExitFailed;
   }
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
@@ -111,7 +110,7 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     Json head;
     PutText(head, "package", arguments.package);
     PutText(head, "source", arguments.source);
-    head["codePage"] = number;
+    head["codePage"] = codePage.number();
     document->Fields(head);
     document->BeginArray("differences");
   }

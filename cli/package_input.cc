@@ -6,11 +6,7 @@ namespace cli {
 
 bool OpenPackageInput(const std::string& path, unsigned codePage, PackageInput* input, std::string* error) {
   input->path = path;
-  unsigned number = codePage != 0 ? codePage : platform::CodePage::DefaultNumber();
-  if (!input->codePage.Open(number, error)) {
-    *error = "code page " + std::to_string(number) + ": " + *error;
-    return false;
-  }
+  if (!input->codePage.OpenOrDefault(codePage, error)) return false;
   if (!input->source.Open(path, error)) return false;
   input->reader = std::make_unique<package::PackageReader>(&input->source, &input->codePage);
   return true;

@@ -151,9 +151,8 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
 // The code page the options ask for, or the platform's default; a refusal
 // status when the platform does not have it.
 bool OpenCodePage(const BuildOptions& options, platform::CodePage* codePage, std::string* refusal) {
-  unsigned number = options.codePage ? options.codePage : platform::CodePage::DefaultNumber();
   std::string error;
-  if (codePage->Open(number, &error)) return true;
+  if (codePage->OpenOrDefault(options.codePage, &error)) return true;
   *refusal = "Cannot build: " + error;
   return false;
 }

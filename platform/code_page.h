@@ -25,6 +25,11 @@ class CodePage {
   // Prepares the conversions for Windows code page `number` (1252, 1250,
   // 932, ...). False with `error` when the platform has no such code page.
   bool Open(unsigned number, std::string* error);
+  // Open(number), or Open(DefaultNumber()) when `number` is 0, as every
+  // --code-page option reads it.
+  bool OpenOrDefault(unsigned number, std::string* error) {
+    return Open(number != 0 ? number : DefaultNumber(), error);
+  }
   unsigned number() const { return number_; }
 
   // `text` (UTF-8) in the code page. False when any character has no exact

@@ -206,9 +206,6 @@ void IgnoreFileSizeSignal();
 // A number that differs between processes running at the same time.
 unsigned long CurrentProcessId();
 
-// Text of the C library's last error.
-std::string LastErrorText();
-
 }  // namespace platform
 
 #endif  // QUORVEL_PLATFORM_FILE_SYSTEM_H_

@@ -503,6 +503,4 @@ void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
-std::string LastErrorText() { return ErrnoText(errno); }
-
 }  // namespace platform

@@ -671,6 +671,4 @@ void IgnoreFileSizeSignal() {}
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
-std::string LastErrorText() { return std::strerror(errno); }
-
 }  // namespace platform
