@@ -16,12 +16,35 @@ include(GoogleTest)
 # Registers a GoogleTest executable with CTest. Natively each test case is its
 # own CTest test; under wine one process runs them all, since every start of a
 # process there costs a good part of a second.
+# Labelled "unit", so `ctest -L unit` runs them alone.
 function(quorvel_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES TIMEOUT 900)
+    set_tests_properties(${target} PROPERTIES TIMEOUT 900 LABELS unit)
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  endif()
+endfunction()
+
+# Which script tests a build registers: "all", or "memory" for the
+# sanitized build, which runs only the scripts that feed the programs hostile
+# input. The others drive code the native suite already covers and would only
+# add minutes under the sanitizers.
+set(QUORVEL_SMOKES all CACHE STRING "Script tests to register: all, or memory")
+set_property(CACHE QUORVEL_SMOKES PROPERTY STRINGS all memory)
+
+# quorvel_add_smoke(NAME [MEMORY] [TIMEOUT SECONDS] COMMAND ...): a script
+# test of the real programs, labelled "smoke". MEMORY marks the scripts the
+# sanitized build runs too.
+function(quorvel_add_smoke name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "MEMORY" "TIMEOUT" "COMMAND")
+  if(QUORVEL_SMOKES STREQUAL "memory" AND NOT arg_MEMORY)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${arg_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS smoke)
+  if(arg_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
   endif()
 endfunction()
 

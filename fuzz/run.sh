@@ -13,16 +13,14 @@ out=${FUZZ_BUILD:-build/fuzz}
 [ "${FUZZ_FRESH:-0}" = 0 ] || rm -rf "$out/corpus" "$out/seeds"
 mkdir -p "$out/corpus" "$out/seeds"
 
-fuzzer="$out/package_reader_fuzzer"
-echo "== fuzz: building $fuzzer"
-# The core libraries come from the project's own build files, instrumented
-# for the fuzzer; only the target itself is linked here.
+echo "== fuzz: building the fuzzer in $out/core"
+# The project's own build files make the target; the flags instrument the
+# core it links, and the target itself links libFuzzer's main.
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 cmake -S . -B "$out/core" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$out/core" --target quorvel_core -j2 >/dev/null
-clang++ -std=c++17 $flags -fsanitize=fuzzer -I. fuzz/package_reader_fuzzer.cc \
-  "$out/core/package/libquorvel_core.a" "$out/core/platform/libquorvel_platform.a" -o "$fuzzer"
+  -DQUORVEL_TESTS=OFF -DQUORVEL_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$out/core" --target package_reader_fuzzer -j2 >/dev/null
+fuzzer="$out/core/fuzz/package_reader_fuzzer"
 
 cp examples/expected/*.dat "$out/seeds/"
 

@@ -1,10 +1,10 @@
 #!/bin/bash
 # Runs the end-to-end tests of quorvel.exe: starts a virtual X display of its
 # own, runs the test driver under wine in it, and stops the display again.
-# usage: run_e2e.sh RUNNER DRIVER_EXE QUORVEL_EXE EXAMPLES_DIR [gtest arguments]
+# usage: run_e2e.sh RUNNER PREFIX DRIVER_EXE QUORVEL_EXE EXAMPLES_DIR [gtest arguments]
 set -euo pipefail
-runner=$1 driver=$2 quorvel=$3 examples=$4
-shift 4
+runner=$1 prefix=$2 driver=$3 quorvel=$4 examples=$5
+shift 5
 source "$(dirname "$0")/../../tools/xvfb.sh"
 
 work=$(mktemp -d)
@@ -17,12 +17,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A copy of the prefix for this run alone: a wine server keeps the display
-# its first process began with, so the tests need a server of their own, and
-# then they wait for their own processes only, never for another program's
-# wine processes in the shared prefix.
-cp -a "${WINEPREFIX:-$HOME/.wine}" "$work/prefix"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# A prefix of the build folder's own, copied once from the shared one: a wine
+# server keeps the display its first process began with, so the tests need a
+# server of their own, and then they wait for their own processes only, never
+# for another program's wine processes in the shared prefix.
+if [ ! -f "$prefix/system.reg" ]; then
+  rm -rf "$prefix.new"
+  cp -a "${WINEPREFIX:-$HOME/.wine}" "$prefix.new"
+  mv "$prefix.new" "$prefix"
+fi
+export WINEPREFIX=$prefix WINEDEBUG=-all
+# What an interrupted earlier run left running in this prefix would keep its
+# old display.
+wineserver -k 2>/dev/null || true
 
 start_xvfb "$work" run_e2e
 
