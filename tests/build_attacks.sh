@@ -551,7 +551,9 @@ attack_author_temporaries() {
   [ -n "$bad" ] || [ "$(cat quorvel-7-0123456789abcdef.tmp)" = "more notes" ] || bad="the author's file of a build's name went"
   [ -n "$bad" ] || [ ! -e quorvel-9-fedcba9876543210.tmp ] || bad="a killed build's leftover stayed"
   local why
-  if [ -z "$bad" ] && ! why=$(package_sound outing_Item.dat "$work/authortmp/x"); then bad=$why; fi
+  # Relative paths: wine takes an absolute Linux path for an option.
+  cd "$work/authortmp"
+  if [ -z "$bad" ] && ! why=$(package_sound Content/outings/Item/outing_Item.dat x); then bad=$why; fi
   [ -n "$bad" ] || [ "$(sort "$work/listed" | tr '\n' ' ')" = "outing.def quorvel-3-0.tmp " ] ||
     bad="package holds $(tr '\n' ' ' <"$work/listed")"
   [ -z "$bad" ] && pass "an author's files named like temporaries stay; the dead build's goes" ||
@@ -576,9 +578,13 @@ attack_dot_components() {
     fi
     q list outing_Item.dat
     [ "$(printf '%s\n' "$out" | sed -n 2p)" = "content path: outings/Item" ] || bad+=" [$src: $(printf '%s\n' "$out" | sed -n 2p)]"
-    rm -rf "$work/dots/x"
+    # Extracted beside the item, by relative paths (wine takes an absolute
+    # Linux path for an option).
+    cd "$work/dots"
+    rm -rf x
     local why
-    why=$(package_sound outing_Item.dat "$work/dots/x") || bad+=" [$src: $why]"
+    why=$(package_sound Content/outings/Item/maps/outing_Item.dat x) || bad+=" [$src: $why]"
+    cd "$item/maps"
   done
   mkdir -p "$work/dots/Content/outings/Lake." && printf 'def' >"$work/dots/Content/outings/Lake./outing.def"
   if [ -z "$runner" ]; then
