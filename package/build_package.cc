@@ -1,6 +1,7 @@
 #include "package/build_package.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "package/entry_name.h"
 #include "package/package_format.h"
@@ -10,6 +11,7 @@
 #include "package/walkers.h"
 #include "platform/code_page.h"
 #include "platform/file_compare.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -75,6 +77,41 @@ bool CodePageHolds(const std::string& path, const platform::CodePage& codePage, 
   return false;
 }
 
+// A "." or ".." component: the text alone does not say which folder is the
+// item until the platform has resolved it.
+bool HoldsDotComponent(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != platform::kPathSeparator) continue;
+    std::string_view part = path.substr(start, i - start);
+    if (part == "." || part == "..") return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+// False, with the refusal, when a name the header or the package name takes
+// from the path is no real file or folder name ("..", a trailing dot, a
+// device name): the game would place the content under it.
+bool NamesFromPathAreReal(const SourcePathParts& parts, bool packsFolder, std::string* refusal) {
+  struct Named {
+    const char* what;
+    const std::string& name;
+  };
+  std::vector<Named> names = {{"the selected file's name", parts.fileName}};
+  if (packsFolder) names.push_back({"the item folder's name", parts.itemFolder});
+  for (const Named& named : names) {
+    // A path that ends in its separator selects no file: the line stays empty.
+    if (named.name.empty() && &named.name == &parts.fileName) continue;
+    std::string fault = NameFault(named.name);
+    if (fault.empty()) continue;
+    *refusal = std::string("Cannot build: ") + named.what + " \"" + DisplayText(named.name) +
+               "\" cannot stand in a package: " + fault;
+    return false;
+  }
+  return true;
+}
+
 struct PackagePlan {
   PackageKind kind;
   std::string sourcePath;  // with the platform's separators
@@ -89,6 +126,15 @@ struct PackagePlan {
 bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage, PackagePlan* plan,
                  std::string* refusal) {
   plan->sourcePath = WithPlatformSeparators(sourcePath);
+  if (HoldsDotComponent(plan->sourcePath)) {
+    std::string resolved, error;
+    if (!platform::ResolveDotComponents(plan->sourcePath, &resolved, &error)) {
+      *refusal =
+          "Cannot build: cannot resolve \".\" and \"..\" in " + DisplayText(plan->sourcePath) + ": " + error;
+      return false;
+    }
+    plan->sourcePath = std::move(resolved);
+  }
   const std::string& path = plan->sourcePath;
   if (platform::PathLength(path) > platform::kMaxPathLength) {
     *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
@@ -135,6 +181,7 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
                " holds a character that file names cannot hold";
     return false;
   }
+  if (!NamesFromPathAreReal(parts, PacksItemFolder(plan->kind), refusal)) return false;
   codePage.FromUtf8(parts.fileName, &plan->header.fileName);
   codePage.FromUtf8(ContentPathFor(plan->kind, parts), &plan->header.contentPath);
   if (PacksItemFolder(plan->kind)) {

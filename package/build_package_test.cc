@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "package/package_format.h"
+#include "package/temporary_package.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/ntfs_order.h"
@@ -136,18 +137,22 @@ TEST_F(BuildPackageTest, NeverPacksItsOwnPackage) {
 // Whatever builds leave in the item folder when it is the output folder:
 // another build's finished package, temporary packages of live and killed
 // builds, an earlier package too large to pack. None of it is content, and
-// none of it is reported; a killed build's temporary goes, a live one's stays.
+// none of it is reported; a killed build's temporary goes, a live one's
+// stays. Only a build's own name with what a build writes is taken for a
+// leftover: an author's file is never removed.
 TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported) {
   tree_.AddFile("content/c/outings/Lake/outing.def", "def");
   tree_.AddFile("content/c/outings/Lake/quorvel-notes.tmp", "an author's own file");
+  tree_.AddFile("content/c/outings/Lake/quorvel-3-0.tmp", "my precious notes");
+  tree_.AddFile("content/c/outings/Lake/quorvel-1-0123456789abcdef.tmp", "an author's file, a build's name");
   tree_.AddFileOfSize("content/c/outings/Lake/outing_Lake.dat", kMaxFileSize + 1);
-  tree_.AddFile("content/c/outings/Lake/quorvel-1-0.tmp", "left by a killed build");
+  tree_.AddFile("content/c/outings/Lake/quorvel-1-00112233445566aa.tmp", "msg\nouting.def\nout");
   tree_.AddFile("content/c/outings/Lake/quorvel-1-1.tmp/inside.txt", "a folder is content whatever its name");
   ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
   platform::TemporaryFile live;
   bool exists = false;
   std::string error;
-  ASSERT_TRUE(live.Create("", "quorvel-2-0.tmp", &exists, &error)) << error;
+  ASSERT_TRUE(live.Create("", "quorvel-2-fedcba9876543210.tmp", &exists, &error)) << error;
   ASSERT_LE(0, std::fputs("live!", live.stream()));
   std::fflush(live.stream());
 
@@ -155,13 +160,139 @@ TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported
   EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
   EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def") +
                 RecordBytes("quorvel-1-1.tmp\\", "inside.txt", "a folder is content whatever its name") +
+                RecordBytes(".", "quorvel-3-0.tmp", "my precious notes") +
                 RecordBytes(".", "quorvel-notes.tmp", "an author's own file"),
             ReadFileBytes("outing_Lake.dat"));
   std::vector<std::string> left = ListFolder(".");
-  EXPECT_EQ(std::count(left.begin(), left.end(), "quorvel-1-0.tmp"), 0) << "the killed build's file stayed";
+  EXPECT_EQ(std::count(left.begin(), left.end(), "quorvel-1-00112233445566aa.tmp"), 0)
+      << "the killed build's file stayed";
+  EXPECT_EQ("my precious notes", ReadFileBytes("quorvel-3-0.tmp"));
+  EXPECT_EQ("an author's file, a build's name", ReadFileBytes("quorvel-1-0123456789abcdef.tmp"));
   // The live one is still whole and still its writer's to commit.
   ASSERT_TRUE(live.Commit("still-live.dat", &error)) << error;
   EXPECT_EQ("live!", ReadFileBytes("still-live.dat"));
+}
+
+// What a build's own leftover may hold: nothing, or its header or the
+// start of it. Anything else is someone's file.
+TEST(TemporaryPackageTest, TellsABuildsLeftoverFromAnAuthorsFile) {
+  struct Case {
+    std::string name, head;
+    bool leftover;
+  } cases[] = {
+      {"quorvel-12-0123456789abcdef.tmp", "", true},
+      {"quorvel-12-0123456789abcdef.tmp", "ms", true},
+      {"quorvel-12-0123456789abcdef.tmp", "msg\nouting.def\noutings/Lake\nsd\n.\nouting.def\n3\ndef", true},
+      {"quorvel-12-0123456789abcdef.tmp", "msg\nouting.def\noutings/La", true},
+      {"quorvel-12-0123456789abcdef.tmp", "my precious notes", false},
+      {"quorvel-12-0123456789abcdef.tmp", "msg\na\nb\nxx\n", false},
+      {"quorvel-12-0123456789abcdef.tmp", "msgs\n", false},
+      {"quorvel-12-0123456789abcdef.tmp", "msg\n" + std::string(300, 'a'), false},
+      {"quorvel-3-0.tmp", "", false},
+      {"quorvel-12-0123456789ABCDEF.tmp", "", false},
+      {"quorvel-12-0123456789abcde.tmp", "", false},
+      {"quorvel--0123456789abcdef.tmp", "", false},
+      {"quorvel-12-0123456789abcdef.tmp.txt", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " holding \"" + c.head.substr(0, 40) + "\"");
+    EXPECT_EQ(c.leftover, IsTemporaryPackageName(c.name) && BeginsAsBuildWritesIt(c.head));
+  }
+}
+
+// Names of one folder that Windows takes for one file (letter case
+// aside, Latin-1 letters too): the first in package order is packed, every
+// other one is left out and named, a folder with all it holds. An empty
+// file leaves no trace, so it twins with nothing.
+TEST_F(BuildPackageTest, CaseTwinsPackTheFirstAndNameTheOthers) {
+  const std::string item = "content/c/outings/Lake/";
+  const std::pair<const char*, const char*> files[] = {
+      {"outing.def", "def"},
+      {"README.TXT", "upper"},
+      {"readme.txt", "lower"},
+      {"CAF\u00c9.txt", "upper e"},
+      {"caf\u00e9.txt", "lower e"},
+      {"Sub/a.txt", "kept"},
+      {"sub/b.txt", "dropped"},
+      {"DATA/x.txt", "folder kept"},
+      {"data", "a file where a folder is"},
+      {"EMPTY.txt", ""},
+      {"empty.TXT", "packed"},
+  };
+  for (const auto& [name, content] : files) tree_.AddFile(item + name, content);
+  if (ReadFileBytes(tree_.root() / (item + "README.TXT")) != "upper")
+    GTEST_SKIP() << "this file system makes one file of names that differ in letter case";
+
+  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
+  EXPECT_EQ("Left out 4 items from package outing_Lake.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "CAF\xC9.txt", "upper e") +
+                RecordBytes("DATA\\", "x.txt", "folder kept") + RecordBytes(".", "empty.TXT", "packed") +
+                RecordBytes(".", "outing.def", "def") + RecordBytes(".", "README.TXT", "upper") +
+                RecordBytes("Sub\\", "a.txt", "kept"),
+            Output("outing_Lake.dat"));
+  std::string folder = Source("c/outings/Lake/outing.def");
+  folder.resize(folder.size() - std::string("outing.def").size());
+  for (char& c : folder) {
+    if (platform::IsPathSeparator(c)) c = platform::kPathSeparator;
+  }
+  const std::vector<std::string> expected = {
+      folder + "caf\u00e9.txt: differs only in letter case from " + folder + "CAF\u00c9.txt",
+      folder + "data: differs only in letter case from " + folder + "DATA",
+      folder + "readme.txt: differs only in letter case from " + folder + "README.TXT",
+      folder + "sub: differs only in letter case from " + folder + "Sub",
+  };
+  EXPECT_EQ(expected, result.leftOut);
+}
+
+// "." and ".." are resolved as the platform resolves them before the path
+// is analysed, so the package is the one of the item the path leads to,
+// and no header line holds them.
+TEST_F(BuildPackageTest, DotComponentsAreResolvedBeforeTheAnalysis) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/maps/m.txt", "map");
+  const std::string expected = HeaderBytes("outing.def", "outings/Lake") +
+                               RecordBytes("maps\\", "m.txt", "map") + RecordBytes(".", "outing.def", "def");
+  const std::string fromOut[] = {Source("c/outings/Lake/maps/../outing.def"),
+                                 Source("c/outings/Lake/./outing.def"),
+                                 Source("c/outings/Pond/../Lake/maps/./../outing.def")};
+  for (const std::string& source : fromOut) {
+    SCOPED_TRACE(source);
+    BuildResult result = BuildPackage(source);
+    EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
+    EXPECT_EQ(expected, Output("outing_Lake.dat"));
+  }
+  ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
+  for (const char* source : {"maps/../outing.def", "./outing.def", "../Lake/outing.def"}) {
+    SCOPED_TRACE(source);
+    BuildResult result = BuildPackage(source);
+    EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
+    EXPECT_EQ(expected, ReadFileBytes("outing_Lake.dat"));
+  }
+}
+
+// A name the header or the package name would take from the path must be a
+// real name: refused before anything is touched.
+TEST_F(BuildPackageTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"c/outings/Lake./outing.def",
+       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: a name ending in a dot"},
+      {"c/fish/AUX/fish.def",
+       "Cannot build: the item folder's name \"AUX\" cannot stand in a package: the device name \"AUX\""},
+      {"c/outings/Lake/outing.def ",
+       "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: a name ending in a "
+       "space"},
+      {"c/sound/Reel/take.wav.",
+       "Cannot build: the selected file's name \"take.wav.\" cannot stand in a package: a name ending in a "
+       "dot"},
+  };
+  for (const auto& [source, status] : cases) {
+    SCOPED_TRACE(source);
+    BuildResult result = BuildPackage(Source(source));
+    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+    EXPECT_EQ(status, result.statusText);
+  }
+  EXPECT_TRUE(OutputFiles().empty());
 }
 
 // Names as an author's machine can hold them, but a package cannot carry

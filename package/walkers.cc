@@ -1,8 +1,12 @@
 #include "package/walkers.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <unordered_map>
 
 #include "package/entry_name.h"
+#include "package/name_case.h"
 #include "package/staging_buffer.h"
 #include "package/temporary_package.h"
 #include "platform/file_names.h"
@@ -116,12 +120,19 @@ CopyOutcome CopyLargeFile(WalkContext& context, platform::SourceFile& file, cons
   return CopyOutcome::kDone;
 }
 
+// How often a file is read before it is left out as never settled.
+constexpr int kReadAttempts = 3;
+
 // Packs one file whose name has passed every test. Its size comes from the
-// open file, never from the listing; a file written to while it is read is
-// read once more, and left out if that happens again.
+// open file, never from the listing. A file written to while it is read, or
+// written so lately that a write still going on would not show, is read
+// again once its time stamp can tell; one that never settles is left out.
 void PackFile(WalkContext& context, platform::FolderListing* listing, const FolderEntry& entry,
               const std::string& relativeFolder, std::string_view packageName, const std::string& path) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  unsigned settleMs = 0;
+  const char* unsettled = "";
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    if (settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     platform::SourceFile file;
     std::string error;
     bool opened = listing ? listing->OpenFile(entry, path, &file, &error) : file.Open(path, &error);
@@ -139,13 +150,39 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
       LeaveOut(context, path, "larger than " + std::to_string(kMaxFileSize) + " bytes");
       return;
     }
+    // Written so lately that a write still going on would not show: read
+    // once its time stamp can tell.
+    settleMs = file.MillisecondsUntilSettled();
+    if (settleMs > 0) {
+      unsettled = "was being written while it was read";
+      continue;
+    }
     CopyOutcome outcome = file.size() >= kDirectCopyMinimumSize
                               ? CopyLargeFile(context, file, relativeFolder, packageName, path)
                               : CopySmallFile(context, file, relativeFolder, packageName, path);
     if (outcome == CopyOutcome::kDone) return;
+    settleMs = file.TimestampGranularityMs();
+    unsettled = "changed while it was read";
   }
-  LeaveOut(context, path, "changed while it was read, twice");
+  LeaveOut(context, path, std::string(unsettled) + " (" + std::to_string(kReadAttempts) + " tries)");
 }
+
+// The first name of each letter-case-folded form met in one folder: on
+// Windows two names that fold alike are one file, so only the first in
+// package order is packed. A folder that is left out takes its contents
+// with it.
+class CaseTwins {
+ public:
+  // The path of the earlier entry `name` is a twin of, or nullptr when it is
+  // the first of its kind (and is now remembered).
+  const std::string* EarlierTwin(std::string_view name, const std::string& path) {
+    auto [it, inserted] = first_.try_emplace(FoldNameCase(name), path);
+    return inserted ? nullptr : &it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> first_;
+};
 
 void EnterFolder(WalkContext& context, platform::FolderListing& listing, const FolderEntry& entry,
                  const std::string& path, const std::string& relativeFolder) {
@@ -178,11 +215,21 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
   }
   std::string path;
   FolderEntry entry;
+  CaseTwins twins;
   while (context.writer.ok() && !context.cancelled() && listing.Next(&entry)) {
     // One-byte names are never packed, and a build's own output is not
     // content; both pass without a word.
     if (PackageNameLength(entry) <= 1 || IsOutputOfABuild(context, listing, entry)) continue;
     path.assign(root).append(entry.name);
+    // Empty files leave no trace, so they twin with nothing.
+    const bool packable =
+        entry.type == EntryType::kFolder || (entry.type == EntryType::kFile && entry.size > 0);
+    if (packable) {
+      if (const std::string* earlier = twins.EarlierTwin(entry.name, path)) {
+        LeaveOut(context, path, "differs only in letter case from " + DisplayText(*earlier));
+        continue;
+      }
+    }
     std::string fault;
     switch (entry.type) {
       case EntryType::kUnknown:

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/test_platform.h"
@@ -296,7 +300,8 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   ASSERT_LE(root.size(), platform::kMaxRootLength);
 
   WalkOutput out = WalkFolder(root);
-  cwd.clear();
+  // Back up in turn: the first one made holds the directory the test began in.
+  while (!cwd.empty()) cwd.pop_back();
   EXPECT_EQ("", out.rootProblem);
   EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
   ASSERT_EQ(2u, out.leftOut.size());
@@ -306,6 +311,75 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   EXPECT_NE(std::string::npos, out.leftOut[1].find(longName + ".txt: path longer than " +
                                                    std::to_string(platform::kMaxPathLength) + " characters"))
       << out.leftOut[1];
+}
+
+// A file that a writer rewrites all the time, one version over the other,
+// small enough to be read whole and large enough to be copied straight:
+// no record ever mixes two versions, and since the writer never stops, the
+// file is left out and named. The file beside it is packed. A writer that
+// the machine held still for most of the time stamp granularity was not
+// writing all the time; such a run proves nothing and is run again.
+TEST(WriteFolderRecords, FileWrittenWhileItIsReadIsNeverPackedTorn) {
+  using Clock = std::chrono::steady_clock;
+  // Below the 50 ms granularity by more than a clock tick.
+  constexpr auto kLongestPause = std::chrono::milliseconds(40);
+  int unproven = 0;
+  for (size_t size : {size_t{4000}, size_t{3 * kDirectCopyMinimumSize}}) {
+    SCOPED_TRACE(size);
+    bool proven = false;
+    for (int run = 0; run < 10 && !proven; ++run) {
+      TestTree tree;
+      tree.AddFile("item/busy.bin", std::string(size, 'a'));
+      tree.AddFile("item/calm.txt", "calm");
+      std::atomic<bool> stop{false};
+      std::atomic<int> turns{0};
+      Clock::duration longestPause{};
+      std::thread writer([&] {
+        std::FILE* file = std::fopen(tree.Path("item/busy.bin").c_str(), "r+b");
+        if (!file) return;
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        const std::string versions[2] = {std::string(size, 'a'), std::string(size, 'b')};
+        Clock::time_point last = Clock::now();
+        for (int turn = 0; !stop.load(); ++turn) {
+          // In two halves, so that a read between them sees both versions.
+          const std::string& next = versions[turn & 1];
+          std::fseek(file, 0, SEEK_SET);
+          std::fwrite(next.data(), 1, size / 2, file);
+          Clock::time_point half = Clock::now();
+          std::fwrite(next.data() + size / 2, 1, size - size / 2, file);
+          Clock::time_point now = Clock::now();
+          if (turns.load() >= 2) longestPause = std::max({longestPause, half - last, now - half});
+          last = now;
+          ++turns;
+        }
+        std::fclose(file);
+      });
+      // The writer is busy before the walk begins.
+      while (turns.load() < 2) std::this_thread::yield();
+      WalkOutput out = WalkFolder(tree.Path("item", true));
+      stop = true;
+      writer.join();
+      ASSERT_GE(turns.load(), 2) << "the writer could not open the file";
+      if (longestPause >= kLongestPause) continue;
+      proven = true;
+
+      const std::string header = "busy.bin\n" + std::to_string(size) + "\n";
+      size_t at = out.records.find(header);
+      if (at != std::string::npos) {
+        std::string data = out.records.substr(at + header.size(), size);
+        EXPECT_TRUE(data == std::string(size, 'a') || data == std::string(size, 'b')) << "a torn record";
+      }
+      EXPECT_EQ(RecordBytes(".", "calm.txt", "calm"), out.records);
+      ASSERT_EQ(1u, out.leftOut.size());
+      // Caught by its time stamp, or (when the writer lagged) by a change.
+      const std::string named = tree.Path("item", true) + "busy.bin: ";
+      EXPECT_TRUE(out.leftOut[0] == named + "was being written while it was read (3 tries)" ||
+                  out.leftOut[0] == named + "changed while it was read (3 tries)")
+          << out.leftOut[0];
+    }
+    unproven += proven ? 0 : 1;
+  }
+  if (unproven > 0) GTEST_SKIP() << "the machine never let the writer write without a long pause";
 }
 
 TEST(WriteMatchRecords, PacksTheOneFileThePathNames) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/file_names.h"
 #include "platform/wide_text.h"
@@ -14,6 +15,27 @@ bool SameFileName(std::string_view a, std::string_view b) {
   if (!Utf8ToWide(a, &x) || !Utf8ToWide(b, &y)) return a == b;
   return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()),
                               TRUE) == CSTR_EQUAL;
+}
+
+bool ResolveDotComponents(const std::string& path, std::string* resolved, std::string* error) {
+  std::wstring wide;
+  if (!Utf8ToWide(path, &wide)) {
+    *error = "the path is not valid UTF-8";
+    return false;
+  }
+  std::vector<wchar_t> full(MAX_PATH);
+  for (;;) {
+    DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) {
+      *error = Win32ErrorText("GetFullPathNameW", GetLastError());
+      return false;
+    }
+    if (n < full.size()) {
+      *resolved = WideToUtf8Keeping(std::wstring(full.data(), n));
+      return true;
+    }
+    full.resize(n);  // n counts the terminator when the buffer was too small
+  }
 }
 
 }  // namespace platform

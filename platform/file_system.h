@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,6 +137,16 @@ class SourceFile {
   // True when the file's size and last write time are still what they were
   // when it was opened: nothing wrote to it meanwhile.
   bool Unchanged() const;
+  // The file system's time stamp granularity for this file, in
+  // milliseconds: whole seconds are taken for a file system that keeps no
+  // more (2 s, as FAT), otherwise 50 ms, well beyond the clock tick file
+  // times are taken from and the lag of their update.
+  unsigned TimestampGranularityMs() const;
+  // 0 when the last write time taken at opening lies more than that
+  // granularity before now; otherwise how many milliseconds remain until it
+  // does. Until then a write still going on may leave the time stamp as it
+  // is, so Unchanged cannot vouch for the bytes.
+  unsigned MillisecondsUntilSettled() const;
 
  private:
   friend class FolderListing;
@@ -190,9 +201,13 @@ class TemporaryFile {
 };
 
 // Removes `folder` + `name` if it is a file that no TemporaryFile of any
-// process holds: what a build left behind when it was killed. A file still
-// held by a live build is left alone.
-void RemoveAbandonedFile(const std::string& folder, const std::string& name);
+// process holds and whose first kAbandonedHeadSize bytes (or all of it,
+// when shorter) `isLeftover` accepts: what a build left behind when it was
+// killed. A file still held by a live build, or holding anything else, is
+// left alone.
+constexpr size_t kAbandonedHeadSize = 1024;
+void RemoveAbandonedFile(const std::string& folder, const std::string& name,
+                         const std::function<bool(std::string_view head)>& isLeftover);
 
 // The names of the entries of `folder` (ending in the separator, or empty for
 // the working directory), unsorted; false when it cannot be listed.

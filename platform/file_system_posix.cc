@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,6 +276,30 @@ bool SourceFile::Unchanged() const {
 
 namespace {
 
+constexpr unsigned kFineGranularityMs = 50;
+constexpr unsigned kWholeSecondGranularityMs = 2000;
+
+}  // namespace
+
+unsigned SourceFile::TimestampGranularityMs() const {
+  // A time with no fraction comes from a file system that keeps none.
+  return impl_->opened.st_mtim.tv_nsec == 0 ? kWholeSecondGranularityMs : kFineGranularityMs;
+}
+
+unsigned SourceFile::MillisecondsUntilSettled() const {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec& written = impl_->opened.st_mtim;
+  int64_t agoNs = (static_cast<int64_t>(now.tv_sec) - written.tv_sec) * 1000000000 +
+                  (static_cast<int64_t>(now.tv_nsec) - written.tv_nsec);
+  int64_t granularityNs = static_cast<int64_t>(TimestampGranularityMs()) * 1000000;
+  // A time far ahead of the clock is no write going on.
+  if (agoNs >= granularityNs || agoNs <= -granularityNs) return 0;
+  return static_cast<unsigned>((granularityNs - agoNs) / 1000000 + 1);
+}
+
+namespace {
+
 // The way for what the kernel copy could not do. Reading and writing apart
 // also tells a failing source from a failing target.
 AppendFailure CopyThroughBuffer(int in, int out, uint64_t size, uint64_t* done, std::string* error) {
@@ -474,16 +499,24 @@ void TemporaryFile::Discard() {
   impl_->stream = nullptr;
 }
 
-void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
+void RemoveAbandonedFile(const std::string& folder, const std::string& name,
+                         const std::function<bool(std::string_view head)>& isLeftover) {
   std::string path = folder + name;
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat held, named;
-  // Only a regular file that nobody holds, and only while the name still
-  // leads to the file that was checked.
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
-    unlink(path.c_str());
+  // Only a regular file that nobody holds, that holds what a build writes,
+  // and only while the name still leads to the file that was checked.
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    char head[kAbandonedHeadSize];
+    ssize_t got;
+    do {
+      got = pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got >= 0 && isLeftover(std::string_view(head, static_cast<size_t>(got))) &&
+        lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+      unlink(path.c_str());
+    }
   }
   close(fd);
 }

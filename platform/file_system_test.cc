@@ -423,10 +423,22 @@ TEST_F(TemporaryFileTest, HeldFileSurvivesCleanUpAndAbandonedOneGoes) {
   // object holds.
   WriteFile(tree_.Path("quorvel-2-0.tmp"), "half a package");
 
-  RemoveAbandonedFile(folder_, "quorvel-1-0.tmp");
-  RemoveAbandonedFile(folder_, "quorvel-2-0.tmp");
+  // And one that holds what the caller does not take for a leftover.
+  WriteFile(tree_.Path("quorvel-3-0.tmp"), "an author's notes");
+  std::vector<std::string> heads;
+  auto isLeftover = [&heads](std::string_view head) {
+    heads.emplace_back(head);
+    return head.substr(0, 4) == "half";
+  };
+
+  RemoveAbandonedFile(folder_, "quorvel-1-0.tmp", isLeftover);
+  RemoveAbandonedFile(folder_, "quorvel-2-0.tmp", isLeftover);
+  RemoveAbandonedFile(folder_, "quorvel-3-0.tmp", isLeftover);
   EXPECT_TRUE(Exists("quorvel-1-0.tmp"));
   EXPECT_FALSE(Exists("quorvel-2-0.tmp"));
+  EXPECT_EQ("an author's notes", Read("quorvel-3-0.tmp"));
+  // The held file is never read; the others are shown whole.
+  EXPECT_EQ((std::vector<std::string>{"half a package", "an author's notes"}), heads);
   // Not merely still visible (Windows shows a file to be deleted until its
   // last handle goes): the build still gets its package.
   std::string error;
@@ -441,7 +453,7 @@ TEST_F(TemporaryFileTest, CleanUpNeverRemovesWhatALinkLeadsTo) {
   if (!testing_support::MakeSymbolicLink(tree_.Path("precious.txt"), tree_.Path("quorvel-1-0.tmp"))) {
     GTEST_SKIP() << "no symbolic links here";
   }
-  RemoveAbandonedFile(folder_, "quorvel-1-0.tmp");
+  RemoveAbandonedFile(folder_, "quorvel-1-0.tmp", [](std::string_view) { return true; });
   EXPECT_EQ("an author's file", Read("precious.txt"));
 }
 

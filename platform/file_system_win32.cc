@@ -114,6 +114,12 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
     result.type = EntryType::kFolderLink;
     return result;
   }
+  // A folder too long to be walked is left out for its length; opening it
+  // to compare final paths would only fail and misname it a link.
+  if (path.size() + 1 > kMaxRootLength) {
+    result.type = EntryType::kFolder;
+    return result;
+  }
   Handle folder(OpenForInformation(path));
   if (!folder.valid()) {
     result.problem = Win32ErrorText("CreateFileW", GetLastError());
@@ -417,6 +423,35 @@ bool SourceFile::Unchanged() const {
          CompareFileTime(&info.ftLastWriteTime, &impl_->lastWrite) == 0;
 }
 
+namespace {
+
+constexpr unsigned kFineGranularityMs = 50;
+constexpr unsigned kWholeSecondGranularityMs = 2000;
+constexpr int64_t kFileTimeUnitsPerMs = 10000;
+
+int64_t FileTimeValue(const FILETIME& time) {
+  return static_cast<int64_t>(Join64(time.dwHighDateTime, time.dwLowDateTime));
+}
+
+}  // namespace
+
+unsigned SourceFile::TimestampGranularityMs() const {
+  // A time with no fraction of a second comes from a file system that keeps
+  // none (FAT keeps even seconds).
+  return FileTimeValue(impl_->lastWrite) % (1000 * kFileTimeUnitsPerMs) == 0 ? kWholeSecondGranularityMs
+                                                                             : kFineGranularityMs;
+}
+
+unsigned SourceFile::MillisecondsUntilSettled() const {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  int64_t ago = FileTimeValue(now) - FileTimeValue(impl_->lastWrite);
+  int64_t granularity = TimestampGranularityMs() * kFileTimeUnitsPerMs;
+  // A time far ahead of the clock is no write going on.
+  if (ago >= granularity || ago <= -granularity) return 0;
+  return static_cast<unsigned>((granularity - ago) / kFileTimeUnitsPerMs + 1);
+}
+
 bool FolderListing::OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file,
                              std::string* error) {
   file->Close();
@@ -625,7 +660,8 @@ bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
 
 void TemporaryFile::Discard() { impl_->Remove(); }
 
-void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
+void RemoveAbandonedFile(const std::string& folder, const std::string& name,
+                         const std::function<bool(std::string_view head)>& isLeftover) {
   std::wstring path;
   std::string error;
   if (!ToWide(folder + name, &path, &error)) return;
@@ -636,8 +672,8 @@ void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
   // so a planted "quorvel-1-0.tmp" could take any file with it. The file
   // is deleted through its handle only when it is a plain file lying
   // where its name says.
-  Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_READ_DATA, kShareAll, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
       !GetFileInformationByHandle(file.get(), &info) ||
@@ -647,6 +683,13 @@ void RemoveAbandonedFile(const std::string& folder, const std::string& name) {
   std::wstring parent, parentFinal, entryName;
   if (!LocateEntry(path, &parent, &parentFinal, &entryName) || parentFinal.empty() ||
       FinalPath(file.get()) != parentFinal + L'\\' + entryName) {
+    return;
+  }
+  // Whatever the name, a file that holds something a build never writes is
+  // the author's.
+  char head[kAbandonedHeadSize];
+  DWORD got = 0;
+  if (!ReadFile(file.get(), head, sizeof head, &got, nullptr) || !isLeftover(std::string_view(head, got))) {
     return;
   }
   FILE_DISPOSITION_INFO dispose{TRUE};

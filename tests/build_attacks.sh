@@ -326,13 +326,13 @@ start_and_stop_build() {
   fi
   launcher=$!
   for i in $(seq 1 200000); do
-    found=(quorvel-*-0.tmp)
+    found=(quorvel-*-????????????????.tmp)
     [ ! -e "${found[0]}" ] || break
     kill -0 "$launcher" 2>/dev/null || return 1
   done
   tmp=$item/${found[0]}
   pid=${found[0]#quorvel-}
-  pid=${pid%-0.tmp}
+  pid=${pid%%-*}
   while [ "$(stat -c %s "$tmp" 2>/dev/null || echo 0)" -lt "$min" ]; do
     kill -0 "$pid" 2>/dev/null || return 1
   done
@@ -501,6 +501,132 @@ attack_folder_links() {
   pass "folder links named, not followed"
 }
 
+# 10. Names of one folder that differ only in letter case, Latin-1 letters
+# too, files and folders: the first in package order is packed, the others
+# are named, and extract takes what build wrote.
+attack_case_twins() {
+  new_item twins
+  printf 'upper' >"$item/README.TXT"
+  printf 'lower' >"$item/readme.txt"
+  printf 'upper' >"$item/CAFÉ.txt"
+  printf 'lower' >"$item/café.txt"
+  mkdir "$item/Sub" "$item/sub" "$item/DATA"
+  printf 'kept' >"$item/Sub/a.txt"
+  printf 'dropped' >"$item/sub/b.txt"
+  printf 'kept' >"$item/DATA/x.txt"
+  printf 'file' >"$item/data"
+  mkdir "$work/twins/out" && cd "$work/twins/out"
+  build "$item/outing.def"
+  local pair missing=""
+  for pair in "café.txt:CAFÉ.txt" "data:DATA" "readme.txt:README.TXT" "sub:Sub"; do
+    grep -qF "${pair%%:*}: differs only in letter case from " "$work/err" &&
+      grep -F "${pair%%:*}: differs only in letter case from " "$work/err" | grep -qF "${pair#*:}" ||
+      missing+=" ${pair%%:*}"
+  done
+  if [ "$code" != 1 ] || [ "$out" != "Left out 4 items from package outing_Item.dat" ] || [ -n "$missing" ]; then
+    fail "case twins: exit $code, \"$out\", not named:${missing:- none}"
+    return
+  fi
+  local why
+  if ! why=$(package_sound outing_Item.dat x); then fail "case twins: $why"; return; fi
+  [ "$(sort "$work/listed" | tr '\n' ' ')" = "CAFÉ.txt DATA\\x.txt README.TXT Sub\\a.txt outing.def " ] ||
+    { fail "case twins: package holds $(tr '\n' ' ' <"$work/listed")"; return; }
+  [ "$(cat x/README.TXT x/CAFÉ.txt x/Sub/a.txt)" = "upperupperkept" ] || { fail "case twins: extracted the wrong twins"; return; }
+  pass "case twins: the first packed, the others named, extract takes the package"
+}
+
+# 11. Files named like temporary packages that an author made: a build into
+# their folder never removes them; in the item folder the one whose name is
+# no build's is packed.
+attack_author_temporaries() {
+  new_item authortmp
+  printf 'my precious notes' >"$item/quorvel-3-0.tmp"
+  printf 'more notes' >"$item/quorvel-7-0123456789abcdef.tmp"
+  printf 'msg\nouting.def\nout' >"$item/quorvel-9-fedcba9876543210.tmp"
+  cd "$item"
+  build "$item/outing.def"
+  local bad=""
+  [ "$code" = 0 ] && [ "$out" = "Created package outing_Item.dat" ] || bad="exit $code, \"$out\""
+  [ -n "$bad" ] || [ "$(cat quorvel-3-0.tmp)" = "my precious notes" ] || bad="quorvel-3-0.tmp changed or gone"
+  [ -n "$bad" ] || [ "$(cat quorvel-7-0123456789abcdef.tmp)" = "more notes" ] || bad="the author's file of a build's name went"
+  [ -n "$bad" ] || [ ! -e quorvel-9-fedcba9876543210.tmp ] || bad="a killed build's leftover stayed"
+  local why
+  # Relative paths: wine takes an absolute Linux path for an option.
+  cd "$work/authortmp"
+  if [ -z "$bad" ] && ! why=$(package_sound Content/outings/Item/outing_Item.dat x); then bad=$why; fi
+  [ -n "$bad" ] || [ "$(sort "$work/listed" | tr '\n' ' ')" = "outing.def quorvel-3-0.tmp " ] ||
+    bad="package holds $(tr '\n' ' ' <"$work/listed")"
+  [ -z "$bad" ] && pass "an author's files named like temporaries stay; the dead build's goes" ||
+    fail "author's temporaries: $bad"
+}
+
+# 12. "." and ".." in the source path: resolved before the path is
+# analysed, so the package is the named item's and no header line holds
+# them; a name that is no real name is refused.
+attack_dot_components() {
+  new_item dots
+  mkdir "$item/maps"
+  printf 'map' >"$item/maps/m.txt"
+  local bad="" src
+  cd "$item/maps"
+  for src in "../outing.def" "./../outing.def" "$item/../Item/./outing.def" "$item/maps/../outing.def"; do
+    rm -f outing_Item.dat
+    build "$src"
+    if [ "$code" != 0 ] || [ "$out" != "Created package outing_Item.dat" ]; then
+      bad+=" [$src: exit $code, \"$out\"]"
+      continue
+    fi
+    q list outing_Item.dat
+    [ "$(printf '%s\n' "$out" | sed -n 2p)" = "content path: outings/Item" ] || bad+=" [$src: $(printf '%s\n' "$out" | sed -n 2p)]"
+    # Extracted beside the item, by relative paths (wine takes an absolute
+    # Linux path for an option).
+    cd "$work/dots"
+    rm -rf x
+    local why
+    why=$(package_sound Content/outings/Item/maps/outing_Item.dat x) || bad+=" [$src: $why]"
+    cd "$item/maps"
+  done
+  mkdir -p "$work/dots/Content/outings/Lake." && printf 'def' >"$work/dots/Content/outings/Lake./outing.def"
+  if [ -z "$runner" ]; then
+    build "$work/dots/Content/outings/Lake./outing.def"
+    [ "$code" = 2 ] && [[ "$out" = *'"Lake." cannot stand in a package'* ]] && [ ! -e outing_Lake..dat ] ||
+      bad+=" [Lake.: exit $code, \"$out\"]"
+  fi
+  [ -z "$bad" ] && pass "dot components resolved, the named item packed" || fail "dot components:$bad"
+}
+
+# 13. Folders whose paths are about the Windows limit: one too long for the
+# platform is named as too long, never as a link; the rest is packed.
+attack_long_folders() {
+  new_item long
+  local base length made=() inside
+  base=$(native_path "$item")
+  for length in 250 259 260 261 275; do
+    # The folder's own path, as the program sees it, `length` characters long.
+    local pad=$((length - ${#base} - 1))
+    local name
+    name=$(printf 'f%.0s' $(seq 1 $((pad - 4))))$(printf '%04d' "$length")
+    mkdir "$item/$name"
+    printf 'deep' >"$item/$name/a"  # one-byte name: never packed, so the folder needs another
+    printf 'deep' >"$item/$name/in"
+    made+=("$name")
+  done
+  mkdir "$work/long/out" && cd "$work/long/out"
+  build "$item/outing.def"
+  local bad=""
+  if grep -q "a link to a folder" "$work/err"; then bad="named as a link: $(grep "a link to a folder" "$work/err" | head -c 300)"; fi
+  if [ -n "$runner" ]; then
+    # 256 with the separator: 250 fits, the rest are too long.
+    [ "$code" = 1 ] && [ "$out" = "Left out 4 items from package outing_Item.dat" ] &&
+      [ "$(grep -c 'path longer than 256 characters' "$work/err")" = 4 ] || bad+=" exit $code, \"$out\""
+  else
+    [ "$code" = 0 ] || bad+=" exit $code, \"$out\""
+  fi
+  local why
+  [ -n "$bad" ] || why=$(package_sound outing_Item.dat x) || bad+=" $why"
+  [ -z "$bad" ] && pass "long folder paths named as too long, not as links" || fail "long folders:$bad"
+}
+
 attack_hostile_names
 attack_forged_header
 attack_code_pages
@@ -513,6 +639,10 @@ attack_file_size_limit
 attack_large_earlier_package
 attack_mistyped_paths
 attack_folder_links
+attack_case_twins
+attack_author_temporaries
+attack_dot_components
+attack_long_folders
 
 echo "build attacks: $passed passed, $failed failed"
 [ "$failed" = 0 ]
