@@ -5,8 +5,9 @@
 # that a package with a ".." folder line, duplicate paths or an unusable
 # default folder is refused with nothing written, that links in the target
 # folder are not followed, not even when a folder is swapped for one while
-# extract runs, and (as root, on a small tmpfs) that --force on a full disk
-# leaves the old file as it was.
+# extract runs, that --force on a full disk (as root, on a small tmpfs)
+# leaves the old file as it was, and that a file size limit leaves no file
+# cut short.
 # usage: verbs_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
 source "$(dirname "$0")/../tests/smoke_arguments.sh" "$@"
@@ -109,6 +110,28 @@ if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=256k tmpfs full 2>
   umount full
   [ "$result" = "2 mine last.txt " ] || fail "full disk: $result"
   grep -q "not enough space\|No space left\|Disk full" "$work/err" || fail "full disk message"
+  passed=$((passed + 1))
+fi
+
+# A file size limit (POSIX): the write fails, is reported, and leaves no
+# file cut short and no temporary, with or without --force; a later run
+# writes the file again rather than keep a short one.
+if [ -z "$runner" ]; then
+  { printf 'msg\na\n.\nsd\n.\nsmall.txt\n3\nabc.\nbig.bin\n300000\n'; head -c 300000 /dev/zero; } >limit.dat
+  limited() { code=0; (trap - XFSZ; ulimit -f 100; exec "$exe" "$@") >/dev/null 2>"$work/err" || code=$?; }
+  for force in "" --force; do
+    rm -rf limit
+    [ -z "$force" ] || { mkdir limit && echo mine >limit/big.bin; }
+    for attempt in 1 2; do
+      limited extract $force limit.dat
+      [ "$code" = 2 ] && grep -q "big.bin: cannot write: File too large" "$work/err" ||
+        fail "ulimit -f ${force:-without --force}, run $attempt: exit $code"
+      left=$(ls -A limit | tr '\n' ' ')
+      [ "$left" = "small.txt " ] || [ "$force" = --force ] || fail "ulimit -f, run $attempt: left $left"
+      [ "$left" = "big.bin small.txt " ] && [ "$(cat limit/big.bin)" = mine ] || [ -z "$force" ] ||
+        fail "ulimit -f --force, run $attempt: left $left"
+    done
+  done
   passed=$((passed + 1))
 fi
 
