@@ -3,7 +3,8 @@
 // list, verify and extract all read through it, so they accept and refuse
 // the same packages and name the same byte offsets.
 //
-// Rules: header lines 1 and 4 are "msg" and "sd"; no line is longer than
+// Rules: header lines 1 and 4 are "msg" and "sd"; header line 3 is "sound",
+// "." or a category's word, a slash and a name; no line is longer than
 // kMaxLineLength bytes; a folder line is "." or names ending in a backslash;
 // every folder and file name converts from the package's code page and
 // passes NameFault; a size line is decimal digits from 1 to kMaxFileSize

@@ -101,14 +101,25 @@ TEST(PackageReader, HeaderAloneIsAnEmptyPackage) {
 
 TEST(PackageReader, LinesAtTheLimitAndTheLargestFileAreAccepted) {
   const std::string longest =
-      HeaderBytes("", "") + RecordBytes(std::string(258, 'f') + "\\", std::string(259, 'n'), "x");
+      HeaderBytes("", ".") + RecordBytes(std::string(258, 'f') + "\\", std::string(259, 'n'), "x");
   const std::string largest =
-      HeaderBytes("", "") + RecordBytes(".", "big.bin", std::string(kMaxFileSize, 'z'));
+      HeaderBytes("", ".") + RecordBytes(".", "big.bin", std::string(kMaxFileSize, 'z'));
   for (const std::string* bytes : {&longest, &largest}) {
     ReadOutcome outcome = ReadWhole(*bytes, 1 << 20);
     EXPECT_TRUE(outcome.ok) << outcome.fault.message;
     EXPECT_EQ(1u, outcome.files);
   }
+}
+
+TEST(PackageReader, HeaderLineThreeIsWhatABuildWrites) {
+  for (const char* contentPath : {".", "sound", "outings/Lake Trip", "fish/\xC9t\xE9", "food/ab", "food/x"}) {
+    SCOPED_TRACE(contentPath);
+    ReadOutcome outcome = ReadWhole(HeaderBytes("f", contentPath) + RecordBytes(".", "ab", "1"), 1 << 20);
+    EXPECT_TRUE(outcome.ok) << outcome.fault.message;
+  }
+  ReadOutcome outcome = ReadWhole(HeaderBytes("f", "fish/\x81"), 1 << 20);
+  EXPECT_EQ("header line 3 \"fish/\\x81\" is not text in code page 1252", outcome.fault.message);
+  EXPECT_EQ(6u, outcome.fault.offset);
 }
 
 // A package of good parts, then a bad part: the fault must be found where
@@ -131,6 +142,20 @@ TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
       {"", "MSG\nf\nc\nsd\n", "header line 1 is \"MSG\", not \"msg\": not a package", 0, 0},
       {"", "msg\nf\nc\nsd \n", "header line 4 is \"sd \", not \"sd\"", 8, 0},
       {"msg\n", longLine + "\nc\nsd\n", "header line 2 is longer than 259 bytes", 0, 0},
+      // Header line 3 places the content in the game: only what a build writes.
+      {"msg\nf\n", "outings/..\nsd\n", "header line 3 \"outings/..\" holds the name \"..\"", 0, 0},
+      {"msg\nf\n", "fish/.\nsd\n", "header line 3 \"fish/.\" holds the name \".\"", 0, 0},
+      {"msg\nf\n", "food/\nsd\n", "header line 3 \"food/\" holds", 0, 0},
+      {"msg\nf\n", "outings/a/b\nsd\n", "header line 3 \"outings/a/b\" holds", 0, 0},
+      {"msg\nf\n", "outings/a\\b\nsd\n", "header line 3 \"outings/a\\b\" holds", 0, 0},
+      {"msg\nf\n", "fish/NUL.txt\nsd\n", "header line 3 \"fish/NUL.txt\" holds", 0, 0},
+      {"msg\nf\n", "fish/Pike.\nsd\n", "header line 3 \"fish/Pike.\" holds", 0, 0},
+      {"msg\nf\n", "maps/Lake\nsd\n", "header line 3 \"maps/Lake\" is neither \"sound\", \".\" nor", 0, 0},
+      {"msg\nf\n", "Outings/Lake\nsd\n", "header line 3 \"Outings/Lake\" is neither", 0, 0},
+      {"msg\nf\n", "sound/x\nsd\n", "header line 3 \"sound/x\" is neither", 0, 0},
+      {"msg\nf\n", "..\nsd\n", "header line 3 \"..\" is neither", 0, 0},
+      {"msg\nf\n", "\nsd\n", "header line 3 \"\" is neither", 0, 0},
+      {"msg\nf\n", "/fish/Pike\nsd\n", "header line 3 \"/fish/Pike\" is neither", 0, 0},
       {header, "msg\r\n.\n1\nx", "record 1 (msg\\x0d.): folder line \"msg\\x0d\" is neither", 0, 0},
       {one, "maps\nb\n1\nx",
        "record 2 (mapsb): folder line \"maps\" is neither \".\" nor ends in a backslash", 0, 1},
