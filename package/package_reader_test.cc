@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_tree.h"
@@ -117,9 +118,32 @@ TEST(PackageReader, HeaderLineThreeIsWhatABuildWrites) {
     ReadOutcome outcome = ReadWhole(HeaderBytes("f", contentPath) + RecordBytes(".", "ab", "1"), 1 << 20);
     EXPECT_TRUE(outcome.ok) << outcome.fault.message;
   }
-  ReadOutcome outcome = ReadWhole(HeaderBytes("f", "fish/\x81"), 1 << 20);
-  EXPECT_EQ("header line 3 \"fish/\\x81\" is not text in code page 1252", outcome.fault.message);
-  EXPECT_EQ(6u, outcome.fault.offset);
+  // It places the content in the game: nothing else is taken.
+  const std::string neither = "is neither \"sound\", \".\" nor a category";
+  const std::pair<const char*, std::string> refused[] = {
+      {"outings/..", "holds the name \"..\""},
+      {"fish/.", "holds the name \".\""},
+      {"food/", "holds"},
+      {"outings/a/b", "holds"},
+      {"outings/a\\b", "holds"},
+      {"fish/NUL.txt", "holds"},
+      {"fish/Pike.", "holds"},
+      {"maps/Lake", neither},
+      {"Outings/Lake", neither},
+      {"sound/x", neither},
+      {"..", neither},
+      {"", neither},
+      {"/fish/Pike", neither},
+      {"fish/\x81", "is not text in code page 1252"},
+  };
+  for (const auto& [contentPath, reason] : refused) {
+    for (size_t bufferSize : kBufferSizes) {
+      ReadOutcome outcome = ReadWhole(HeaderBytes("f", contentPath), bufferSize);
+      EXPECT_EQ(0u, outcome.fault.message.find("header line 3 \"")) << outcome.fault.message;
+      EXPECT_NE(std::string::npos, outcome.fault.message.find("\" " + reason)) << outcome.fault.message;
+      EXPECT_EQ(6u, outcome.fault.offset);
+    }
+  }
 }
 
 // A package of good parts, then a bad part: the fault must be found where
@@ -142,20 +166,6 @@ TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
       {"", "MSG\nf\nc\nsd\n", "header line 1 is \"MSG\", not \"msg\": not a package", 0, 0},
       {"", "msg\nf\nc\nsd \n", "header line 4 is \"sd \", not \"sd\"", 8, 0},
       {"msg\n", longLine + "\nc\nsd\n", "header line 2 is longer than 259 bytes", 0, 0},
-      // Header line 3 places the content in the game: only what a build writes.
-      {"msg\nf\n", "outings/..\nsd\n", "header line 3 \"outings/..\" holds the name \"..\"", 0, 0},
-      {"msg\nf\n", "fish/.\nsd\n", "header line 3 \"fish/.\" holds the name \".\"", 0, 0},
-      {"msg\nf\n", "food/\nsd\n", "header line 3 \"food/\" holds", 0, 0},
-      {"msg\nf\n", "outings/a/b\nsd\n", "header line 3 \"outings/a/b\" holds", 0, 0},
-      {"msg\nf\n", "outings/a\\b\nsd\n", "header line 3 \"outings/a\\b\" holds", 0, 0},
-      {"msg\nf\n", "fish/NUL.txt\nsd\n", "header line 3 \"fish/NUL.txt\" holds", 0, 0},
-      {"msg\nf\n", "fish/Pike.\nsd\n", "header line 3 \"fish/Pike.\" holds", 0, 0},
-      {"msg\nf\n", "maps/Lake\nsd\n", "header line 3 \"maps/Lake\" is neither \"sound\", \".\" nor", 0, 0},
-      {"msg\nf\n", "Outings/Lake\nsd\n", "header line 3 \"Outings/Lake\" is neither", 0, 0},
-      {"msg\nf\n", "sound/x\nsd\n", "header line 3 \"sound/x\" is neither", 0, 0},
-      {"msg\nf\n", "..\nsd\n", "header line 3 \"..\" is neither", 0, 0},
-      {"msg\nf\n", "\nsd\n", "header line 3 \"\" is neither", 0, 0},
-      {"msg\nf\n", "/fish/Pike\nsd\n", "header line 3 \"/fish/Pike\" is neither", 0, 0},
       {header, "msg\r\n.\n1\nx", "record 1 (msg\\x0d.): folder line \"msg\\x0d\" is neither", 0, 0},
       {one, "maps\nb\n1\nx",
        "record 2 (mapsb): folder line \"maps\" is neither \".\" nor ends in a backslash", 0, 1},
