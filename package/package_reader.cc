@@ -71,6 +71,12 @@ bool MemorySource::Rewind(std::string*) {
   return true;
 }
 
+bool MemorySource::Skip(uint64_t count, uint64_t* skipped, std::string*) {
+  *skipped = std::min<uint64_t>(count, bytes_.size() - position_);
+  position_ += static_cast<size_t>(*skipped);
+  return true;
+}
+
 bool FileSource::Open(const std::string& path, std::string* error) {
   if (file_.Open(path, error)) return true;
   *error = "cannot read " + DisplayText(path) + ": " + *error;
@@ -82,6 +88,10 @@ bool FileSource::Read(char* buffer, size_t capacity, size_t* count, std::string*
 }
 
 bool FileSource::Rewind(std::string* error) { return file_.Rewind(error); }
+
+bool FileSource::Skip(uint64_t count, uint64_t* skipped, std::string* error) {
+  return file_.Skip(count, skipped, error);
+}
 
 std::string PackageRecord::ShownPath() const {
   std::string path;
@@ -343,6 +353,22 @@ bool PackageReader::SkipData() {
   while (dataLeft_ > 0) {
     if (failed_) return false;
     size_t available = end_ - begin_;
+    if (available < dataLeft_ && !atEnd_) {
+      // What is buffered ends inside the block: drop it, and move past the
+      // rest in the source without reading it where the source can.
+      dataLeft_ -= available;
+      bufferOffset_ += end_;
+      begin_ = end_ = 0;
+      uint64_t skipped = 0;
+      std::string error;
+      if (!source_->Skip(dataLeft_, &skipped, &error)) {
+        return Fail(bufferOffset_, "cannot read at byte " + std::to_string(bufferOffset_) + ": " + error);
+      }
+      bufferOffset_ += skipped;
+      dataLeft_ -= skipped;
+      available = 0;
+      if (dataLeft_ == 0) break;
+    }
     if (available == 0) {
       // Nothing of the buffer is needed any more: start it afresh.
       bufferOffset_ += end_;

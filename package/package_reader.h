@@ -32,6 +32,9 @@ class PackageSource {
   // Up to `capacity` bytes; *count is 0 at the end.
   virtual bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) = 0;
   virtual bool Rewind(std::string* error) = 0;
+  // Moves past up to `count` bytes without reading them, stopping at the
+  // end; *skipped is 0 where the source can only be read.
+  virtual bool Skip(uint64_t count, uint64_t* skipped, std::string* error) = 0;
 };
 
 class MemorySource : public PackageSource {
@@ -39,6 +42,7 @@ class MemorySource : public PackageSource {
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) override;
   bool Rewind(std::string* error) override;
+  bool Skip(uint64_t count, uint64_t* skipped, std::string* error) override;
 
  private:
   std::string_view bytes_;
@@ -51,6 +55,7 @@ class FileSource : public PackageSource {
   bool Open(const std::string& path, std::string* error);
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) override;
   bool Rewind(std::string* error) override;
+  bool Skip(uint64_t count, uint64_t* skipped, std::string* error) override;
 
  private:
   platform::InputFile file_;
@@ -82,7 +87,12 @@ struct ReadFault {
 class PackageReader {
  public:
   // `source` and `codePage` must outlive the reader.
-  PackageReader(PackageSource* source, const platform::CodePage* codePage, size_t bufferSize = 1 << 20);
+  // The buffer the verbs use: small enough to stay in the processor's
+  // cache between the kernel's copy into it and the parsing of it.
+  static constexpr size_t kDefaultBufferSize = size_t{128} << 10;
+
+  PackageReader(PackageSource* source, const platform::CodePage* codePage,
+                size_t bufferSize = kDefaultBufferSize);
   ~PackageReader();
   PackageReader(const PackageReader&) = delete;
   PackageReader& operator=(const PackageReader&) = delete;
