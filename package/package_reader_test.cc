@@ -150,7 +150,6 @@ TEST(PackageReader, HeaderLineThreeIsWhatABuildWrites) {
       {"..", neither},
       {"", neither},
       {"/fish/Pike", neither},
-      {"fish/\x81", "is not text in code page 1252"},
   };
   for (const auto& [contentPath, reason] : refused) {
     for (size_t bufferSize : kBufferSizes) {
@@ -160,6 +159,9 @@ TEST(PackageReader, HeaderLineThreeIsWhatABuildWrites) {
       EXPECT_EQ(6u, outcome.fault.offset);
     }
   }
+  // A lead byte cut off.
+  EXPECT_EQ("header line 3 \"fish/a\\x81\" is not text in code page 932",
+            ReadWhole(HeaderBytes("f", "fish/a\x81"), 1 << 20, 932).fault.message);
 }
 
 // A package of good parts, then a bad part: the fault must be found where
