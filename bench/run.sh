@@ -2,10 +2,10 @@
 # Times `quorvel-pack build` against `tar -cf` and `cat` of the same files on
 # three generated trees, with a warm page cache, and prints the median times,
 # the packer's ratios to tar and cat, and its peak memory. Then times the
-# reading verbs on the small tree's package: `extract` into a new folder
-# against `tar -xf` of a tar of the same files, `verify` and `list` against
-# `wc -l` of the package, and prints each verb's peak memory on a package of
-# 300 MB. Then times diff against build, and several items with -j 2
+# reading verbs: `extract` of the small tree's package into a new folder
+# against `tar -xf` of a tar of the same files, `verify` and `list` of the
+# small and the large tree's packages against `wc -l` of the same package,
+# and prints each verb's peak memory on a package of 300 MB. Then times diff against build, and several items with -j 2
 # against -j 1 (see the last part).
 #
 # usage: bench/run.sh [--tiny] [--rounds N] [--pack PATH] [--wine [--exe PATH]] [--trees DIR]
@@ -143,23 +143,35 @@ if [ "$wine" = 0 ] && [ "$tiny" = 0 ]; then
   ' "$work/summary"
 fi
 
-# The reading verbs, on the small tree's package, alternating with tar -xf
-# and wc -l as above.
+# The reading verbs, alternating with tar -xf and wc -l as above: extract
+# on the small tree's package, verify and list on the small and the large
+# tree's packages (many small data blocks, and a few that the reader moves
+# past without reading).
 pkgdir=$work/pkg
-mkdir -p "$pkgdir"
 if [ "$wine" = 1 ]; then
-  (cd "$pkgdir" && wine "$exe" build "$(winepath -w "$trees/small/item.def")" >/dev/null)
   verb() { echo "wine '$exe' $1 '$(winepath -w "$2")' ${3:+'$(winepath -w "$3")'} >/dev/null"; }
 else
-  (cd "$pkgdir" && "$pack" build "$trees/small/item.def" >/dev/null)
   verb() { echo "'$pack' $1 '$2' ${3:+'$3'} >/dev/null"; }
 fi
-package=$(ls "$pkgdir"/*.dat)
+for tree in small large; do
+  mkdir -p "$pkgdir/$tree"
+  if [ "$wine" = 1 ]; then
+    (cd "$pkgdir/$tree" && wine "$exe" build "$(winepath -w "$trees/$tree/item.def")" >/dev/null)
+  else
+    (cd "$pkgdir/$tree" && "$pack" build "$trees/$tree/item.def" >/dev/null)
+  fi
+done
+small_package=$(ls "$pkgdir"/small/*.dat) large_package=$(ls "$pkgdir"/large/*.dat)
 tar -cf "$work/small.tar" -C "$trees" small
-printf '\n%-8s %9s %9s %9s %8s\n' verb MiB verb_s ref_s verb/ref
+printf '\n%-8s %-6s %9s %9s %9s %8s\n' verb tree MiB verb_s ref_s verb/ref
 : >"$work/reading"
-for pair in "extract|tar -xf '$work/small.tar' -C '$out/tar'" "verify|wc -l '$package' >/dev/null" "list|wc -l '$package' >/dev/null"; do
-  name=${pair%%|*} ref_cmd=${pair#*|}
+for case in "extract small $small_package|tar -xf '$work/small.tar' -C '$out/tar'" \
+  "verify small $small_package|wc -l '$small_package' >/dev/null" \
+  "list small $small_package|wc -l '$small_package' >/dev/null" \
+  "verify large $large_package|wc -l '$large_package' >/dev/null" \
+  "list large $large_package|wc -l '$large_package' >/dev/null"; do
+  read -r name tree package <<<"${case%%|*}"
+  ref_cmd=${case#*|}
   if [ "$name" = extract ]; then verb_cmd=$(verb extract "$package" "$out/x"); else verb_cmd=$(verb "$name" "$package"); fi
   prepare="rm -rf '$out/x' '$out/tar'; mkdir '$out/tar'"
   bash -c "$prepare; $verb_cmd && $ref_cmd"
@@ -171,9 +183,9 @@ for pair in "extract|tar -xf '$work/small.tar' -C '$out/tar'" "verify|wc -l '$pa
   done
   verb_s=$(awk '$1 == 1 { print $2 }' "$work/times" | median)
   ref_s=$(awk '$1 == 2 { print $2 }' "$work/times" | median)
-  awk -v n="$name" -v b="$(stat -c %s "$package")" -v v="$verb_s" -v r="$ref_s" \
-    'BEGIN { printf "%-8s %9.1f %9.4f %9.4f %8.2f\n", n, b / 1048576, v, r, v / r }'
-  echo "$name $verb_s $ref_s" >>"$work/reading"
+  awk -v n="$name" -v t="$tree" -v b="$(stat -c %s "$package")" -v v="$verb_s" -v r="$ref_s" \
+    'BEGIN { printf "%-8s %-6s %9.1f %9.4f %9.4f %8.2f\n", n, t, b / 1048576, v, r, v / r }'
+  echo "$name $tree $verb_s $ref_s" >>"$work/reading"
 done
 
 # Peak memory of each verb on a package of 300 MB (3 MB with --tiny): 300
@@ -200,8 +212,9 @@ echo "peak MiB on a $(awk -v b="$(stat -c %s "$work/big.dat")" 'BEGIN { printf "
 if [ "$wine" = 0 ] && [ "$tiny" = 0 ]; then
   awk -v peaks="$peaks" '
     function verdict(ok) { return ok ? "met" : "MISSED" }
-    $1 == "extract" { printf "target extract <= 1.0 x tar -xf: %.2f, %s\n", $2 / $3, verdict($2 <= $3) }
-    $1 == "verify" || $1 == "list" { printf "target %s <= 1.5 x wc -l: %.2f, %s\n", $1, $2 / $3, verdict($2 <= 1.5 * $3) }
+    $1 == "extract" { printf "target extract <= 1.0 x tar -xf: %.2f, %s\n", $3 / $4, verdict($3 <= $4) }
+    $1 == "verify" || $1 == "list" {
+      printf "target %s %s <= 1.0 x wc -l: %.2f, %s\n", $1, $2, $3 / $4, verdict($3 <= $4) }
     END { n = split(peaks, p, " "); over = ""; for (i = 2; i <= n; i += 2) if (p[i] + 0 >= 16) over = over " " p[i - 1]
           printf "target peak memory < 16 MiB for every verb: %s\n", over == "" ? "met" : "MISSED by" over }
   ' "$work/reading"

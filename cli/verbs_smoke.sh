@@ -2,11 +2,12 @@
 # Drives list, verify and extract of the real quorvel-pack (natively, or
 # under wine when RUNNER names it): builds the example outing, checks that
 # list names what extract writes, byte for byte against the source item,
-# that a package with a ".." folder line, duplicate paths or an unusable
-# default folder is refused with nothing written, that links in the target
-# folder are not followed, not even when a folder is swapped for one while
-# extract runs, and (as root, on a small tmpfs) that --force on a full disk
-# leaves the old file as it was.
+# that a package with ".." in a folder line or in header line 3, duplicate
+# paths or an unusable default folder is refused with nothing written, that
+# links in the target folder are not followed, not even when a folder is
+# swapped for one while extract runs, that --force on a full disk (as root,
+# on a small tmpfs) leaves the old file as it was, and that a file size
+# limit leaves no file cut short.
 # usage: verbs_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
 source "$(dirname "$0")/../tests/smoke_arguments.sh" "$@"
@@ -52,6 +53,17 @@ printf '%s..\\\nevil.txt\n4\nevil' "$good" >evil.dat
 code=0; run extract evil.dat >/dev/null || code=$?
 [ "$code" = 2 ] && grep -qF "fault at byte ${#good}: record 2 (..\\evil.txt): folder line" "$work/err" || fail "evil.dat: exit $code"
 [ ! -e evil ] && [ ! -e evil.txt ] || fail "evil.dat: something was written"
+passed=$((passed + 1))
+
+# Header line 3 places the content in the game: ".." there is a fault to
+# every reading verb, and nothing is extracted.
+printf 'msg\nouting.def\noutings/..\nsd\n.\nok.txt\n2\nok' >up.dat
+for verb in list verify extract; do
+  code=0; run "$verb" up.dat >/dev/null || code=$?
+  [ "$code" = 2 ] && grep -qF 'up.dat: fault at byte 15: header line 3 "outings/.." holds the name ".."' "$work/err" ||
+    fail "$verb up.dat: exit $code"
+done
+[ ! -e up ] || fail "up.dat: something was extracted"
 passed=$((passed + 1))
 
 # Links planted in the target folder are never followed, with or without
@@ -109,6 +121,28 @@ if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=256k tmpfs full 2>
   umount full
   [ "$result" = "2 mine last.txt " ] || fail "full disk: $result"
   grep -q "not enough space\|No space left\|Disk full" "$work/err" || fail "full disk message"
+  passed=$((passed + 1))
+fi
+
+# A file size limit (POSIX): the write fails, is reported, and leaves no
+# file cut short and no temporary, with or without --force; a later run
+# writes the file again rather than keep a short one.
+if [ -z "$runner" ]; then
+  { printf 'msg\na\n.\nsd\n.\nsmall.txt\n3\nabc.\nbig.bin\n300000\n'; head -c 300000 /dev/zero; } >limit.dat
+  limited() { code=0; (trap - XFSZ; ulimit -f 100; exec "$exe" "$@") >/dev/null 2>"$work/err" || code=$?; }
+  for force in "" --force; do
+    rm -rf limit
+    [ -z "$force" ] || { mkdir limit && echo mine >limit/big.bin; }
+    for attempt in 1 2; do
+      limited extract $force limit.dat
+      [ "$code" = 2 ] && grep -q "big.bin: cannot write: File too large" "$work/err" ||
+        fail "ulimit -f ${force:-without --force}, run $attempt: exit $code"
+      left=$(ls -A limit | tr '\n' ' ')
+      [ "$left" = "small.txt " ] || [ "$force" = --force ] || fail "ulimit -f, run $attempt: left $left"
+      [ "$left" = "big.bin small.txt " ] && [ "$(cat limit/big.bin)" = mine ] || [ -z "$force" ] ||
+        fail "ulimit -f --force, run $attempt: left $left"
+    done
+  done
   passed=$((passed + 1))
 fi
 

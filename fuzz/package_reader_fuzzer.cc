@@ -1,8 +1,9 @@
 // libFuzzer target for the package reader, which list, verify and extract
 // all read through. Besides crashes and sanitizer reports it traps when the
 // reader disagrees with itself or its rules: a package must read alike
-// through the smallest buffer and the verbs' 1 MiB one (same records, data,
-// fault and offset), every accepted record must hold only names that pass
+// through the smallest buffer and the verbs' one (same records, data, fault
+// and offset), and alike when its data is skipped as list and verify do,
+// every accepted record must hold only names that pass
 // NameFault, and no shown path may carry a control byte.
 #include <cstdint>
 #include <string>
@@ -31,7 +32,8 @@ void CheckAccepted(const package::PackageRecord& record) {
   if (record.size == 0 || record.size > package::kMaxFileSize) __builtin_trap();
 }
 
-Reading Read(std::string_view bytes, const platform::CodePage& page, size_t bufferSize) {
+// With `skipData` each record's data is left for the reader to skip.
+Reading Read(std::string_view bytes, const platform::CodePage& page, size_t bufferSize, bool skipData) {
   package::MemorySource source(bytes);
   package::PackageReader reader(&source, &page, bufferSize);
   Reading reading;
@@ -41,6 +43,7 @@ Reading Read(std::string_view bytes, const platform::CodePage& page, size_t buff
     while (reader.Next(&record)) {
       CheckAccepted(record);
       reading.trace += record.ShownPath() + '\n';
+      if (skipData) continue;
       std::string_view piece;
       uint64_t got = 0;
       while (reader.ReadData(&piece)) {
@@ -68,11 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return opened;
   }();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  Reading small = Read(bytes, page, 1);
-  Reading large = Read(bytes, page, 1 << 20);
+  Reading small = Read(bytes, page, 1, false);
+  Reading large = Read(bytes, page, package::PackageReader::kDefaultBufferSize, false);
   if (small.ok != large.ok || small.files != large.files || small.total != large.total ||
       small.trace != large.trace || small.fault.offset != large.fault.offset ||
       small.fault.message != large.fault.message) {
+    __builtin_trap();
+  }
+  Reading skipped = Read(bytes, page, package::PackageReader::kDefaultBufferSize, true);
+  if (skipped.ok != large.ok || skipped.files != large.files || skipped.total != large.total ||
+      skipped.fault.offset != large.fault.offset || skipped.fault.message != large.fault.message) {
     __builtin_trap();
   }
   return 0;

@@ -22,6 +22,9 @@ namespace {
 // grows with the number of paths; past this many the package is refused
 // rather than let extract's memory grow without end (8 MiB of keys).
 constexpr size_t kMaxPlannedPaths = size_t{1} << 20;
+// Folders met lately, by key, so that records that go back and forth
+// between folders do not add their keys again and again.
+constexpr size_t kRecentFolders = 4096;
 
 // A path's key: a hash of its components with their letter case folded
 // (paths that differ only in case are one file on Windows), the lowest bit
@@ -38,14 +41,31 @@ struct PathHasher {
 uint64_t Group(uint64_t key) { return key >> 1; }
 bool IsFolderKey(uint64_t key) { return (key & 1) != 0; }
 
-// Every key of a record, folders first from the top; with `withFolders`
-// false only the file's.
-void RecordKeys(const PackageRecord& record, bool withFolders, std::vector<uint64_t>* keys) {
+// Sorts the keys and keeps one of each folder's; files met twice stay
+// twice, for the conflict scan to name.
+void CompactKeys(std::vector<uint64_t>* keys) {
+  std::sort(keys->begin(), keys->end());
+  keys->erase(std::unique(keys->begin(), keys->end(),
+                          [](uint64_t a, uint64_t b) { return a == b && IsFolderKey(a); }),
+              keys->end());
+}
+
+// The folders a record shares, from the top, with the one before it.
+size_t SharedFolders(const std::vector<std::string>& last, const std::vector<std::string>& folders) {
+  size_t shared = 0;
+  while (shared < last.size() && shared < folders.size() && last[shared] == folders[shared]) ++shared;
+  return shared;
+}
+
+// Every key of a record, folders first from the top, leaving out the
+// first `skipFolders` folders; with `withFolders` false only the file's.
+void RecordKeys(const PackageRecord& record, bool withFolders, std::vector<uint64_t>* keys,
+                size_t skipFolders = 0) {
   keys->clear();
   PathHasher hasher;
-  for (const std::string& folder : record.folders) {
-    hasher.Add(folder);
-    if (withFolders) keys->push_back(hasher.Key(true));
+  for (size_t i = 0; i < record.folders.size(); ++i) {
+    hasher.Add(record.folders[i]);
+    if (withFolders && i >= skipFolders) keys->push_back(hasher.Key(true));
   }
   hasher.Add(record.name);
   keys->push_back(hasher.Key(false));
@@ -115,10 +135,23 @@ bool Extraction::Plan() {
   PackageRecord record;
   std::vector<std::string> lastFolders;
   std::vector<uint64_t> recordKeys;
-  bool first = true;
+  // A folder counts once however often the records come back to it. Its
+  // key is kept only when the folder is not the last record's, nor in a
+  // small cache of recent folders; the repeats that get past both go when
+  // the keys are compacted, before their count is held against the limit.
+  std::vector<uint64_t> recentFolders(kRecentFolders, 0);
   while (reader_->Next(&record) && reader_->SkipRemainingData()) {
-    // Records of one folder come together: its folders count once.
-    RecordKeys(record, first || record.folders != lastFolders, &recordKeys);
+    RecordKeys(record, true, &recordKeys, SharedFolders(lastFolders, record.folders));
+    recordKeys.erase(std::remove_if(recordKeys.begin(), recordKeys.end(),
+                                    [&](uint64_t key) {
+                                      if (!IsFolderKey(key)) return false;
+                                      uint64_t& recent = recentFolders[Group(key) % kRecentFolders];
+                                      if (recent == key) return true;
+                                      recent = key;
+                                      return false;
+                                    }),
+                     recordKeys.end());
+    if (keys_.size() + recordKeys.size() > kMaxPlannedPaths) CompactKeys(&keys_);
     if (keys_.size() + recordKeys.size() > kMaxPlannedPaths) {
       Refuse(DisplayText(request_.packagePath) + ": " + record.Describe() + " at byte " +
              std::to_string(record.offset) + ": the package holds more than " +
@@ -126,13 +159,12 @@ bool Extraction::Plan() {
       return false;
     }
     keys_.insert(keys_.end(), recordKeys.begin(), recordKeys.end());
-    lastFolders = record.folders;
-    first = false;
+    lastFolders.swap(record.folders);
   }
   if (reader_->failed()) return RefuseFault();
   result_.fileCount = reader_->fileCount();
   byteTotal_ = reader_->byteTotal();
-  std::sort(keys_.begin(), keys_.end());
+  CompactKeys(&keys_);
   if (FindConflict()) return false;
   // Only the files are looked up while writing.
   keys_.erase(std::remove_if(keys_.begin(), keys_.end(), IsFolderKey), keys_.end());
@@ -279,6 +311,9 @@ void Extraction::Write() {
 }
 
 ExtractResult Extraction::Run() {
+  // A size limit on files must fail a write, which removes the file it
+  // began, not end the process with that file cut short.
+  platform::IgnoreFileSizeSignal();
   std::string error;
   result_.targetFolder = request_.targetFolder;
   if (result_.targetFolder.empty() &&

@@ -262,5 +262,51 @@ TEST(ExtractPackage, FolderSwappedForALinkDuringExtractionLeadsNowhereElse) {
   }
 }
 
+// Folders 25 deep under each of `tops`: a record adds 26 paths, so
+// counting a folder each time the records come back to it would pass
+// extract's limit of 1,048,576 after some 40,300 records.
+std::string DeepFolderLine(const std::string& top) {
+  std::string line = top + "\\";
+  for (int level = 1; level < 25; ++level) line += "ab\\";
+  return line;
+}
+
+TEST(ExtractPackage, FoldersCountOnceWhateverTheRecordOrder) {
+  // 42,000 files, the records going round 50 folders, and round 5,000 (more
+  // than extract keeps in mind between records). The target is a file, so
+  // that the writing pass stops at once: reaching it shows that the check
+  // passed, without 42,000 files to create and remove.
+  for (int folders : {50, 5000}) {
+    SCOPED_TRACE(folders);
+    TestTree tree;
+    std::string bytes = HeaderBytes("a.txt", ".");
+    for (int i = 0; i < 42000; ++i) {
+      bytes += RecordBytes(DeepFolderLine("d" + std::to_string(i % folders)), "f" + std::to_string(i), "x");
+    }
+    tree.AddFile("p.dat", bytes);
+    tree.AddFile("target", "a file");
+    Extracted extracted = Extract(tree.Path("p.dat"), tree.Path("target"));
+    EXPECT_EQ(ExtractOutcome::kFailed, extracted.result.outcome) << extracted.result.error;
+    EXPECT_EQ(42000u, extracted.result.fileCount);
+    EXPECT_TRUE(HasText(extracted.result.error, tree.Path("target"))) << extracted.result.error;
+    EXPECT_EQ("a file", ReadFileBytes(tree.root() / "target"));
+  }
+}
+
+TEST(ExtractPackage, MorePathsThanThePlanHoldsAreRefusedBeforeAnythingIsWritten) {
+  // Each record a new top folder: 26 new paths a record, 1,048,580 in the
+  // last one.
+  TestTree tree;
+  std::string bytes = HeaderBytes("a.txt", ".");
+  for (int i = 0; i < 40330; ++i) bytes += RecordBytes(DeepFolderLine("d" + std::to_string(i)), "f", "x");
+  tree.AddFile("p.dat", bytes);
+  Extracted extracted = Extract(tree.Path("p.dat"), tree.Path("target"));
+  EXPECT_EQ(ExtractOutcome::kRefused, extracted.result.outcome);
+  EXPECT_TRUE(HasText(extracted.result.error, "record 40330 (d40329\\"));
+  EXPECT_TRUE(HasText(extracted.result.error, "holds more than 1048576 files and folders"))
+      << extracted.result.error;
+  EXPECT_FALSE(fs::exists(tree.Path("target")));
+}
+
 }  // namespace
 }  // namespace package

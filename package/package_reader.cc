@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "package/entry_name.h"
+#include "package/package_kind.h"
 
 namespace package {
 
@@ -23,6 +24,25 @@ std::string PathFault(std::string_view text) {
   if (IsDriveLetterStart(text)) return "begins with a drive letter";
   if (!text.empty() && (text[0] == '\\' || text[0] == '/')) return "is an absolute path";
   return "";
+}
+
+// Why header line 3, as UTF-8, is not what a build writes there: "sound",
+// "." or a category's word, a slash and an item folder's name that passes
+// the name rule, the game placing the content by it; "" when it is.
+std::string ContentPathFault(std::string_view text) {
+  const SourcePathParts noParts;
+  for (PackageKind kind :
+       {PackageKind::outing, PackageKind::fish, PackageKind::sound, PackageKind::food, PackageKind::combo}) {
+    const std::string expected = ContentPathFor(kind, noParts);
+    if (expected.back() != '/') {
+      if (text == expected) return "";
+      continue;
+    }
+    if (text.substr(0, expected.size()) != expected) continue;
+    std::string why = NameFault(text.substr(expected.size()));
+    return why.empty() ? "" : "holds " + why;
+  }
+  return "is neither \"sound\", \".\" nor a category (outings, fish, food), a slash and a name";
 }
 
 // Decimal digits only, no sign, blank or leading zero, 1 to kMaxFileSize.
@@ -51,6 +71,12 @@ bool MemorySource::Rewind(std::string*) {
   return true;
 }
 
+bool MemorySource::Skip(uint64_t count, uint64_t* skipped, std::string*) {
+  *skipped = std::min<uint64_t>(count, bytes_.size() - position_);
+  position_ += static_cast<size_t>(*skipped);
+  return true;
+}
+
 bool FileSource::Open(const std::string& path, std::string* error) {
   if (file_.Open(path, error)) return true;
   *error = "cannot read " + DisplayText(path) + ": " + *error;
@@ -62,6 +88,10 @@ bool FileSource::Read(char* buffer, size_t capacity, size_t* count, std::string*
 }
 
 bool FileSource::Rewind(std::string* error) { return file_.Rewind(error); }
+
+bool FileSource::Skip(uint64_t count, uint64_t* skipped, std::string* error) {
+  return file_.Skip(count, skipped, error);
+}
 
 std::string PackageRecord::ShownPath() const {
   std::string path;
@@ -178,15 +208,24 @@ bool PackageReader::ReadLine(uint64_t number, const char* lineName, uint64_t* of
 bool PackageReader::ReadHeader(PackageHeader* header) {
   const char* const expected[4] = {kFirstHeaderLine, nullptr, nullptr, kLastHeaderLine};
   std::string lines[4];
+  uint64_t contentPathOffset = 0;
   for (int i = 0; i < 4; ++i) {
     uint64_t offset;
     std::string what = "header line " + std::to_string(i + 1);
     if (!ReadLine(0, what.c_str(), &offset, &lines[i])) return false;
+    if (i == 2) contentPathOffset = offset;
     if (expected[i] && lines[i] != expected[i]) {
       return Fail(offset, what + " is " + Quoted(Shown(lines[i])) + ", not " + Quoted(expected[i]) +
                               ": not a package");
     }
   }
+  std::string why, text;
+  if (!ToText(lines[2], &text)) {
+    why = "is not text in code page " + std::to_string(codePage_->number());
+  } else {
+    why = ContentPathFault(text);
+  }
+  if (!why.empty()) return Fail(contentPathOffset, "header line 3 " + Quoted(Shown(lines[2])) + " " + why);
   header->fileName = std::move(lines[1]);
   header->contentPath = std::move(lines[2]);
   return true;
@@ -314,6 +353,22 @@ bool PackageReader::SkipData() {
   while (dataLeft_ > 0) {
     if (failed_) return false;
     size_t available = end_ - begin_;
+    if (available < dataLeft_ && !atEnd_) {
+      // What is buffered ends inside the block: drop it, and move past the
+      // rest in the source without reading it where the source can.
+      dataLeft_ -= available;
+      bufferOffset_ += end_;
+      begin_ = end_ = 0;
+      uint64_t skipped = 0;
+      std::string error;
+      if (!source_->Skip(dataLeft_, &skipped, &error)) {
+        return Fail(bufferOffset_, "cannot read at byte " + std::to_string(bufferOffset_) + ": " + error);
+      }
+      bufferOffset_ += skipped;
+      dataLeft_ -= skipped;
+      available = 0;
+      if (dataLeft_ == 0) break;
+    }
     if (available == 0) {
       // Nothing of the buffer is needed any more: start it afresh.
       bufferOffset_ += end_;

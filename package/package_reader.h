@@ -3,7 +3,8 @@
 // list, verify and extract all read through it, so they accept and refuse
 // the same packages and name the same byte offsets.
 //
-// Rules: header lines 1 and 4 are "msg" and "sd"; no line is longer than
+// Rules: header lines 1 and 4 are "msg" and "sd"; header line 3 is "sound",
+// "." or a category's word, a slash and a name; no line is longer than
 // kMaxLineLength bytes; a folder line is "." or names ending in a backslash;
 // every folder and file name converts from the package's code page and
 // passes NameFault; a size line is decimal digits from 1 to kMaxFileSize
@@ -31,6 +32,9 @@ class PackageSource {
   // Up to `capacity` bytes; *count is 0 at the end.
   virtual bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) = 0;
   virtual bool Rewind(std::string* error) = 0;
+  // Moves past up to `count` bytes without reading them, stopping at the
+  // end; *skipped is 0 where the source can only be read.
+  virtual bool Skip(uint64_t count, uint64_t* skipped, std::string* error) = 0;
 };
 
 class MemorySource : public PackageSource {
@@ -38,6 +42,7 @@ class MemorySource : public PackageSource {
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) override;
   bool Rewind(std::string* error) override;
+  bool Skip(uint64_t count, uint64_t* skipped, std::string* error) override;
 
  private:
   std::string_view bytes_;
@@ -50,6 +55,7 @@ class FileSource : public PackageSource {
   bool Open(const std::string& path, std::string* error);
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) override;
   bool Rewind(std::string* error) override;
+  bool Skip(uint64_t count, uint64_t* skipped, std::string* error) override;
 
  private:
   platform::InputFile file_;
@@ -81,7 +87,12 @@ struct ReadFault {
 class PackageReader {
  public:
   // `source` and `codePage` must outlive the reader.
-  PackageReader(PackageSource* source, const platform::CodePage* codePage, size_t bufferSize = 1 << 20);
+  // The buffer the verbs use: small enough to stay in the processor's
+  // cache between the kernel's copy into it and the parsing of it.
+  static constexpr size_t kDefaultBufferSize = size_t{128} << 10;
+
+  PackageReader(PackageSource* source, const platform::CodePage* codePage,
+                size_t bufferSize = kDefaultBufferSize);
   ~PackageReader();
   PackageReader(const PackageReader&) = delete;
   PackageReader& operator=(const PackageReader&) = delete;

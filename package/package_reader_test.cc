@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_tree.h"
@@ -16,7 +17,7 @@ using testing_support::RecordBytes;
 
 // The smallest buffer the reader takes, which makes it refill inside lines
 // and data blocks, and the buffer the verbs use.
-const size_t kBufferSizes[] = {1, 1 << 20};
+const size_t kBufferSizes[] = {1, PackageReader::kDefaultBufferSize};
 
 platform::CodePage OpenCodePage(unsigned number) {
   platform::CodePage page;
@@ -35,10 +36,26 @@ struct ReadOutcome {
   uint64_t files = 0, total = 0;
 };
 
-ReadOutcome ReadWhole(const std::string& bytes, size_t bufferSize, unsigned codePage = 1252) {
+// A source that can only be read, as a pipe.
+class ReadOnlySource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  bool Skip(uint64_t, uint64_t* skipped, std::string*) override {
+    *skipped = 0;
+    return true;
+  }
+};
+
+// What is done with each record's data: read, or skipped, by moving past
+// it in the source or, where the source cannot, by reading it.
+enum class Data { kRead, kSkip, kSkipByReading };
+
+ReadOutcome ReadWhole(const std::string& bytes, size_t bufferSize, unsigned codePage = 1252,
+                      Data data = Data::kRead) {
   platform::CodePage page = OpenCodePage(codePage);
-  MemorySource source(bytes);
-  PackageReader reader(&source, &page, bufferSize);
+  MemorySource memory(bytes);
+  ReadOnlySource readOnly(bytes);
+  PackageReader reader(data == Data::kSkipByReading ? &readOnly : &memory, &page, bufferSize);
   ReadOutcome outcome;
   PackageHeader header;
   PackageRecord record;
@@ -46,7 +63,7 @@ ReadOutcome ReadWhole(const std::string& bytes, size_t bufferSize, unsigned code
     while (reader.Next(&record)) {
       outcome.paths.push_back(record.ShownPath());
       std::string_view piece;
-      while (reader.ReadData(&piece)) {
+      while (data == Data::kRead && reader.ReadData(&piece)) {
         outcome.data.append(piece.data(), piece.size());
         outcome.pieces += 1;
       }
@@ -101,14 +118,50 @@ TEST(PackageReader, HeaderAloneIsAnEmptyPackage) {
 
 TEST(PackageReader, LinesAtTheLimitAndTheLargestFileAreAccepted) {
   const std::string longest =
-      HeaderBytes("", "") + RecordBytes(std::string(258, 'f') + "\\", std::string(259, 'n'), "x");
+      HeaderBytes("", ".") + RecordBytes(std::string(258, 'f') + "\\", std::string(259, 'n'), "x");
   const std::string largest =
-      HeaderBytes("", "") + RecordBytes(".", "big.bin", std::string(kMaxFileSize, 'z'));
+      HeaderBytes("", ".") + RecordBytes(".", "big.bin", std::string(kMaxFileSize, 'z'));
   for (const std::string* bytes : {&longest, &largest}) {
     ReadOutcome outcome = ReadWhole(*bytes, 1 << 20);
     EXPECT_TRUE(outcome.ok) << outcome.fault.message;
     EXPECT_EQ(1u, outcome.files);
   }
+}
+
+TEST(PackageReader, HeaderLineThreeIsWhatABuildWrites) {
+  for (const char* contentPath : {".", "sound", "outings/Lake Trip", "fish/\xC9t\xE9", "food/ab", "food/x"}) {
+    SCOPED_TRACE(contentPath);
+    ReadOutcome outcome = ReadWhole(HeaderBytes("f", contentPath) + RecordBytes(".", "ab", "1"), 1 << 20);
+    EXPECT_TRUE(outcome.ok) << outcome.fault.message;
+  }
+  // It places the content in the game: nothing else is taken.
+  const std::string neither = "is neither \"sound\", \".\" nor a category";
+  const std::pair<const char*, std::string> refused[] = {
+      {"outings/..", "holds the name \"..\""},
+      {"fish/.", "holds the name \".\""},
+      {"food/", "holds"},
+      {"outings/a/b", "holds"},
+      {"outings/a\\b", "holds"},
+      {"fish/NUL.txt", "holds"},
+      {"fish/Pike.", "holds"},
+      {"maps/Lake", neither},
+      {"Outings/Lake", neither},
+      {"sound/x", neither},
+      {"..", neither},
+      {"", neither},
+      {"/fish/Pike", neither},
+  };
+  for (const auto& [contentPath, reason] : refused) {
+    for (size_t bufferSize : kBufferSizes) {
+      ReadOutcome outcome = ReadWhole(HeaderBytes("f", contentPath), bufferSize);
+      EXPECT_EQ(0u, outcome.fault.message.find("header line 3 \"")) << outcome.fault.message;
+      EXPECT_NE(std::string::npos, outcome.fault.message.find("\" " + reason)) << outcome.fault.message;
+      EXPECT_EQ(6u, outcome.fault.offset);
+    }
+  }
+  // A lead byte cut off.
+  EXPECT_EQ("header line 3 \"fish/a\\x81\" is not text in code page 932",
+            ReadWhole(HeaderBytes("f", "fish/a\x81"), 1 << 20, 932).fault.message);
 }
 
 // A package of good parts, then a bad part: the fault must be found where
@@ -170,6 +223,13 @@ TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
       EXPECT_EQ(c.filesBefore, outcome.paths.size() - (outcome.files > c.filesBefore ? 1 : 0));
       if (bufferSize == kBufferSizes[0]) first = outcome;
       EXPECT_EQ(first.fault.message, outcome.fault.message);
+      // list and verify skip the data: the same fault at the same byte.
+      for (Data data : {Data::kSkip, Data::kSkipByReading}) {
+        ReadOutcome skipping = ReadWhole(c.good + c.bad, bufferSize, 1252, data);
+        EXPECT_EQ(first.fault.message, skipping.fault.message);
+        EXPECT_EQ(first.fault.offset, skipping.fault.offset);
+        EXPECT_EQ(outcome.paths, skipping.paths);
+      }
     }
   }
 }
@@ -263,6 +323,43 @@ TEST(PackageReader, RewindReadsTheSamePackageAgain) {
   EXPECT_EQ((std::vector<std::string>{"one", "d\\two"}), paths);
   EXPECT_EQ(2u, reader.fileCount());
   EXPECT_EQ(3u, reader.byteTotal());
+}
+
+TEST(PackageReader, FileSkippedPastItsDataReadsAsWhenRead) {
+  // Blocks larger than the buffer are moved past in the file, not read;
+  // the last one runs past the end, which must be found all the same, and
+  // after a rewind too.
+  const std::string whole = HeaderBytes("f", ".") + RecordBytes(".", "small", "12345") +
+                            RecordBytes("d\\", "big", std::string(3 << 20, 'b')) +
+                            RecordBytes(".", "exact", std::string(PackageReader::kDefaultBufferSize, 'e'));
+  const std::string cut = whole + ".\nlast\n400000\n" + std::string(300000, 'l');
+  testing_support::TestTree tree;
+  for (const std::string* bytes : {&whole, &cut}) {
+    tree.AddFile("p.dat", *bytes);
+    ReadOutcome read = ReadWhole(*bytes, PackageReader::kDefaultBufferSize);
+    platform::CodePage page = OpenCodePage(1252);
+    FileSource source;
+    std::string error;
+    ASSERT_TRUE(source.Open(tree.Path("p.dat"), &error)) << error;
+    PackageReader reader(&source, &page);
+    for (int pass = 0; pass < 2; ++pass) {
+      PackageHeader header;
+      PackageRecord record;
+      std::vector<std::string> paths;
+      if (reader.ReadHeader(&header)) {
+        while (reader.Next(&record)) paths.push_back(record.ShownPath());
+      }
+      EXPECT_EQ(read.paths, paths);
+      EXPECT_EQ(read.ok, !reader.failed());
+      EXPECT_EQ(read.fault.message, reader.fault().message);
+      EXPECT_EQ(read.fault.offset, reader.fault().offset);
+      EXPECT_EQ(read.total, reader.byteTotal());
+      ASSERT_TRUE(reader.Rewind());
+    }
+  }
+  EXPECT_EQ(
+      "record 4 (last): data block of 400000 bytes runs past the end of the package (300000 bytes left)",
+      ReadWhole(cut, 1).fault.message);
 }
 
 }  // namespace

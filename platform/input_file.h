@@ -4,6 +4,7 @@
 #define QUORVEL_PLATFORM_INPUT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ class InputFile {
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error);
   // Back to the first byte, of the same open file.
   bool Rewind(std::string* error);
+  // Moves past up to `count` bytes without reading them, stopping at the
+  // end of the file; *skipped is 0 where the file cannot be positioned
+  // (a pipe), and the caller reads instead.
+  bool Skip(uint64_t count, uint64_t* skipped, std::string* error);
 
  private:
   struct Impl;

@@ -7,6 +7,15 @@ namespace platform {
 
 struct InputFile::Impl {
   HANDLE handle = INVALID_HANDLE_VALUE;
+  bool regular = false;
+  uint64_t position = 0, size = 0;  // as last seen; the file may grow
+
+  bool LookUpSize() {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(handle, &value)) return false;
+    size = static_cast<uint64_t>(value.QuadPart);
+    return true;
+  }
   ~Impl() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
@@ -28,6 +37,7 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     *error = Win32ErrorText("CreateFileW", GetLastError());
     return false;
   }
+  impl_->regular = GetFileType(impl_->handle) == FILE_TYPE_DISK && impl_->LookUpSize();
   return true;
 }
 
@@ -39,15 +49,38 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
     return false;
   }
   *count = got;
+  impl_->position += got;
   return true;
 }
 
 bool InputFile::Rewind(std::string* error) {
   LARGE_INTEGER start;
   start.QuadPart = 0;
-  if (SetFilePointerEx(impl_->handle, start, nullptr, FILE_BEGIN)) return true;
+  if (SetFilePointerEx(impl_->handle, start, nullptr, FILE_BEGIN)) {
+    impl_->position = 0;
+    return true;
+  }
   *error = Win32ErrorText("SetFilePointerEx", GetLastError());
   return false;
+}
+
+bool InputFile::Skip(uint64_t count, uint64_t* skipped, std::string* error) {
+  *skipped = 0;
+  if (!impl_->regular) return true;
+  // The size is looked up again only when the skip would pass it.
+  if (impl_->position + count > impl_->size) impl_->LookUpSize();
+  uint64_t left = impl_->size > impl_->position ? impl_->size - impl_->position : 0;
+  uint64_t step = count < left ? count : left;
+  if (step == 0) return true;
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(step);
+  if (!SetFilePointerEx(impl_->handle, distance, nullptr, FILE_CURRENT)) {
+    *error = Win32ErrorText("SetFilePointerEx", GetLastError());
+    return false;
+  }
+  impl_->position += step;
+  *skipped = step;
+  return true;
 }
 
 }  // namespace platform
