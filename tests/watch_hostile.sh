@@ -39,6 +39,8 @@ skip() { echo "skip [$case_name]: $*"; skipped=$((skipped + 1)); }
 native_path() {
   if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
 }
+# A build's line, with or without items left out.
+built="package outing_Lake.dat: "
 lines() { tr -d '\r' <"$work/log" | grep -c -- "$1" || true; }
 now_ms() { date +%s%3N; }
 # Waits until the log holds at least N lines matching PATTERN; prints how
@@ -56,7 +58,7 @@ wait_for() {  # wait_for PATTERN N WHAT
 # The next build, within 2 s of the change just made.
 rebuilt() {  # rebuilt BUILDS_BEFORE WHAT
   local took
-  took=$(wait_for "Created package" $(($1 + 1)) "$2")
+  took=$(wait_for "$built" $(($1 + 1)) "$2")
   [ "$took" -le 2000 ] || fail "$2 came $took ms after the change (at most 2000)"
 }
 # Starts a watch in the output folder: start SOURCE [as-nobody]
@@ -126,7 +128,7 @@ case_unwatchable_at_start() {
   mkdir -m 000 "$item/locked"
   chown $nobody:$nobody "$item/locked"
   start "$item/outing.def" as-nobody
-  wait_for "Created package" 1 "first build" >/dev/null
+  wait_for "$built" 1 "first build" >/dev/null
   [ "$(lines "Cannot watch $item/locked/: Permission denied")" = 1 ] || fail "the locked folder is not named once"
   grep -q "left out.*locked" "$work/err" || fail "the build does not name the locked folder"
   [ "$(lines "is not there")" = 0 ] || fail "the item folder was said not to be there"
@@ -142,7 +144,7 @@ case_unwatchable_made_later() {
   unprivileged || return 0
   fresh as-nobody
   start "$item/outing.def" as-nobody
-  wait_for "Created package" 1 "first build" >/dev/null
+  wait_for "$built" 1 "first build" >/dev/null
   setpriv --reuid=$nobody --regid=$nobody --clear-groups -- mkdir -m 000 "$item/locked"
   rebuilt 1 "build after the locked folder came"
   [ "$(lines "Cannot watch $item/locked/: Permission denied")" = 1 ] || fail "the new locked folder is not named once"
@@ -161,7 +163,7 @@ case_watch_limit() {
   saved_watches=$(cat "$watches_file")
   echo 3000 >"$watches_file"
   start "$item/outing.def" as-nobody
-  wait_for "Created package" 1 "first build" >/dev/null
+  wait_for "$built" 1 "first build" >/dev/null
   [ "$(lines "raise fs.inotify.max_user_watches")" = 1 ] || fail "the watch limit is not named once, with its hint"
   idle "at the watch limit"
   printf 'CHANGED\n' >"$item/outing.def"
@@ -176,7 +178,7 @@ case_watch_limit() {
 replaced() {
   fresh
   start "$item/outing.def"
-  wait_for "Created package" 1 "first build" >/dev/null
+  wait_for "$built" 1 "first build" >/dev/null
   mv "$1" "$work/moved-away"
   mkdir -p "$item"
   printf 'NEW\n' >"$item/outing.def"
@@ -189,7 +191,7 @@ replaced() {
   holds NEWER
   printf 'OLD\n' >"$work/moved-away/outing.def" 2>/dev/null || printf 'OLD\n' >"$work/moved-away/outings/Lake/outing.def"
   sleep 1
-  [ "$(lines "Created package")" = 3 ] || fail "a save in the folder moved away gave a build"
+  [ "$(lines "$built")" = 3 ] || fail "a save in the folder moved away gave a build"
   end_with INT
   rm -rf "$work/moved-away"
 }
@@ -228,7 +230,7 @@ signal_in() {  # signal_in SIGNAL STATE
   case $2 in
     watching)
       start "$item/outing.def"
-      wait_for "Created package" 1 "first build" >/dev/null
+      wait_for "$built" 1 "first build" >/dev/null
       idle "watching"
       ;;
     waiting)
