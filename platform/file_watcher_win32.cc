@@ -30,8 +30,6 @@ constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANG
 // The largest buffer the call takes for a folder on a network share.
 constexpr DWORD kBufferBytes = 64 * 1024;
 
-}  // namespace
-
 // One folder handle with its outstanding ReadDirectoryChangesW call.
 // Changes gather in the system between two calls, so none is missed while
 // a build runs.
