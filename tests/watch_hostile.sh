@@ -88,6 +88,9 @@ idle() {  # idle WHAT: 10 s without a change cost under 0.1 s of CPU
 no_temporaries() {
   if compgen -G "$1/quorvel-*.tmp" >/dev/null; then fail "temporary package left in $1: $(ls "$1")"; fi
 }
+# Wine turns only SIGINT into a console event (Ctrl+C); the others end
+# the process as a signal does.
+signal() { if [ -n "$runner" ]; then echo INT; else echo "$1"; fi; }
 # Ends the watch with SIGNAL: within 1 s, exit 0, no temporary left.
 end_with() {
   local code=0 start
@@ -137,7 +140,7 @@ case_unwatchable_at_start() {
   rebuilt 1 "build after a save"
   holds CHANGED
   [ "$(lines "Cannot watch")" = 1 ] || fail "the locked folder was named again"
-  end_with TERM
+  end_with "$(signal TERM)"
 }
 
 case_unwatchable_made_later() {
@@ -169,17 +172,20 @@ case_watch_limit() {
   printf 'CHANGED\n' >"$item/outing.def"
   rebuilt 1 "build after a save in a watched folder"
   holds CHANGED
-  end_with HUP
+  end_with "$(signal HUP)"
   echo "$saved_watches" >"$watches_file"
   saved_watches=""
 }
 
-# replaced FOLDER: FOLDER renamed away, a new item made at the path.
+# replaced item|above: the item folder or the folder two above it renamed
+# away, a new item made at the path.
 replaced() {
   fresh
+  local folder=$item
+  [ "$1" = item ] || folder=$work/Content
   start "$item/outing.def"
   wait_for "$built" 1 "first build" >/dev/null
-  mv "$1" "$work/moved-away"
+  mv "$folder" "$work/moved-away"
   mkdir -p "$item"
   printf 'NEW\n' >"$item/outing.def"
   wait_for "is gone: waiting for it" 1 "word that the folder is gone" >/dev/null
@@ -195,8 +201,8 @@ replaced() {
   end_with INT
   rm -rf "$work/moved-away"
 }
-case_item_folder_replaced() { replaced "$item"; }
-case_folder_above_replaced() { replaced "$work/Content"; }
+case_item_folder_replaced() { replaced item; }
+case_folder_above_replaced() { replaced above; }
 
 case_emptied_and_refilled_slowly() {
   fresh
@@ -211,7 +217,7 @@ case_emptied_and_refilled_slowly() {
   rebuilt 1 "build once files came"
   holds REFILLED
   [ "$(lines "holds no files yet")" = 1 ] || fail "the empty item was named more than once"
-  end_with TERM
+  end_with "$(signal TERM)"
 }
 
 # A large item, so that a signal can come in the middle of its build.
@@ -254,6 +260,7 @@ signal_in() {  # signal_in SIGNAL STATE
 
 # A plain build ended by SIGHUP (its terminal closed) leaves no temporary.
 case_build_hangup() {
+  [ -z "$runner" ] || { skip "wine ends the process on SIGHUP, as a signal does"; return 0; }
   fresh
   large_item
   (cd "$out" && exec $runner "$exe" build "$(native_path "$item/outing.def")" >"$work/log" 2>"$work/err") &
@@ -273,8 +280,9 @@ case_build_hangup() {
 cases=(unwatchable_at_start unwatchable_made_later watch_limit item_folder_replaced folder_above_replaced
   emptied_and_refilled_slowly build_hangup)
 for case_name in "${cases[@]}"; do
+  before=$skipped
   "case_$case_name"
-  passed=$((passed + 1))
+  [ "$skipped" != "$before" ] || passed=$((passed + 1))
 done
 for signal in INT TERM HUP; do
   for state in watching waiting building; do
