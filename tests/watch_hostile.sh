@@ -66,7 +66,7 @@ start() {
   : >"$work/log"
   : >"$work/err"
   local user=()
-  [ "${2:-}" != as-nobody ] || user=(setpriv --reuid=$nobody --regid=$nobody --clear-groups --)
+  [ "${2:-}" != as-nobody ] || user=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups --)
   (cd "$out" && exec "${user[@]}" $runner "$exe" watch "$(native_path "$1")" >"$work/log" 2>"$work/err") &
   pid=$!
 }
@@ -195,7 +195,9 @@ replaced() {
   printf 'NEWER\n' >"$item/outing.def"
   rebuilt 2 "build after a save in the new folder"
   holds NEWER
-  printf 'OLD\n' >"$work/moved-away/outing.def" 2>/dev/null || printf 'OLD\n' >"$work/moved-away/outings/Lake/outing.def"
+  local old_item=$work/moved-away
+  [ "$1" = item ] || old_item=$work/moved-away/outings/Lake
+  printf 'OLD\n' >"$old_item/outing.def"
   sleep 1
   [ "$(lines "$built")" = 3 ] || fail "a save in the folder moved away gave a build"
   end_with INT
