@@ -18,6 +18,7 @@
 #include "package/entry_name.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
+#include "platform/file_watcher.h"
 #include "platform/input_file.h"
 
 namespace cli {
@@ -256,6 +257,14 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     options.outputFolder = arguments.outputFolder;
     if (!platform::IsPathSeparator(options.outputFolder.back()))
       options.outputFolder += platform::kPathSeparator;
+  }
+  // Ctrl+C, SIGTERM or a closed terminal stop the builds between two files,
+  // so that no temporary package is left behind.
+  std::string stopError;
+  options.cancel = platform::CatchStopRequests(&stopError);
+  if (!options.cancel) {
+    std::fprintf(err, "quorvel-pack: %s\n", stopError.c_str());
+    return kExitFailed;
   }
   unsigned jobs = arguments.jobs;
   if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());

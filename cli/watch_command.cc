@@ -22,10 +22,14 @@ const char kWatchDescription[] =
     "the status text, files and bytes. A build whose bytes equal the package in\n"
     "place leaves that file untouched. The package goes into DIR (default: the\n"
     "current directory), which may be the item folder itself. If the item folder\n"
-    "disappears, the package stays as it is until the folder comes back.\n"
-    "Ctrl+C ends the watch, also in the middle of a build, with no file left over.\n"
+    "or a folder above it is removed or renamed away, the package stays as it is\n"
+    "until a folder is at the path again, and is then built from that one; an\n"
+    "emptied item folder never replaces a package that holds files. A folder that\n"
+    "cannot be watched is named once and the rest is watched.\n"
+    "Ctrl+C (also SIGTERM and SIGHUP; Ctrl+Break or the console's close on\n"
+    "Windows) ends the watch, also in the middle of a build, with no file left over.\n"
     "Exit status: 0 ended by Ctrl+C, 2 wrong usage, a path that can make no\n"
-    "package, or a folder that cannot be watched.\n";
+    "package, or a watch that broke.\n";
 
 // The verb's one declaration: its arguments and how they are parsed.
 struct WatchVerb {

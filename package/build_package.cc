@@ -6,6 +6,7 @@
 #include "package/entry_name.h"
 #include "package/package_format.h"
 #include "package/package_kind.h"
+#include "package/package_reader.h"
 #include "package/source_path.h"
 #include "package/temporary_package.h"
 #include "package/walkers.h"
@@ -251,6 +252,18 @@ void WalkPlan(const PackagePlan& plan, const BuildOptions& options, WalkContext&
   }
 }
 
+// True when `path` is a package with at least one record; a damaged one
+// counts as empty, so that it is replaced.
+bool PackageHoldsFiles(const std::string& path, const platform::CodePage& codePage) {
+  FileSource source;
+  std::string error;
+  if (!source.Open(path, &error)) return false;
+  PackageReader reader(&source, &codePage, 64 * 1024);
+  PackageHeader header;
+  PackageRecord record;
+  return reader.ReadHeader(&header) && reader.Next(&record);
+}
+
 // The result of a walk that makes a package; its status is the caller's.
 BuildResult WalkedResult(const PackagePlan& plan, WalkContext& context) {
   BuildResult result;
@@ -366,6 +379,14 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   }
   std::string walkRefusal = WalkRefusal(plan, context);
   if (!walkRefusal.empty()) return Refuse(walkRefusal, packageName);
+
+  if (options.keepFilledPackage && context.filesPacked == 0 &&
+      PackageHoldsFiles(outputFolder + packageName, codePage)) {
+    BuildResult kept = WalkedResult(plan, context);
+    kept.keptFilled = true;
+    kept.statusText = "Left package " + packageName + " as it was: the new one would hold no files";
+    return kept;
+  }
 
   // A package that cannot be compared is simply replaced.
   bool same = false;

@@ -35,6 +35,10 @@ struct BuildResult {
   // The new package held the very bytes of the one in place, which was left
   // as it was (BuildOptions::keepIdenticalPackage).
   bool unchanged = false;
+  // The new package would have held no file and the one in place holds
+  // some: that one was left as it was and nothing was written
+  // (BuildOptions::keepFilledPackage).
+  bool keptFilled = false;
 
   bool hasStatus() const { return outcome != BuildOutcome::kNoStatus; }
 };
@@ -50,6 +54,9 @@ struct BuildOptions {
   // file keeps its identity and modification time, so that whoever watches
   // it sees no change.
   bool keepIdenticalPackage = false;
+  // A package that would hold no file leaves one in place that holds files
+  // as it was: a folder emptied to be filled again must not lose it.
+  bool keepFilledPackage = false;
   // Set from elsewhere (a signal) to stop the build between two files.
   const std::atomic<bool>* cancel = nullptr;
   // Told the size of each file once it is in the package, on the building

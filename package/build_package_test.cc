@@ -667,6 +667,41 @@ TEST_F(BuildPackageTest, AnIdenticalPackageIsLeftAsItWasWhenAsked) {
   }
 }
 
+// What a watch relies on: an item emptied to be filled again keeps its package.
+TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
+  struct Case {
+    const char* name;
+    bool filledFirst;  // the package in place holds a file
+    bool keepFilled;
+    bool expectKept;
+  };
+  const Case cases[] = {
+      {"kept", true, true, true},
+      {"not asked", true, false, false},
+      {"empty in place", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string item = "content/" + std::string(c.name) + "/fish/Pike/";
+    const std::string source = Source(item.substr(8) + "fish.def");
+    tree_.AddFolder(item);
+    if (c.filledFirst) tree_.AddFile(item + "fish.def", "def");
+    ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(source).outcome);
+    const std::string before = Output("fish_Pike.dat");
+    fs::remove(tree_.root() / item / "fish.def");
+
+    BuildOptions options;
+    options.keepFilledPackage = c.keepFilled;
+    BuildResult result = BuildPackage(source, options);
+    EXPECT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
+    EXPECT_EQ(0u, result.filesPacked);
+    EXPECT_EQ(c.expectKept, result.keptFilled);
+    EXPECT_EQ(c.expectKept ? before : HeaderBytes("fish.def", "fish/Pike"), Output("fish_Pike.dat"));
+    EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
+    fs::remove(tree_.root() / "out" / "fish_Pike.dat");
+  }
+}
+
 TEST_F(BuildPackageTest, ACancelledBuildWritesNothingAndKeepsTheEarlierPackage) {
   const char* sources[] = {"c/fish/Pike/fish.def", "c/sound/splash.wav"};
   for (const char* source : sources) {

@@ -17,22 +17,29 @@ std::string Plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// With nothing to watch, a look every few seconds: the system gives no
+// event to wait for.
+constexpr int kRetryMilliseconds = 2000;
+
 class WatchLoop {
  public:
   WatchLoop(std::string_view sourcePath, const BuildInputs& inputs, const BuildOptions& options,
             WatchEnvironment& environment)
       : sourcePath_(sourcePath), inputs_(inputs), options_(options), environment_(environment) {
     options_.keepIdenticalPackage = true;
+    options_.keepFilledPackage = true;
     folder_ = inputs.folder.empty() ? WorkingFolder() : inputs.folder;
     outputFolder_ = options.outputFolder.empty() ? WorkingFolder() : options.outputFolder;
     what_ = inputs.packsFolder ? "The item folder " : "The sound's folder ";
   }
 
+  // Every round ends in one wait, which is where a stop request is seen.
   WatchEnd Run() {
     for (;;) {
-      if (!watching_ && !WatchFolderOrWait()) return WatchEnd::kFailed;
+      if (!watching_) LookAtFolder();
       int timeout = -1;
-      if (buildDue_) timeout = static_cast<int>(std::max<int64_t>(0, buildAt_ - environment_.NowMs()));
+      if (buildDue_) timeout = Until(buildAt_);
+      if (retryDue_) timeout = timeout < 0 ? Until(retryAt_) : std::min(timeout, Until(retryAt_));
       std::vector<platform::FileChange> changes;
       std::string error;
       switch (environment_.WaitForChanges(timeout, &changes, &error)) {
@@ -42,51 +49,92 @@ class WatchLoop {
           environment_.Note(error);
           return WatchEnd::kFailed;
         case platform::WaitOutcome::kTimedOut:
-          if (buildDue_ && !BuildNow()) return WatchEnd::kStopped;
+          if (retryDue_ && environment_.NowMs() >= retryAt_) {
+            retryDue_ = false;
+            watching_ = false;
+          } else if (buildDue_ && environment_.NowMs() >= buildAt_ && !BuildNow()) {
+            return WatchEnd::kStopped;
+          }
           break;
         case platform::WaitOutcome::kChanged:
-          // While the folder is missing, anything near it is a reason to
-          // look for it again, which the next round does.
-          if (watching_) Take(changes);
+          Take(changes);
           break;
       }
     }
   }
 
  private:
-  // Starts watching the folder, or, when it is not there, the nearest
-  // folder above it that is, to learn when it comes back. False when not
-  // even that can be watched.
-  bool WatchFolderOrWait() {
-    for (;;) {
-      platform::FileIdentity identity;
-      std::string error;
-      if (environment_.FindFolder(folder_, &identity) &&
-          environment_.StartWatching(folder_, inputs_.packsFolder, &error)) {
+  int Until(int64_t at) { return static_cast<int>(std::max<int64_t>(0, at - environment_.NowMs())); }
+
+  // Watches the folder at the path, or when it is not there (or cannot be
+  // watched) the nearest folder above it, to learn when that changes. Never
+  // waits itself: every further look comes from a change or a timer.
+  void LookAtFolder() {
+    watching_ = true;
+    treeWatched_ = false;
+    retryDue_ = false;
+    platform::FileIdentity identity;
+    std::string error;
+    if (environment_.FindFolder(folder_, &identity)) {
+      // Another folder now stands at the path: the one watched is gone.
+      if (started_ && !missing_ && !(identity == folderIdentity_)) NoteGone();
+      folderIdentity_ = identity;
+      if (environment_.StartWatching(folder_, inputs_.packsFolder, &error)) {
         if (missing_) environment_.Note(what_ + DisplayText(folder_) + " is back");
         missing_ = false;
-        watching_ = true;
-        folderIdentity_ = identity;
+        treeWatched_ = true;
+        unwatchedBuilt_ = false;
         // At start at once; after the folder was replaced, once it has settled.
         ScheduleBuild(started_ ? kSettleMilliseconds : 0);
         started_ = true;
-        return true;
+        return;
       }
-      if (!missing_) {
-        environment_.Note(what_ + DisplayText(folder_) + (started_ ? " is gone" : " is not there") +
-                          ": waiting for it; the package stays as it is");
-      }
-      missing_ = true;
+      // There but not watchable: built as it is, and looked at again when
+      // something above it changes (its mode, say).
+      NoteOnce(error);
+      if (missing_) environment_.Note(what_ + DisplayText(folder_) + " is back");
+      missing_ = false;
+      if (!started_ || !unwatchedBuilt_) ScheduleBuild(started_ ? kSettleMilliseconds : 0);
+      unwatchedBuilt_ = true;
       started_ = true;
-      buildDue_ = false;
-      if (!environment_.StartWatching(NearestFolderAbove(), false, &error)) {
-        environment_.Note(error);
-        return false;
-      }
-      // It may have come back before that watch began, and no change
-      // would then tell.
-      if (!environment_.FindFolder(folder_, &identity)) return true;
+      WatchAbove(ParentFolder(folder_));
+      return;
     }
+    if (!missing_) NoteGone();
+    buildDue_ = false;
+    if (!WatchAbove(NearestFolderAbove())) return;
+    // It may have come back before that watch began, and no change would
+    // then tell: look again, through the wait.
+    if (environment_.FindFolder(folder_, &identity)) Retry(0);
+  }
+
+  void NoteGone() {
+    environment_.Note(what_ + DisplayText(folder_) + (started_ ? " is gone" : " is not there") +
+                      ": waiting for it; the package stays as it is");
+    missing_ = true;
+    started_ = true;
+  }
+
+  // False when not even that can be watched: then a timer looks again.
+  bool WatchAbove(const std::string& folder) {
+    std::string error;
+    if (environment_.StartWatching(folder, false, &error)) return true;
+    NoteOnce(error);
+    Retry(kRetryMilliseconds);
+    return false;
+  }
+
+  void Retry(int delayMs) {
+    retryDue_ = true;
+    retryAt_ = environment_.NowMs() + delayMs;
+  }
+
+  // A line said once for the whole watch: a folder that cannot be watched
+  // stays so, mostly, and would otherwise be named at every look.
+  void NoteOnce(const std::string& line) {
+    if (std::find(noted_.begin(), noted_.end(), line) != noted_.end()) return;
+    noted_.push_back(line);
+    environment_.Note(line);
   }
 
   std::string NearestFolderAbove() {
@@ -105,7 +153,7 @@ class WatchLoop {
     buildAt_ = environment_.NowMs() + delayMs;
   }
 
-  // True when the watched folder is still the one the watch began on.
+  // True when the folder at the path is still the one the watch began on.
   bool FolderStillThere() {
     platform::FileIdentity identity;
     return environment_.FindFolder(folder_, &identity) && identity == folderIdentity_;
@@ -120,7 +168,16 @@ class WatchLoop {
     }
     BuildResult result = environment_.Build(sourcePath_, options_);
     if (result.outcome == BuildOutcome::kCancelled) return false;
-    environment_.Built(result, DescribeBuild(result));
+    if (result.keptFilled) {
+      if (!emptyNoted_) {
+        environment_.Note(what_ + DisplayText(folder_) +
+                          " holds no files yet: waiting; the package stays as it is");
+      }
+      emptyNoted_ = true;
+    } else {
+      environment_.Built(result, DescribeBuild(result));
+      emptyNoted_ = false;
+    }
     // Gone or replaced while it was read: the next round looks again.
     if (!FolderStillThere()) watching_ = false;
     return true;
@@ -130,7 +187,17 @@ class WatchLoop {
     platform::FileIdentity output;
     bool hasOutput = false, looked = false;
     for (const platform::FileChange& change : changes) {
-      // The watched folder itself was removed, moved or replaced.
+      if (!change.problem.empty()) {
+        NoteOnce(change.problem);
+        continue;
+      }
+      // While the folder is missing or unwatched, anything near it is a
+      // reason to look for it again.
+      if (!treeWatched_) {
+        watching_ = false;
+        continue;
+      }
+      // The watched folder, or one above it, was removed, moved or replaced.
       if (!change.lost && change.name.empty()) watching_ = false;
       if (IsOwnOutput(change, &output, &hasOutput, &looked)) continue;
       if (!change.lost && !change.name.empty() && !inputs_.packsFolder &&
@@ -164,8 +231,11 @@ class WatchLoop {
   WatchEnvironment& environment_;
   std::string folder_, outputFolder_, what_;
   platform::FileIdentity folderIdentity_;
-  bool watching_ = false, missing_ = false, started_ = false, buildDue_ = false;
-  int64_t buildAt_ = 0;
+  std::vector<std::string> noted_;
+  // watching_: a watch is set up (the tree, or a folder above it: treeWatched_).
+  bool watching_ = false, treeWatched_ = false, missing_ = false, started_ = false;
+  bool buildDue_ = false, retryDue_ = false, emptyNoted_ = false, unwatchedBuilt_ = false;
+  int64_t buildAt_ = 0, retryAt_ = 0;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace package {
 namespace {
@@ -27,6 +28,7 @@ struct Step {
   std::vector<FileChange> changes = {};
   std::vector<std::string> remove = {}, add = {};  // folders, before the changes are reported
   bool stop = false;
+  std::vector<std::string> watchable = {};  // no longer unwatchable, from this step on
 };
 
 // A scripted world: the clock moves only when the loop waits; every folder
@@ -42,12 +44,16 @@ class ScriptedEnvironment : public WatchEnvironment {
     folders_[P("./")] = folders_[P("/c/outings/Lake/")];
   }
 
-  bool StartWatching(const std::string& folder, bool wholeTree, std::string*) override {
+  bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) override {
     watches.push_back(folder + (wholeTree ? " (tree)" : ""));
-    return true;
+    if (unwatchable.count(folder) == 0) return true;
+    *error = "Cannot watch " + folder + ": Permission denied";
+    return false;
   }
   WaitOutcome WaitForChanges(int timeoutMs, std::vector<FileChange>* changes, std::string*) override {
-    if (next_ == steps_.size() && timeoutMs < 0) return WaitOutcome::kStopped;  // the script is over
+    ++waits;
+    // The script is over; a minute on, a watch that still wakes is spinning.
+    if (next_ == steps_.size() && (timeoutMs < 0 || now_ > kScriptEndMs)) return WaitOutcome::kStopped;
     if (timeoutMs >= 0 && (next_ == steps_.size() || now_ + timeoutMs < steps_[next_].atMs)) {
       now_ += timeoutMs;
       return WaitOutcome::kTimedOut;
@@ -56,6 +62,7 @@ class ScriptedEnvironment : public WatchEnvironment {
     now_ = std::max(now_, step.atMs);
     for (const std::string& folder : step.remove) folders_.erase(P(folder));
     for (const std::string& folder : step.add) Add(P(folder));
+    for (const std::string& folder : step.watchable) unwatchable.erase(folder);
     if (step.stop) return WaitOutcome::kStopped;
     for (FileChange change : step.changes) {
       change.folder = P(change.folder);
@@ -72,18 +79,26 @@ class ScriptedEnvironment : public WatchEnvironment {
   }
   BuildResult Build(std::string_view, const BuildOptions& options) override {
     EXPECT_TRUE(options.keepIdenticalPackage);
-    builds.push_back(now_);
+    EXPECT_TRUE(options.keepFilledPackage);
     BuildResult result;
     result.outcome = cancelBuilds ? BuildOutcome::kCancelled : BuildOutcome::kComplete;
     result.statusText = "Created package outing_Lake.dat";
+    result.keptFilled = builds.size() < keptFilled.size() && keptFilled[builds.size()];
+    builds.push_back(now_);
     return result;
   }
   void Built(const BuildResult&, const std::string& line) override { lines.push_back(line); }
   void Note(const std::string& line) override { lines.push_back(line); }
 
+  static constexpr int64_t kScriptEndMs = 60000;
+
   std::vector<int64_t> builds;
   std::vector<std::string> lines, watches;
   bool cancelBuilds = false;
+  std::set<std::string> unwatchable;
+  // For each build in turn: whether it held no file and kept the package in place.
+  std::vector<bool> keptFilled;
+  int waits = 0;
 
  private:
   void Add(const std::string& folder) { folders_[folder] = {1, ++lastIndex_}; }
@@ -219,6 +234,110 @@ TEST(WatchLoopTest, AFolderMissingAtStartIsWaitedFor) {
   EXPECT_EQ("The item folder " + P("/c/outings/Pike/") +
                 " is not there: waiting for it; the package stays as it is",
             environment.lines[0]);
+}
+
+TEST(WatchLoopTest, AFolderReplacedAtItsPathIsGoneThenBackAndBuiltFromTheNewOne) {
+  // A folder above the item renamed away and a new item made at the path:
+  // the watcher tells it as a change of the path (an empty name).
+  ScriptedEnvironment environment({
+      {1000,
+       {In("/c/outings/Lake/", "")},
+       {"/c/outings/", "/c/outings/Lake/"},
+       {"/c/outings/", "/c/outings/Lake/"}},
+      {1100, {In("/c/outings/Lake/", "outing.def")}},
+  });
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ((std::vector<int64_t>{0, 1400}), environment.builds);
+  const std::string lake = P("/c/outings/Lake/");
+  EXPECT_EQ((std::vector<std::string>{lake + " (tree)", lake + " (tree)"}), environment.watches);
+  ASSERT_EQ(4u, environment.lines.size());
+  EXPECT_EQ("The item folder " + lake + " is gone: waiting for it; the package stays as it is",
+            environment.lines[1]);
+  EXPECT_EQ("The item folder " + lake + " is back", environment.lines[2]);
+}
+
+TEST(WatchLoopTest, AChangeAboveThatLeavesTheFolderInPlaceIsOneQuietBuild) {
+  ScriptedEnvironment environment({{1000, {In("/c/outings/Lake/", "")}}});
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ((std::vector<int64_t>{0, 1300}), environment.builds);
+  EXPECT_EQ(2u, environment.lines.size());
+}
+
+TEST(WatchLoopTest, FoldersThatCannotBeWatchedAreNamedOnceAndTheWatchGoesOn) {
+  const FileChange locked{P("/c/outings/Lake/locked/"), "", false,
+                          "Cannot watch " + P("/c/outings/Lake/locked/") + ": Permission denied"};
+  ScriptedEnvironment environment({
+      {0, {locked}},
+      {1000, {In("/c/outings/Lake/", "locked"), locked}},
+      {3000, {In("/c/outings/Lake/", "a.txt")}},
+  });
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ((std::vector<int64_t>{0, 1300, 3300}), environment.builds);
+  EXPECT_EQ(1, std::count(environment.lines.begin(), environment.lines.end(), locked.problem));
+  EXPECT_EQ(1u, environment.watches.size());
+}
+
+TEST(WatchLoopTest, AnItemFolderThatCannotBeWatchedIsBuiltOnceAndLookedAtOnChangesAbove) {
+  ScriptedEnvironment environment({
+      {1000, {In("/c/outings/", "Lake")}},
+      {2000, {In("/c/outings/", "Lake")}},
+      {3000, {In("/c/outings/Lake/", "outing.def")}},
+  });
+  const std::string lake = P("/c/outings/Lake/");
+  environment.unwatchable = {lake};
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
+  const std::string outings = P("/c/outings/");
+  EXPECT_EQ((std::vector<std::string>{lake + " (tree)", outings, lake + " (tree)", outings, lake + " (tree)",
+                                      outings, lake + " (tree)", outings}),
+            environment.watches);
+  EXPECT_EQ((std::vector<std::string>{"Cannot watch " + lake + ": Permission denied",
+                                      "Created package outing_Lake.dat: 0 files, 0 bytes"}),
+            environment.lines);
+  // Once it can be watched again, it is watched as before.
+  Step mend{1000, {In("/c/outings/", "Lake")}};
+  mend.watchable = {lake};
+  ScriptedEnvironment mended({mend, {2000, {In("/c/outings/Lake/", "a")}}});
+  mended.unwatchable = {lake};
+  RunWatch(kOuting, ToOut(), mended);
+  EXPECT_EQ((std::vector<int64_t>{0, 1300, 2300}), mended.builds);
+  EXPECT_EQ((std::vector<std::string>{lake + " (tree)", outings, lake + " (tree)"}), mended.watches);
+}
+
+TEST(WatchLoopTest, WithNothingWatchableATimerLooksAgainAFewTimesAMinute) {
+  ScriptedEnvironment environment({});
+  for (const char* folder : {"/c/outings/Lake/", "/c/outings/", "/out/"})
+    environment.unwatchable.insert(P(folder));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
+  // Each look is one watch of the item and one of its parent, every 2 s.
+  const size_t looks = ScriptedEnvironment::kScriptEndMs / 2000 + 1;
+  EXPECT_GE(environment.watches.size(), 2 * looks);
+  EXPECT_LE(environment.watches.size(), 2 * looks + 2);
+  EXPECT_EQ(3u, environment.lines.size()) << "each folder named once, and the first build";
+}
+
+TEST(WatchLoopTest, AnEmptyItemKeepsAPackageWithFilesUntilFilesArrive) {
+  ScriptedEnvironment environment({
+      {1000,
+       {In("/c/outings/Lake/", "")},
+       {"/c/outings/Lake/maps/", "/c/outings/Lake/"},
+       {"/c/outings/Lake/"}},
+      {1500, {In("/c/outings/Lake/", "maps")}},
+      {2500, {In("/c/outings/Lake/", "outing.def")}},
+  });
+  environment.keptFilled = {false, true, true, false};
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ((std::vector<int64_t>{0, 1300, 1800, 2800}), environment.builds);
+  const std::string lake = P("/c/outings/Lake/");
+  EXPECT_EQ((std::vector<std::string>{
+                "Created package outing_Lake.dat: 0 files, 0 bytes",
+                "The item folder " + lake + " is gone: waiting for it; the package stays as it is",
+                "The item folder " + lake + " is back",
+                "The item folder " + lake + " holds no files yet: waiting; the package stays as it is",
+                "Created package outing_Lake.dat: 0 files, 0 bytes",
+            }),
+            environment.lines);
 }
 
 TEST(WatchLoopTest, AStopDuringABuildEndsTheWatchWithoutALine) {

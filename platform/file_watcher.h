@@ -24,6 +24,10 @@ struct FileChange {
   // The system dropped changes (its queue or buffer overflowed): anything
   // may have changed.
   bool lost = false;
+  // Not a change: a folder below the watched one, or above it, that cannot
+  // be watched, and why ("Cannot watch /a/b/: Permission denied"). Changes
+  // there are missed; the rest is watched as before.
+  std::string problem = {};
 };
 
 enum class WaitOutcome {
@@ -42,16 +46,34 @@ class FileWatcher {
 
   // Watches `folder` (ending with the separator; UTF-8), and with
   // `wholeTree` every folder below it, including folders created or moved
-  // in later. Ends any earlier watch. False with `error` naming the folder.
+  // in later. Each folder above it is watched for the one name on the path,
+  // so that a rename or removal of `folder` or of any folder above it comes
+  // as a change with an empty name. Ends any earlier watch. False with
+  // `error` naming the folder when `folder` itself cannot be watched;
+  // folders below or above it that cannot be watched come from Wait as
+  // problems.
   bool Start(const std::string& folder, bool wholeTree, std::string* error);
   // Sleeps until changes come, a stop is asked for or `timeoutMs` passes
-  // (a negative time: no limit).
+  // (a negative time: no limit). With no folder watched it sleeps until a
+  // stop or the time limit.
   WaitOutcome Wait(int timeoutMs, std::vector<FileChange>* changes, std::string* error);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A folder above a watched one, and the name of the next folder down the
+// path.
+struct PathStep {
+  std::string folder;
+  std::string name;
+};
+
+// The folders above `folder` (ending with the separator), nearest first:
+// "/a/b/" gives "/a/" with "b", then "/" with "a". A relative path ends at
+// the working directory; a drive or a share ends a Windows path.
+std::vector<PathStep> FoldersAbove(const std::string& folder);
 
 // Keeps a file that is about to be replaced open until Release, so that
 // freeing its blocks (and waiting for its writes still under way) happens
@@ -73,8 +95,8 @@ class ReplacedFileHold {
   intptr_t held_ = -1;
 };
 
-// From the first call on, Ctrl+C (SIGINT, and SIGTERM on POSIX; Ctrl+Break
-// and the console's close on Windows) no longer ends the process: it sets
+// From the first call on, Ctrl+C (SIGINT, SIGTERM and SIGHUP on POSIX;
+// Ctrl+Break and the console's close on Windows) no longer ends the process: it sets
 // the flag returned here and wakes FileWatcher::Wait, so that the program
 // can end on its own after cleaning up. Null with `error` when the handlers
 // cannot be installed.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/file_watcher.h"
 
@@ -33,6 +34,8 @@ void OnStopSignal(int) {
 
 constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                   IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// Above the watched folder only the one name on the path matters.
+constexpr uint32_t kPathEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
 int64_t NowMs() {
   timespec now;
@@ -47,33 +50,60 @@ struct FileWatcher::Impl {
   std::string root;
   bool wholeTree = false;
   int rootWatch = -1;
-  std::map<int, std::string> folders;  // watch descriptor -> folder path
+  std::map<int, std::string> folders;      // watch descriptor -> folder path
+  std::map<int, std::string> pathFolders;  // watch descriptor above the root -> the next name down
+  std::vector<FileChange> problems;        // for the next Wait
+  bool limitReached = false;
 
   ~Impl() { Close(); }
   void Close() {
     if (fd >= 0) close(fd);
     fd = -1;
     folders.clear();
+    pathFolders.clear();
+    problems.clear();
     rootWatch = -1;
+    limitReached = false;
+  }
+
+  // A folder that cannot be watched is named once and left out; at the
+  // system's limit every further folder would fail alike, so the limit is
+  // named once for the whole watch.
+  void Unwatchable(const std::string& folder, int code) {
+    if (code == ENOSPC) {
+      if (!limitReached) {
+        problems.push_back(
+            {folder, "", false,
+             "Cannot watch every folder of " + root +
+                 ": the limit of inotify watches is reached (raise "
+                 "fs.inotify.max_user_watches); changes in the folders left unwatched are missed"});
+      }
+      limitReached = true;
+      return;
+    }
+    problems.push_back({folder, "", false, "Cannot watch " + folder + ": " + std::strerror(code)});
   }
 
   // Watches `folder` and, for a whole tree, every folder below it. A
   // folder met again (moved, or listed twice) keeps its descriptor and
-  // takes the new path. Folders that vanish meanwhile are no error.
-  bool Add(const std::string& folder, std::string* error) {
-    uint32_t mask = kEntryEvents | IN_ONLYDIR | (folder == root ? 0 : IN_DONT_FOLLOW);
-    int wd = inotify_add_watch(fd, folder.c_str(), mask);
+  // takes the new path. Folders that vanish meanwhile are no error, nor
+  // are those that cannot be watched: the build names what it cannot read.
+  void Add(const std::string& folder) {
+    int wd =
+        limitReached ? -1 : inotify_add_watch(fd, folder.c_str(), kEntryEvents | IN_ONLYDIR | IN_DONT_FOLLOW);
     if (wd < 0) {
-      if (folder != root && (errno == ENOENT || errno == ENOTDIR)) return true;
-      *error = folder + ": cannot watch the folder: " + std::strerror(errno) +
-               (errno == ENOSPC ? " (raise fs.inotify.max_user_watches)" : "");
-      return false;
+      int code = limitReached ? ENOSPC : errno;
+      if (code != ENOENT && code != ENOTDIR) Unwatchable(folder, code);
+      return;
     }
     folders[wd] = folder;
-    if (folder == root) rootWatch = wd;
-    if (!wholeTree) return true;
+    AddBelow(folder);
+  }
+
+  void AddBelow(const std::string& folder) {
+    if (!wholeTree) return;
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return true;  // the build names a folder it cannot list
+    if (!dir) return;  // the build names a folder it cannot list
     std::vector<std::string> subfolders;
     while (dirent* d = readdir(dir)) {
       if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
@@ -85,9 +115,29 @@ struct FileWatcher::Impl {
       if (isFolder) subfolders.push_back(folder + d->d_name + "/");
     }
     closedir(dir);
-    for (const std::string& sub : subfolders) {
-      if (!Add(sub, error)) return false;
+    for (const std::string& sub : subfolders) Add(sub);
+  }
+
+  // The folders above the root: taken before the tree, so that at the
+  // watch limit the path is still followed.
+  void AddAbove() {
+    for (const PathStep& step : FoldersAbove(root)) {
+      const std::string& folder = step.folder;
+      int wd = limitReached ? -1 : inotify_add_watch(fd, folder.c_str(), kPathEvents);
+      if (wd < 0) {
+        // One that is gone takes the path with it, which its parent tells.
+        if (limitReached || (errno != ENOENT && errno != ENOTDIR))
+          Unwatchable(folder, limitReached ? ENOSPC : errno);
+        continue;
+      }
+      pathFolders[wd] = step.name;
     }
+  }
+
+  bool TakeProblems(std::vector<FileChange>* changes) {
+    if (problems.empty()) return false;
+    changes->insert(changes->end(), problems.begin(), problems.end());
+    problems.clear();
     return true;
   }
 
@@ -95,7 +145,7 @@ struct FileWatcher::Impl {
   // that is no longer in the tree.
   void Forget(const std::string& folder) {
     for (auto it = folders.begin(); it != folders.end();) {
-      if (it->second.compare(0, folder.size(), folder) == 0) {
+      if (it->first != rootWatch && it->second.compare(0, folder.size(), folder) == 0) {
         inotify_rm_watch(fd, it->first);
         it = folders.erase(it);
       } else {
@@ -118,37 +168,47 @@ struct FileWatcher::Impl {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += sizeof(inotify_event) + event->len;
-        if (!Take(*event, changes, error)) return false;
+        Take(*event, changes);
       }
     }
   }
 
-  bool Take(const inotify_event& event, std::vector<FileChange>* changes, std::string* error) {
+  void Take(const inotify_event& event, std::vector<FileChange>* changes) {
     if (event.mask & IN_Q_OVERFLOW) {
-      // New folders may be among what was dropped: look again.
+      // New folders may be among what was dropped, and the path may have
+      // changed: the caller looks again.
       changes->push_back({root, "", true});
-      return !wholeTree || Add(root, error);
+      changes->push_back({root, "", false});
+      return;
+    }
+    auto above = pathFolders.find(event.wd);
+    if (above != pathFolders.end()) {
+      if (event.mask & IN_IGNORED) {
+        pathFolders.erase(above);
+      } else if (event.len > 0 && above->second == event.name) {
+        changes->push_back({root, "", false});
+      }
+      return;
     }
     auto found = folders.find(event.wd);
-    if (found == folders.end()) return true;
+    if (found == folders.end()) return;
     const std::string folder = found->second;
     if (event.mask & IN_IGNORED) {
       folders.erase(found);
       if (event.wd == rootWatch) changes->push_back({root, "", false});
-      return true;
+      return;
     }
     if (event.len == 0) {
       // A change to a folder itself (removed, moved, its attributes):
       // below the root, its parent reports the same change by name.
       if (event.wd == rootWatch) changes->push_back({root, "", false});
-      return true;
+      return;
     }
     std::string name(event.name);
     changes->push_back({folder, name, false});
-    if (!wholeTree || !(event.mask & IN_ISDIR)) return true;
+    if (!wholeTree || !(event.mask & IN_ISDIR)) return;
     if (event.mask & IN_MOVED_FROM) Forget(folder + name + "/");
-    if (event.mask & (IN_CREATE | IN_MOVED_TO)) return Add(folder + name + "/", error);
-    return true;
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) Add(folder + name + "/");
   }
 };
 
@@ -159,27 +219,40 @@ bool FileWatcher::Start(const std::string& folder, bool wholeTree, std::string* 
   impl_->Close();
   impl_->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (impl_->fd < 0) {
-    *error = folder + ": cannot watch the folder: " + std::strerror(errno);
+    *error = "Cannot watch " + folder + ": " + std::strerror(errno) +
+             (errno == EMFILE ? " (raise fs.inotify.max_user_instances)" : "");
     return false;
   }
   impl_->root = folder;
   impl_->wholeTree = wholeTree;
-  if (impl_->Add(folder, error)) return true;
-  impl_->Close();
-  return false;
+  int wd = inotify_add_watch(impl_->fd, folder.c_str(), kEntryEvents | IN_ONLYDIR);
+  if (wd < 0) {
+    *error =
+        "Cannot watch " + folder + ": " + std::strerror(errno) +
+        (errno == ENOSPC ? " (the limit of inotify watches is reached: raise fs.inotify.max_user_watches)"
+                         : "");
+    impl_->Close();
+    return false;
+  }
+  impl_->folders[wd] = folder;
+  impl_->rootWatch = wd;
+  impl_->AddAbove();
+  impl_->AddBelow(folder);
+  return true;
 }
 
 WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, std::string* error) {
-  if (impl_->fd < 0) {
-    *error = "no folder is watched";
-    return WaitOutcome::kFailed;
-  }
   int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
     if (stopRequested.load()) return WaitOutcome::kStopped;
-    pollfd fds[2] = {{impl_->fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    // Folders found unwatchable at the start come with the first wait.
+    if (impl_->TakeProblems(changes)) return WaitOutcome::kChanged;
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (wakeRead >= 0) fds[count++] = {wakeRead, POLLIN, 0};
+    if (impl_->fd >= 0) fds[count++] = {impl_->fd, POLLIN, 0};
     int left = deadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - NowMs()));
-    int ready = poll(fds, wakeRead >= 0 ? 2 : 1, left);
+    int ready = poll(fds, count, left);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
       *error = impl_->root + ": waiting for changes failed: " + std::strerror(errno);
@@ -187,9 +260,10 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
     }
     if (stopRequested.load()) return WaitOutcome::kStopped;
     if (ready == 0) return WaitOutcome::kTimedOut;
-    if (fds[0].revents & POLLIN) {
+    if (impl_->fd >= 0 && (fds[count - 1].revents & POLLIN)) {
       size_t before = changes->size();
       if (!impl_->Drain(changes, error)) return WaitOutcome::kFailed;
+      impl_->TakeProblems(changes);
       if (changes->size() > before) return WaitOutcome::kChanged;
     }
   }
@@ -221,7 +295,9 @@ const std::atomic<bool>* CatchStopRequests(std::string* error) {
   // A build's reads and writes go on after the signal; it stops between
   // two files when it sees the flag.
   action.sa_flags = SA_RESTART;
-  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0) {
+  // SIGHUP: the terminal was closed.
+  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0 ||
+      sigaction(SIGHUP, &action, nullptr) != 0) {
     *error = std::string("cannot catch Ctrl+C: sigaction failed: ") + std::strerror(errno);
     return nullptr;
   }

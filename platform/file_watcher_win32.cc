@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
+#include "platform/file_names.h"
 #include "platform/file_watcher.h"
 #include "platform/wide_text.h"
 
@@ -28,18 +30,18 @@ constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANG
 // The largest buffer the call takes for a folder on a network share.
 constexpr DWORD kBufferBytes = 64 * 1024;
 
-}  // namespace
-
-struct FileWatcher::Impl {
+// One folder handle with its outstanding ReadDirectoryChangesW call.
+// Changes gather in the system between two calls, so none is missed while
+// a build runs.
+struct FolderWatch {
   HANDLE folder = INVALID_HANDLE_VALUE;
   HANDLE event = nullptr;
   OVERLAPPED overlapped{};
   bool pending = false;
-  std::string root;
-  bool wholeTree = false;
-  std::vector<DWORD> buffer = std::vector<DWORD>(kBufferBytes / sizeof(DWORD));
+  std::string path;
+  std::vector<DWORD> buffer;
 
-  ~Impl() { Close(); }
+  ~FolderWatch() { Close(); }
   void Close() {
     if (pending) {
       // The system writes into the buffer until the cancelled call is over.
@@ -54,36 +56,122 @@ struct FileWatcher::Impl {
     event = nullptr;
   }
 
-  // Asks for the next batch of changes; they gather in the system
-  // between two calls, so none is missed while a build runs.
-  bool Issue(std::string* error) {
+  bool Open(const std::string& at, DWORD bufferBytes, std::string* error) {
+    path = at;
+    buffer.assign(bufferBytes / sizeof(DWORD), 0);
+    std::wstring wide;
+    if (!Utf8ToWide(at, &wide)) {
+      *error = "Cannot watch " + at + ": not valid UTF-8";
+      return false;
+    }
+    // Every kind of sharing: the author may rename or remove the folder.
+    folder =
+        CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+      *error = "Cannot watch " + at + ": " + Win32ErrorText("CreateFileW", GetLastError());
+      return false;
+    }
+    event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event) {
+      *error = "Cannot watch " + at + ": " + Win32ErrorText("CreateEventW", GetLastError());
+      Close();
+      return false;
+    }
+    return true;
+  }
+
+  bool Issue(bool subtree, DWORD filter, std::string* error) {
     ResetEvent(event);
     overlapped = OVERLAPPED{};
     overlapped.hEvent = event;
-    if (!ReadDirectoryChangesW(folder, buffer.data(), kBufferBytes, wholeTree ? TRUE : FALSE, kNotifyFilter,
-                               nullptr, &overlapped, nullptr)) {
-      *error = root + ": " + Win32ErrorText("ReadDirectoryChangesW", GetLastError());
+    if (!ReadDirectoryChangesW(folder, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(DWORD)),
+                               subtree ? TRUE : FALSE, filter, nullptr, &overlapped, nullptr)) {
+      *error = path + ": " + Win32ErrorText("ReadDirectoryChangesW", GetLastError());
       return false;
     }
     pending = true;
     return true;
   }
 
-  void Parse(DWORD bytes, std::vector<FileChange>* changes) {
+  // The batch that ended the call: false when the call failed or the
+  // buffer overflowed (then anything may have changed), or on an error
+  // that `code` gives.
+  bool Finish(DWORD* bytes, DWORD* code) {
+    pending = false;
+    *bytes = 0;
+    *code = 0;
+    if (!GetOverlappedResult(folder, &overlapped, bytes, FALSE)) {
+      *code = GetLastError();
+      return false;
+    }
+    return *bytes > 0;
+  }
+
+  // Each entry of the batch as its path relative to the folder.
+  template <typename Each>
+  void Parse(DWORD bytes, Each each) const {
     const char* at = reinterpret_cast<const char*>(buffer.data());
     const char* end = at + bytes;
     while (at < end) {
       const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(at);
-      std::wstring_view relative(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      each(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)));
+      if (info->NextEntryOffset == 0) break;
+      at += info->NextEntryOffset;
+    }
+  }
+};
+
+// Above the watched folder only the one name on the path matters; a small
+// buffer will do, and an overflow is taken as a change of the path.
+constexpr DWORD kPathBufferBytes = 4 * 1024;
+// A wait takes at most 64 handles: the stop event, the folder, and these.
+constexpr size_t kMostFoldersAbove = 60;
+
+}  // namespace
+
+struct FileWatcher::Impl {
+  FolderWatch root;
+  bool wholeTree = false;
+  std::vector<std::unique_ptr<FolderWatch>> above;
+  std::vector<std::string> aboveNames;  // the next name down the path, for each of `above`
+  std::vector<FileChange> problems;     // for the next Wait
+
+  void Close() {
+    root.Close();
+    above.clear();
+    aboveNames.clear();
+    problems.clear();
+  }
+
+  void ParseRoot(DWORD bytes, std::vector<FileChange>* changes) {
+    root.Parse(bytes, [&](std::wstring_view relative) {
       size_t cut = relative.find_last_of(L"\\/");
       std::string folderPart, name;
       // A name that does not convert still is a change.
       if (cut != std::wstring_view::npos) WideToUtf8(relative.substr(0, cut + 1), &folderPart);
       WideToUtf8(cut == std::wstring_view::npos ? relative : relative.substr(cut + 1), &name);
-      changes->push_back({root + folderPart, name, false});
-      if (info->NextEntryOffset == 0) break;
-      at += info->NextEntryOffset;
+      changes->push_back({root.path + folderPart, name, false});
+    });
+  }
+
+  // A folder above the root told of a change: only a rename, removal or
+  // creation of the next name down the path counts.
+  void TakeAbove(size_t index, std::vector<FileChange>* changes) {
+    FolderWatch& watch = *above[index];
+    DWORD bytes = 0, code = 0;
+    bool onPath = !watch.Finish(&bytes, &code);
+    if (!onPath) {
+      watch.Parse(bytes, [&](std::wstring_view relative) {
+        std::string name;
+        if (WideToUtf8(relative, &name) && SameFileName(name, aboveNames[index])) onPath = true;
+      });
     }
+    if (onPath) changes->push_back({root.path, "", false});
+    std::string unused;
+    // One that can no longer be watched has gone with the path, which the
+    // folder above it tells.
+    if (!watch.Issue(false, FILE_NOTIFY_CHANGE_DIR_NAME, &unused)) watch.Close();
   }
 };
 
@@ -92,73 +180,84 @@ FileWatcher::~FileWatcher() = default;
 
 bool FileWatcher::Start(const std::string& folder, bool wholeTree, std::string* error) {
   impl_->Close();
-  impl_->root = folder;
   impl_->wholeTree = wholeTree;
-  std::wstring wide;
-  if (!Utf8ToWide(folder, &wide)) {
-    *error = folder + ": not valid UTF-8";
-    return false;
-  }
-  // Every kind of sharing: the author may rename or remove the folder.
-  impl_->folder =
-      CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-  if (impl_->folder == INVALID_HANDLE_VALUE) {
-    *error = folder + ": cannot watch the folder: " + Win32ErrorText("CreateFileW", GetLastError());
-    return false;
-  }
-  impl_->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!impl_->event) {
-    *error = folder + ": cannot watch the folder: " + Win32ErrorText("CreateEventW", GetLastError());
+  if (!impl_->root.Open(folder, kBufferBytes, error) || !impl_->root.Issue(wholeTree, kNotifyFilter, error)) {
     impl_->Close();
     return false;
   }
-  if (impl_->Issue(error)) return true;
-  impl_->Close();
-  return false;
+  // A handle on the folder does not see it renamed, nor a folder above it:
+  // each folder above is watched for the next name down.
+  for (const PathStep& step : FoldersAbove(folder)) {
+    if (impl_->above.size() == kMostFoldersAbove) break;
+    auto watch = std::make_unique<FolderWatch>();
+    std::string problem;
+    if (!watch->Open(step.folder, kPathBufferBytes, &problem) ||
+        !watch->Issue(false, FILE_NOTIFY_CHANGE_DIR_NAME, &problem)) {
+      impl_->problems.push_back({step.folder, "", false, problem});
+      continue;
+    }
+    impl_->above.push_back(std::move(watch));
+    impl_->aboveNames.push_back(step.name);
+  }
+  return true;
 }
 
 WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, std::string* error) {
-  if (impl_->folder == INVALID_HANDLE_VALUE) {
-    *error = "no folder is watched";
-    return WaitOutcome::kFailed;
-  }
   ULONGLONG deadline = timeoutMs < 0 ? 0 : GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
   for (;;) {
     if (stopRequested.load()) return WaitOutcome::kStopped;
-    HANDLE handles[2];
+    // Folders found unwatchable at the start come with the first wait.
+    if (!impl_->problems.empty()) {
+      changes->insert(changes->end(), impl_->problems.begin(), impl_->problems.end());
+      impl_->problems.clear();
+      return WaitOutcome::kChanged;
+    }
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+    FolderWatch* watches[MAXIMUM_WAIT_OBJECTS] = {};
+    size_t aboveIndex[MAXIMUM_WAIT_OBJECTS] = {};
     DWORD count = 0;
     if (stopEvent) handles[count++] = stopEvent;
-    if (impl_->pending) handles[count++] = impl_->event;
+    if (impl_->root.pending) {
+      watches[count] = &impl_->root;
+      handles[count++] = impl_->root.event;
+    }
+    for (size_t i = 0; i < impl_->above.size(); ++i) {
+      if (!impl_->above[i]->pending) continue;
+      watches[count] = impl_->above[i].get();
+      aboveIndex[count] = i;
+      handles[count++] = impl_->above[i]->event;
+    }
     ULONGLONG now = GetTickCount64();
     DWORD left = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(deadline > now ? deadline - now : 0);
     DWORD woke = count ? WaitForMultipleObjects(count, handles, FALSE, left) : (Sleep(left), WAIT_TIMEOUT);
     if (stopRequested.load()) return WaitOutcome::kStopped;
     if (woke == WAIT_TIMEOUT) return WaitOutcome::kTimedOut;
     if (woke == WAIT_FAILED) {
-      *error = impl_->root + ": " + Win32ErrorText("WaitForMultipleObjects", GetLastError());
+      *error = impl_->root.path + ": " + Win32ErrorText("WaitForMultipleObjects", GetLastError());
       return WaitOutcome::kFailed;
     }
-    if (!impl_->pending || handles[woke - WAIT_OBJECT_0] != impl_->event) continue;
-    DWORD bytes = 0;
-    impl_->pending = false;
-    if (!GetOverlappedResult(impl_->folder, &impl_->overlapped, &bytes, FALSE)) {
-      DWORD code = GetLastError();
-      if (code == ERROR_NOTIFY_ENUM_DIR) {
-        changes->push_back({impl_->root, "", true});
-      } else {
-        // The folder itself went away or can no longer be watched: for the
-        // caller to look at and start again.
-        changes->push_back({impl_->root, "", false});
-        return WaitOutcome::kChanged;
-      }
-    } else if (bytes == 0) {
-      // The buffer overflowed and the system dropped what did not fit.
-      changes->push_back({impl_->root, "", true});
-    } else {
-      impl_->Parse(bytes, changes);
+    DWORD index = woke - WAIT_OBJECT_0;
+    if (index >= count || !watches[index]) continue;
+    if (watches[index] != &impl_->root) {
+      size_t before = changes->size();
+      impl_->TakeAbove(aboveIndex[index], changes);
+      if (changes->size() > before) return WaitOutcome::kChanged;
+      continue;
     }
-    if (!impl_->Issue(error)) changes->push_back({impl_->root, "", false});
+    FolderWatch& root = impl_->root;
+    DWORD bytes = 0, code = 0;
+    if (root.Finish(&bytes, &code)) {
+      impl_->ParseRoot(bytes, changes);
+    } else if (code == 0 || code == ERROR_NOTIFY_ENUM_DIR) {
+      // The buffer overflowed and the system dropped what did not fit.
+      changes->push_back({root.path, "", true});
+    } else {
+      // The folder itself went away or can no longer be watched: for the
+      // caller to look at and start again.
+      changes->push_back({root.path, "", false});
+      return WaitOutcome::kChanged;
+    }
+    if (!root.Issue(impl_->wholeTree, kNotifyFilter, error)) changes->push_back({root.path, "", false});
     return WaitOutcome::kChanged;
   }
 }
