@@ -120,6 +120,8 @@ class WatchLoop {
     }
     BuildResult result = environment_.Build(sourcePath_, options_);
     if (result.outcome == BuildOutcome::kCancelled) return false;
+    // Until the next build, these are the rules the package was made by.
+    ignore_ = result.ignoreRules;
     environment_.Built(result, DescribeBuild(result));
     // Gone or replaced while it was read: the next round looks again.
     if (!FolderStillThere()) watching_ = false;
@@ -133,6 +135,7 @@ class WatchLoop {
       // The watched folder itself was removed, moved or replaced.
       if (!change.lost && change.name.empty()) watching_ = false;
       if (IsOwnOutput(change, &output, &hasOutput, &looked)) continue;
+      if (IsIgnored(change)) continue;
       if (!change.lost && !change.name.empty() && !inputs_.packsFolder &&
           !platform::SameFileName(change.name, inputs_.fileName)) {
         continue;  // a sound is its one file; the rest of its folder is not packed
@@ -158,12 +161,32 @@ class WatchLoop {
     return *hasOutput && environment_.FindFolder(change.folder, &identity) && identity == *output;
   }
 
+  // An entry the ignore file keeps out, or one below a folder it keeps
+  // out: a build would write the same package. A change to the ignore file
+  // itself always counts.
+  bool IsIgnored(const platform::FileChange& change) {
+    if (!ignore_ || change.lost || change.name.empty()) return false;
+    if (change.folder.compare(0, folder_.size(), folder_) != 0) return false;
+    std::string relative = change.folder.substr(folder_.size()) + change.name;
+    for (char& c : relative) {
+      if (platform::IsPathSeparator(c)) c = '/';
+    }
+    if (platform::SameFileName(relative, kIgnoreFileName)) return false;
+    // Gone, it counts as a file: a folder-only pattern then lets it through,
+    // and one build too many is harmless.
+    platform::FileIdentity identity;
+    bool isFolder =
+        environment_.FindFolder(change.folder + change.name + platform::kPathSeparator, &identity);
+    return ignore_->Covers(relative, isFolder);
+  }
+
   std::string sourcePath_;
   BuildInputs inputs_;
   BuildOptions options_;
   WatchEnvironment& environment_;
   std::string folder_, outputFolder_, what_;
   platform::FileIdentity folderIdentity_;
+  std::shared_ptr<const IgnoreRules> ignore_;
   bool watching_ = false, missing_ = false, started_ = false, buildDue_ = false;
   int64_t buildAt_ = 0;
 };
@@ -176,6 +199,7 @@ std::string DescribeBuild(const BuildResult& result) {
   }
   std::string line = result.statusText + ": " + Plural(result.filesPacked, "file", "files") + ", " +
                      Plural(result.bytesPacked, "byte", "bytes");
+  if (!result.ignored.empty()) line += ", " + std::to_string(result.ignored.size()) + " ignored";
   if (result.unchanged) line += " (same bytes: the package in place was left as it was)";
   return line;
 }
