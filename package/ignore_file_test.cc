@@ -43,8 +43,8 @@ TEST(IgnoreFile, KeepsWhatItMatchesOutWithoutMakingTheBuildIncomplete) {
   EXPECT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
   EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
   EXPECT_TRUE(result.leftOut.empty());
-  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "lake") +
-                RecordBytes("art\\", "keep.psd", "kept"),
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes("art\\", "keep.psd", "kept") +
+                RecordBytes(".", "outing.def", "lake"),
             ReadFileBytes(tree.root() / "out" / "outing_Lake.dat"));
   std::vector<std::string> ignored;
   for (const IgnoredEntry& entry : result.ignored)
@@ -81,6 +81,7 @@ TEST(IgnoreFile, ABuildIsRefusedRatherThanPackWhatWasMeantToStayOut) {
   BuildOptions options = Into(tree, "out");
   tree.AddFile("c/fish/Pike/.quorvelignore", "*.bak\n\n*.ps[d\n");
   tree.AddFolder("c/fish/Perch/.quorvelignore");
+  tree.AddFile("c/fish/Bream/.quorvelignore", std::string((1 << 20) + 1, '#'));
   const struct {
     const char* item;
     std::string status;
@@ -89,6 +90,8 @@ TEST(IgnoreFile, ABuildIsRefusedRatherThanPackWhatWasMeantToStayOut) {
                           " line 3: a '[' that is not closed in \"*.ps[d\""},
       {"c/fish/Perch", "Cannot build: the ignore file " + tree.Path("c/fish/Perch/.quorvelignore") +
                            " cannot be read: it is not a file"},
+      {"c/fish/Bream", "Cannot build: the ignore file " + tree.Path("c/fish/Bream/.quorvelignore") +
+                           " cannot be read: larger than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     tree.AddFile(std::string(c.item) + "/fish.def", "fish");
