@@ -1,5 +1,7 @@
 #include "package/dry_run.h"
 
+#include <algorithm>
+
 #include "package/entry_name.h"
 #include "platform/code_page.h"
 
@@ -10,7 +12,13 @@ namespace {
 // Keeps each record's lines, never its data.
 class DryRunSink : public RecordSink {
  public:
-  DryRunSink(const platform::CodePage& codePage, DryRun* run) : codePage_(codePage), run_(run) {}
+  DryRunSink(const platform::CodePage& codePage, DryRun* run) : codePage_(codePage), run_(run) {
+    // Most names are plain ASCII, which needs no conversion where the code
+    // page keeps it as it is; a number may name one that does not.
+    std::string printable, text;
+    for (char c = ' '; c < 0x7F; ++c) printable += c;
+    asciiKept_ = codePage_.ToUtf8(printable, &text) && text == printable;
+  }
 
   bool WriteHeader(const PackageHeader& header) override {
     run_->fileName = Text(header.fileName);
@@ -35,12 +43,15 @@ class DryRunSink : public RecordSink {
   // Every name the walk hands on came from UTF-8 and converts back.
   std::string Text(std::string_view stored) const {
     std::string text;
-    if (!codePage_.ToUtf8(stored, &text)) text.assign(stored);
+    bool ascii =
+        asciiKept_ && std::all_of(stored.begin(), stored.end(), [](char c) { return c >= ' ' && c < 0x7F; });
+    if (ascii || !codePage_.ToUtf8(stored, &text)) text.assign(stored);
     return text;
   }
 
   const platform::CodePage& codePage_;
   DryRun* run_;
+  bool asciiKept_ = false;
 };
 
 }  // namespace

@@ -51,19 +51,18 @@ bool IsFolderLike(const FolderEntry& entry) {
 // True when the ignore rules keep the entry out; a dry run also hears of
 // a work file that they let through.
 bool Ignored(WalkContext& context, const FolderEntry& entry, const std::string& path) {
-  if (context.ignore == nullptr && !context.reportOmissions) return false;
-  const std::string relative = ItemRelativePath(context, path);
   const bool folder = IsFolderLike(entry);
-  const IgnoreRule* rule = context.ignore ? context.ignore->Ignoring(relative, folder) : nullptr;
-  std::string shown = DisplayText(folder ? path + platform::kPathSeparator : path);
-  if (rule) {
-    context.ignored.push_back({shown, rule->text, rule->line});
-    return true;
+  auto shown = [&] { return DisplayText(folder ? path + platform::kPathSeparator : path); };
+  if (context.ignore) {
+    if (const IgnoreRule* rule = context.ignore->Ignoring(ItemRelativePath(context, path), folder)) {
+      context.ignored.push_back({shown(), rule->text, rule->line});
+      return true;
+    }
   }
   // An empty file ships nothing either way.
   if (context.reportOmissions && !(entry.type == EntryType::kFile && entry.size == 0)) {
-    if (const WorkFileLook* look = LooksLikeWorkFile(relative, folder))
-      context.hints.push_back({shown, look->pattern, look->what});
+    if (const WorkFileLook* look = LooksLikeWorkFile(entry.name, folder))
+      context.hints.push_back({shown(), look->pattern, look->what});
   }
   return false;
 }

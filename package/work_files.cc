@@ -1,7 +1,5 @@
 #include "package/work_files.h"
 
-#include <string>
-
 #include "package/ignore_rules.h"
 
 namespace package {
@@ -31,23 +29,19 @@ const WorkFileLook kWorkFiles[] = {
     {"combo_*.dat", "an older package"},
 };
 
-struct Table {
-  IgnoreRules rules[sizeof kWorkFiles / sizeof kWorkFiles[0]];
-  Table() {
-    for (size_t i = 0; i < sizeof kWorkFiles / sizeof kWorkFiles[0]; ++i) {
-      std::string error;
-      // The table is ours and parses; a slip would show in its test.
-      (void)IgnoreRules::Parse(kWorkFiles[i].pattern, "work file table", &rules[i], &error);
-    }
-  }
-};
-
 }  // namespace
 
 const WorkFileLook* LooksLikeWorkFile(std::string_view path, bool isFolder) {
-  static const Table table;
-  for (size_t i = 0; i < sizeof kWorkFiles / sizeof kWorkFiles[0]; ++i) {
-    if (table.rules[i].Ignoring(path, isFolder)) return &kWorkFiles[i];
+  // Every pattern is one name, so only the last name of the path counts;
+  // no rule set is built per entry.
+  std::string_view name = path.substr(path.rfind('/') + 1);
+  for (const WorkFileLook& look : kWorkFiles) {
+    std::string_view pattern = look.pattern;
+    if (pattern.back() == '/') {
+      if (!isFolder) continue;
+      pattern.remove_suffix(1);
+    }
+    if (MatchIgnoreName(pattern, name)) return &look;
   }
   return nullptr;
 }

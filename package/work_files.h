@@ -13,8 +13,9 @@ struct WorkFileLook {
   const char* what;     // what such a file usually is
 };
 
-// The look `path` (relative to the item folder, '/' between names) has, or
-// nullptr when it looks like content.
+// The look `path` (relative to the item folder, '/' between names, or just
+// the entry's name: only the last name counts) has, or nullptr when it
+// looks like content.
 const WorkFileLook* LooksLikeWorkFile(std::string_view path, bool isFolder);
 
 }  // namespace package
