@@ -5,8 +5,9 @@
 # reading verbs: `extract` of the small tree's package into a new folder
 # against `tar -xf` of a tar of the same files, `verify` and `list` of the
 # small and the large tree's packages against `wc -l` of the same package,
-# and prints each verb's peak memory on a package of 300 MB. Then times diff against build, and several items with -j 2
-# against -j 1 (see the last part).
+# and prints each verb's peak memory on a package of 300 MB. Then times diff
+# against build, a dry run against build, and several items with -j 2
+# against -j 1 (see the last parts).
 #
 # usage: bench/run.sh [--tiny] [--rounds N] [--pack PATH] [--wine [--exe PATH]] [--trees DIR]
 #   --tiny     small trees and two rounds: checks that the benchmark runs
@@ -338,6 +339,22 @@ for tree in small large; do
   rm -f "$work/diff-package"/*
 done
 cat "$work/diff-targets"
+
+# --- dry run ---------------------------------------------------------------------
+# `quorvel-pack build --dry-run` of the small tree, its report thrown away,
+# against a build of it into an emptied folder (target: <= 0.5 x build).
+echo
+echo "dry run against a build of the same item"
+printf '%-6s %9s %9s %9s\n' tree dry_s build_s dry/build
+source_path=$(host_path "$trees/small/item.def")
+dry_cmd="$(run_pack build --dry-run "'$source_path'") >/dev/null"
+build_cmd="cd '$work/diff-build' && $(run_pack build "'$source_path'") >/dev/null"
+bash -c "$dry_cmd" || { echo "bench: the dry run of the small tree did not exit 0" >&2; exit 1; }
+read -r dry_s build_s < <(timed_pair "rm -f '$work/diff-build'/*" "$dry_cmd" "$build_cmd")
+awk -v d="$dry_s" -v b="$build_s" -v w="$wine" -v tiny="$tiny" 'BEGIN {
+  printf "%-6s %9.4f %9.4f %9.2f\n", "small", d, b, d / b
+  printf "target dry run small: dry run <= 0.5 x build: %.2f, %s\n", d / b,
+    (w || tiny) ? "not judged here" : d <= 0.5 * b ? "met" : "MISSED" }'
 
 echo
 echo "8 items of the mixed tree in one call"

@@ -15,6 +15,7 @@
 #include "cli/progress.h"
 #include "cli/verb_parser.h"
 #include "package/build_package.h"
+#include "package/dry_run.h"
 #include "package/entry_name.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
@@ -39,15 +40,21 @@ const char kBuildDescription[] =
     "Windows); a file or folder whose name that code page cannot hold exactly is\n"
     "left out and named. On a terminal, a run of more than half a second shows\n"
     "its progress on one line of standard error unless --quiet is given.\n"
+    "A file .quorvelignore in the item folder names what to keep out, one\n"
+    "pattern a line; ignored entries are counted, not left out. --dry-run\n"
+    "writes nothing and prints what a build would write: the package, every\n"
+    "record, every entry left out (also those a build passes over without a\n"
+    "word) or ignored, and work files worth ignoring.\n"
     "Exit status: 0 complete, 1 written with items left out, 2 not written;\n"
-    "for several packages, the worst of them.\n";
+    "for several packages, the worst of them; a dry run exits as the build\n"
+    "would.\n";
 
 struct BuildVerb {
   std::vector<std::string> sources;
   unsigned codePage = 0;
   unsigned jobs = 0;
   std::string outputFolder;
-  bool json = false, quiet = false;
+  bool json = false, quiet = false, dryRun = false;
   VerbParser parser{"build", kBuildDescription};
 
   BuildVerb() {
@@ -59,6 +66,8 @@ struct BuildVerb {
     parser.AddFolder("-o,--output", &outputFolder, "write the packages into DIR, not the current directory");
     parser.AddJson(&json);
     parser.app().add_flag("-q,--quiet", quiet, "no progress line");
+    parser.app().add_flag("-n,--dry-run", dryRun,
+                          "write nothing; print what a build would write and leave out");
     parser.AddPaths("SOURCE_PATH", &sources, "a file inside the item folder, or @LISTFILE")->required();
   }
 };
@@ -172,7 +181,9 @@ const char* OutcomeName(package::BuildOutcome outcome) {
 // What a single build has always printed: the status on standard output,
 // each left-out item and a failure on standard error.
 void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
-  if (!json) std::fprintf(out, "%s\n", result.statusText.c_str());
+  if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
+  if (!json && !result.ignored.empty())
+    std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
   for (const std::string& item : result.leftOut)
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
   if (ExitCodeOf(result) == kExitFailed) {
@@ -193,8 +204,144 @@ Json ItemJson(const Item& item) {
   object["files"] = result.filesPacked;
   object["bytes"] = result.bytesPacked;
   object["leftOut"] = result.leftOut;
+  object["ignored"] = result.ignored.size();
   object["exitCode"] = ExitCodeOf(result);
   return object;
+}
+
+std::string Plural(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The last line of a dry run: what the build would say, and the counts.
+std::string DryRunSummary(const package::DryRun& run) {
+  const package::BuildResult& result = run.build;
+  std::string line;
+  if (result.outcome == package::BuildOutcome::kComplete) {
+    line = "Would create package " + result.packageFileName;
+  } else {
+    line = "Would leave out " + Plural(result.leftOut.size(), "item", "items") + " from package " +
+           result.packageFileName;
+  }
+  return line + ": " + Plural(result.filesPacked, "file", "files") + ", " +
+         Plural(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.omissions.size()) +
+         " left out, " + std::to_string(result.ignored.size()) + " ignored";
+}
+
+void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
+  const package::BuildResult& result = run.build;
+  if (ExitCodeOf(result) == kExitFailed) {
+    PrintResult(result, false, out, err);
+    return;
+  }
+  std::fprintf(out, "package %s, kind %s\n", package::DisplayText(result.packageFileName).c_str(), run.kind);
+  std::fprintf(out, "header line 2: %s\n", package::DisplayText(run.fileName).c_str());
+  std::fprintf(out, "header line 3: %s\n", package::DisplayText(run.contentPath).c_str());
+  for (const package::DryRunRecord& record : run.records)
+    std::fprintf(out, "record %s (%s)\n", record.path.c_str(), Plural(record.size, "byte", "bytes").c_str());
+  for (const package::Omission& omission : result.omissions) {
+    std::fprintf(out, "left out %s: %s%s\n", omission.path.c_str(), omission.reason.c_str(),
+                 omission.silent ? " (silently)" : "");
+  }
+  for (const package::IgnoredEntry& ignored : result.ignored) {
+    std::fprintf(out, "ignored %s: %s line %zu: %s\n", ignored.path.c_str(), package::kIgnoreFileName,
+                 ignored.line, package::DisplayText(ignored.rule).c_str());
+  }
+  for (const package::WorkFileHint& hint : result.hints) {
+    std::fprintf(out, "consider ignoring %s: %s (pattern %s)\n", hint.path.c_str(), hint.what.c_str(),
+                 hint.pattern.c_str());
+  }
+  std::fprintf(out, "%s\n", DryRunSummary(run).c_str());
+  std::fflush(out);
+}
+
+Json DryRunJson(const Item& item, const package::DryRun& run) {
+  const package::BuildResult& result = run.build;
+  Json object = ItemJson(item);
+  object.erase("files");
+  object.erase("bytes");
+  object.erase("leftOut");
+  object.erase("ignored");
+  object.erase("exitCode");
+  object["kind"] = run.kind ? Json(run.kind) : Json(nullptr);
+  if (run.kind) {
+    PutText(object, "fileName", run.fileName);
+    PutText(object, "contentPath", run.contentPath);
+  } else {
+    object["fileName"] = nullptr;
+    object["contentPath"] = nullptr;
+  }
+  // Every element names its entry by "path" first.
+  auto array = [](const auto& entries, auto fill) {
+    Json elements = Json::array();
+    for (const auto& entry : entries) {
+      Json element;
+      PutText(element, "path", entry.path);
+      fill(element, entry);
+      elements.push_back(std::move(element));
+    }
+    return elements;
+  };
+  object["records"] =
+      array(run.records, [](Json& e, const package::DryRunRecord& record) { e["size"] = record.size; });
+  object["leftOut"] = array(result.omissions, [](Json& e, const package::Omission& omission) {
+    e["reason"] = omission.reason;
+    e["silent"] = omission.silent;
+  });
+  object["ignored"] = array(result.ignored, [](Json& e, const package::IgnoredEntry& entry) {
+    PutText(e, "rule", entry.rule);
+    e["line"] = entry.line;
+  });
+  object["hints"] = array(result.hints, [](Json& e, const package::WorkFileHint& hint) {
+    e["pattern"] = hint.pattern;
+    e["what"] = hint.what;
+  });
+  object["totals"] = Json{{"files", result.filesPacked},        {"bytes", result.bytesPacked},
+                          {"leftOut", result.omissions.size()}, {"leftOutNamed", result.leftOut.size()},
+                          {"ignored", result.ignored.size()},   {"hints", result.hints.size()}};
+  object["exitCode"] = ExitCodeOf(result);
+  return object;
+}
+
+// Each item's dry run in turn: nothing is written, so there is nothing to
+// wait for that several jobs would share.
+int RunDryRuns(std::vector<Item>* items, const package::BuildOptions& options, bool json, std::FILE* out,
+               std::FILE* err) {
+  int worst = kExitOk;
+  size_t counts[3] = {0, 0, 0};
+  std::unique_ptr<JsonObjectWriter> document;
+  if (json) {
+    document = std::make_unique<JsonObjectWriter>(out);
+    document->Field("dryRun", true);
+    document->BeginArray("packages");
+  }
+  for (Item& item : *items) {
+    package::DryRun run = package::DryRunBuild(item.source, options);
+    int code = ExitCodeOf(run.build);
+    worst = std::max(worst, code);
+    counts[code] += 1;
+    if (document) {
+      item.result = run.build;
+      document->Element(DryRunJson(item, run));
+      if (code == kExitFailed) std::fprintf(err, "quorvel-pack: %s\n", run.build.statusText.c_str());
+    } else {
+      PrintDryRun(run, out, err);
+    }
+  }
+  if (document) {
+    document->EndArray();
+    document->Field("complete", counts[kExitOk]);
+    document->Field("incomplete", counts[kExitWarnings]);
+    document->Field("failed", counts[kExitFailed]);
+    document->Field("exitCode", worst);
+    document->Field("error", nullptr);
+    document->End();
+  } else if (items->size() > 1) {
+    std::fprintf(out,
+                 "%zu packages: %zu would be created, %zu with items left out, %zu would not be written\n",
+                 items->size(), counts[kExitOk], counts[kExitWarnings], counts[kExitFailed]);
+  }
+  return worst;
 }
 
 // Builds every item on up to `jobs` threads and hands each result to
@@ -277,6 +424,8 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fprintf(out, "%s\n", Json{{"packages", Json::array()}, {"error", error}}.dump().c_str());
     return kExitFailed;
   }
+
+  if (arguments.dryRun) return RunDryRuns(&items, options, arguments.json, out, err);
 
   Progress progress(err, !arguments.quiet);
   // The totals are counted beside the builds, from the folder listings.

@@ -120,7 +120,48 @@ struct PackagePlan {
   std::string packageFileName;
   PackageHeader header;  // in the code page
   std::string walkRoot;  // for the folder kinds
+  // The item folder's ignore file, for the folder kinds that have one.
+  std::shared_ptr<const IgnoreRules> ignore;
 };
+
+// An ignore file larger than this is no list of patterns.
+constexpr uint64_t kMaxIgnoreFileSize = 1 << 20;
+
+// Reads the item folder's ignore file, if there is one. False with the
+// refusal when it cannot be read or holds a malformed line: a build then
+// would pack what the author meant to keep out.
+bool ReadIgnoreFile(const std::string& walkRoot, std::shared_ptr<const IgnoreRules>* rules,
+                    std::string* refusal) {
+  const std::string path = walkRoot + kIgnoreFileName;
+  platform::FolderEntry entry;
+  std::string storedName, error;
+  // Not there (or the item folder itself cannot be read, which the walk
+  // reports): nothing is ignored.
+  if (!platform::LookUpEntry(path, &entry, &storedName, &error)) return true;
+  std::string text;
+  platform::SourceFile file;
+  if (entry.type != platform::EntryType::kFile) {
+    error = "it is not a file";
+  } else if (file.Open(path, &error)) {
+    if (file.size() > kMaxIgnoreFileSize) {
+      error = "larger than " + std::to_string(kMaxIgnoreFileSize) + " bytes";
+    } else {
+      text.resize(file.size());
+      if (file.ReadAll(&text[0], &error)) error.clear();
+    }
+  }
+  if (!error.empty()) {
+    *refusal = "Cannot build: the ignore file " + DisplayText(path) + " cannot be read: " + error;
+    return false;
+  }
+  auto parsed = std::make_shared<IgnoreRules>();
+  if (!IgnoreRules::Parse(text, DisplayText(path), parsed.get(), &error)) {
+    *refusal = "Cannot build: " + error;
+    return false;
+  }
+  if (!parsed->empty()) *rules = std::move(parsed);
+  return true;
+}
 
 // Everything a build decides before it touches a file; a refusal status
 // when the path cannot make a package.
@@ -210,7 +251,8 @@ bool OpenCodePage(const BuildOptions& options, platform::CodePage* codePage, std
 bool Prepare(std::string_view sourcePath, const BuildOptions& options, platform::CodePage* codePage,
              PackagePlan* plan, BuildResult* refused) {
   std::string refusal;
-  if (!OpenCodePage(options, codePage, &refusal) || !PlanPackage(sourcePath, *codePage, plan, &refusal)) {
+  if (!OpenCodePage(options, codePage, &refusal) || !PlanPackage(sourcePath, *codePage, plan, &refusal) ||
+      (PacksItemFolder(plan->kind) && !ReadIgnoreFile(plan->walkRoot, &plan->ignore, &refusal))) {
     *refused = Refuse(refusal);
     return false;
   }
@@ -239,6 +281,9 @@ void WalkPlan(const PackagePlan& plan, const BuildOptions& options, WalkContext&
   context.packageFileName = plan.packageFileName;
   context.cancel = options.cancel;
   context.filePacked = options.filePacked;
+  context.reportOmissions = options.reportOmissions;
+  context.ignore = plan.ignore.get();
+  context.itemRoot = plan.walkRoot;
   context.hasOutputFolder =
       platform::IdentifyFile(outputFolder.empty() ? "." : outputFolder, &context.outputFolder);
   platform::FileIdentity identity;
@@ -271,6 +316,10 @@ BuildResult WalkedResult(const PackagePlan& plan, WalkContext& context) {
   result.filesPacked = context.filesPacked;
   result.bytesPacked = context.bytesPacked;
   result.leftOut = std::move(context.leftOut);
+  result.ignored = std::move(context.ignored);
+  result.ignoreRules = plan.ignore;
+  result.omissions = std::move(context.omissions);
+  result.hints = std::move(context.hints);
   result.outcome = result.leftOut.empty() ? BuildOutcome::kComplete : BuildOutcome::kIncomplete;
   return result;
 }
@@ -283,6 +332,7 @@ bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, B
   if (!OpenCodePage(options, &codePage, refusal)) return false;
   PackagePlan plan;
   if (sourcePath.empty() || !PlanPackage(sourcePath, codePage, &plan, refusal)) return false;
+  inputs->kind = plan.kind;
   inputs->packsFolder = PacksItemFolder(plan.kind);
   inputs->fileName = plan.parts.fileName;
   inputs->folder = plan.sourcePath.substr(0, plan.sourcePath.size() - plan.parts.fileName.size());
@@ -303,7 +353,8 @@ BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& opt
   BuildSize size;
   if (sourcePath.empty() || !Prepare(sourcePath, options, &codePage, &plan, &refused)) return size;
   if (PacksItemFolder(plan.kind)) {
-    CountFolderRecords(plan.walkRoot, codePage, &size.files, &size.bytes);
+    CountFolderRecords(plan.walkRoot, codePage, &size.files, &size.bytes, plan.ignore.get(),
+                       plan.walkRoot.size());
   } else {
     platform::FolderEntry entry;
     std::string storedName, error;
@@ -402,10 +453,14 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
 
   BuildResult result = WalkedResult(plan, context);
   result.unchanged = unchanged;
-  result.statusText = result.outcome == BuildOutcome::kComplete
-                          ? "Created package " + packageName
-                          : LeftOutStatus(result.leftOut.size(), packageName);
+  result.statusText = WrittenStatus(result);
   return result;
+}
+
+std::string WrittenStatus(const BuildResult& result) {
+  return result.outcome == BuildOutcome::kComplete
+             ? "Created package " + result.packageFileName
+             : LeftOutStatus(result.leftOut.size(), result.packageFileName);
 }
 
 }  // namespace package

@@ -6,11 +6,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "package/ignore_rules.h"
+#include "package/omissions.h"
 #include "package/package_format.h"
+#include "package/package_kind.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -39,6 +43,17 @@ struct BuildResult {
   // some: that one was left as it was and nothing was written
   // (BuildOptions::keepFilledPackage).
   bool keptFilled = false;
+  // What the item folder's ignore file kept out, in walk order: the
+  // author's choice, not left out.
+  std::vector<IgnoredEntry> ignored;
+  // The rules the walk honoured; null when the item has no ignore file (or
+  // the build stopped before reading it).
+  std::shared_ptr<const IgnoreRules> ignoreRules;
+  // With BuildOptions::reportOmissions: every entry not packed, those a
+  // build names (as in leftOut) and those it passes over without a word,
+  // in walk order; and the entries that look like work files.
+  std::vector<Omission> omissions;
+  std::vector<WorkFileHint> hints;
 
   bool hasStatus() const { return outcome != BuildOutcome::kNoStatus; }
 };
@@ -62,6 +77,8 @@ struct BuildOptions {
   // Told the size of each file once it is in the package, on the building
   // thread; for a progress display.
   std::function<void(uint64_t size)> filePacked;
+  // For a dry run: fill BuildResult::omissions and hints.
+  bool reportOmissions = false;
 };
 
 // What a build of a source path reads and writes, decided from the path
@@ -70,6 +87,7 @@ struct BuildInputs {
   // The item folder, or for a sound the folder that holds the file; ends
   // with the separator, empty for the working directory.
   std::string folder;
+  PackageKind kind = PackageKind::combo;
   bool packsFolder = false;  // the whole tree below `folder`, or one file in it
   std::string fileName;      // the selected file's name
   std::string packageFileName;
@@ -85,6 +103,10 @@ struct BuildInputs {
 // code page); a build refuses such a path with that very text.
 [[nodiscard]] bool CodePageHoldsSourcePath(std::string_view sourcePath, const BuildOptions& options,
                                            std::string* refusal);
+
+// The status line of a build that wrote `result`: "Created package ..." or
+// "Left out <n> items from package ...".
+std::string WrittenStatus(const BuildResult& result);
 
 // Builds the package that `sourcePath` (UTF-8) names. The package is
 // written to a temporary file and moved over its final name only when it is

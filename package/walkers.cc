@@ -9,6 +9,7 @@
 #include "package/name_case.h"
 #include "package/staging_buffer.h"
 #include "package/temporary_package.h"
+#include "package/work_files.h"
 #include "platform/file_names.h"
 
 namespace package {
@@ -29,6 +30,45 @@ StagingBuffer& WalkerBuffer() {
 
 void LeaveOut(WalkContext& context, const std::string& path, const std::string& reason) {
   context.leftOut.push_back(DisplayText(path) + ": " + reason);
+  if (context.reportOmissions) context.omissions.push_back({DisplayText(path), reason, false});
+}
+
+// Not packed, and a build says nothing of it; a dry run does.
+void PassOver(WalkContext& context, const std::string& path, const char* reason) {
+  if (context.reportOmissions) context.omissions.push_back({DisplayText(path), reason, true});
+}
+
+// `path` below the item folder with '/' between names, as ignore rules
+// and work-file patterns read it.
+std::string ItemRelativePath(const WalkContext& context, const std::string& path) {
+  std::string relative = path.substr(std::min(context.itemRoot.size(), path.size()));
+  for (char& c : relative) {
+    if (c == platform::kPathSeparator) c = '/';
+  }
+  return relative;
+}
+
+bool IsFolderLike(const FolderEntry& entry) {
+  return entry.type == EntryType::kFolder || entry.type == EntryType::kFolderLink;
+}
+
+// True when the ignore rules keep the entry out; a dry run also hears of
+// a work file that they let through.
+bool Ignored(WalkContext& context, const FolderEntry& entry, const std::string& path) {
+  const bool folder = IsFolderLike(entry);
+  auto shown = [&] { return DisplayText(folder ? path + platform::kPathSeparator : path); };
+  if (context.ignore) {
+    if (const IgnoreRule* rule = context.ignore->Ignoring(ItemRelativePath(context, path), folder)) {
+      context.ignored.push_back({shown(), rule->text, rule->line});
+      return true;
+    }
+  }
+  // An empty file ships nothing either way.
+  if (context.reportOmissions && !(entry.type == EntryType::kFile && entry.size == 0)) {
+    if (const WorkFileLook* look = LooksLikeWorkFile(entry.name, folder))
+      context.hints.push_back({shown(), look->pattern, look->what});
+  }
+  return false;
 }
 
 // The name's length in the package: a name of one byte is never packed.
@@ -142,10 +182,15 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
     }
     // The package itself, reached by another name.
     if (std::find(context.excluded.begin(), context.excluded.end(), file.identity()) !=
-        context.excluded.end())
+        context.excluded.end()) {
+      PassOver(context, path, "the package this build writes or replaces");
       return;
+    }
     // Emptied since it was listed: an empty file is never packed.
-    if (file.size() == 0) return;
+    if (file.size() == 0) {
+      PassOver(context, path, "empty");
+      return;
+    }
     if (file.size() > kMaxFileSize) {
       LeaveOut(context, path, "larger than " + std::to_string(kMaxFileSize) + " bytes");
       return;
@@ -157,7 +202,7 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
       unsettled = "was being written while it was read";
       continue;
     }
-    CopyOutcome outcome = file.size() >= kDirectCopyMinimumSize
+    CopyOutcome outcome = file.size() >= kDirectCopyMinimumSize || !context.writer.needsData()
                               ? CopyLargeFile(context, file, relativeFolder, packageName, path)
                               : CopySmallFile(context, file, relativeFolder, packageName, path);
     if (outcome == CopyOutcome::kDone) return;
@@ -200,6 +245,20 @@ void EnterFolder(WalkContext& context, platform::FolderListing& listing, const F
   }
 }
 
+// Why a build passes over the entry without a word, or nullptr.
+const char* PassOverReason(const WalkContext& context, const platform::FolderListing& listing,
+                           const FolderEntry& entry, const std::string& relativeFolder) {
+  if (PackageNameLength(entry) <= 1) return "a name of one byte is never packed";
+  if (IsOutputOfABuild(context, listing, entry)) {
+    return platform::SameFileName(entry.name, context.packageFileName) ? "the package this build writes"
+                                                                       : "a temporary package of a build";
+  }
+  if (relativeFolder.empty() && entry.type == EntryType::kFile &&
+      platform::SameFileName(entry.name, kIgnoreFileName))
+    return "the ignore file is never packed";
+  return nullptr;
+}
+
 }  // namespace
 
 void WriteFolderRecords(const std::string& root, WalkContext& context, const std::string& relativeFolder) {
@@ -217,10 +276,14 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
   FolderEntry entry;
   CaseTwins twins;
   while (context.writer.ok() && !context.cancelled() && listing.Next(&entry)) {
-    // One-byte names are never packed, and a build's own output is not
-    // content; both pass without a word.
-    if (PackageNameLength(entry) <= 1 || IsOutputOfABuild(context, listing, entry)) continue;
     path.assign(root).append(entry.name);
+    // One-byte names are never packed, and a build's own output and the
+    // ignore file are not content; all pass without a word.
+    if (const char* reason = PassOverReason(context, listing, entry, relativeFolder)) {
+      PassOver(context, path, reason);
+      continue;
+    }
+    if (Ignored(context, entry, path)) continue;
     // Empty files leave no trace, so they twin with nothing.
     const bool packable =
         entry.type == EntryType::kFolder || (entry.type == EntryType::kFile && entry.size > 0);
@@ -251,7 +314,10 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
         }
         break;
       case EntryType::kFile:
-        if (entry.size == 0) break;  // empty files leave no trace
+        if (entry.size == 0) {  // empty files leave no trace
+          PassOver(context, path, "empty");
+          break;
+        }
         fault = PackageNameFault(context, entry);
         if (!fault.empty()) {
           LeaveOut(context, path, fault);
@@ -298,7 +364,7 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
 }
 
 void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
-                        uint64_t* bytes) {
+                        uint64_t* bytes, const IgnoreRules* ignore, size_t itemRootLength) {
   std::vector<std::string> folders;
   {
     // Subfolders are counted once this listing is closed: one folder open
@@ -309,6 +375,13 @@ void CountFolderRecords(const std::string& root, const platform::CodePage& codeP
     FolderEntry entry;
     while (listing.Next(&entry)) {
       if (PackageNameLength(entry) <= 1) continue;
+      if (ignore) {
+        std::string relative = root.substr(std::min(itemRootLength, root.size())) + std::string(entry.name);
+        for (char& c : relative) {
+          if (c == platform::kPathSeparator) c = '/';
+        }
+        if (ignore->Ignoring(relative, IsFolderLike(entry))) continue;
+      }
       if (entry.type == EntryType::kFolder) {
         folders.emplace_back(entry.name);
       } else if (entry.type == EntryType::kFile && entry.size > 0 && entry.size <= kMaxFileSize) {
@@ -320,7 +393,7 @@ void CountFolderRecords(const std::string& root, const platform::CodePage& codeP
   for (const std::string& folder : folders) {
     std::string subRoot = root + folder + platform::kPathSeparator;
     if (platform::PathLength(subRoot) <= platform::kMaxRootLength)
-      CountFolderRecords(subRoot, codePage, files, bytes);
+      CountFolderRecords(subRoot, codePage, files, bytes, ignore, itemRootLength);
   }
 }
 

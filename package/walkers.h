@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "package/ignore_rules.h"
+#include "package/omissions.h"
 #include "package/package_format.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -52,13 +54,27 @@ struct WalkContext {
   // Told the size of each file once its record is in, on the walking
   // thread; may be empty.
   std::function<void(uint64_t size)> filePacked;
+
+  // The item folder's ignore rules, or null; paths are matched relative
+  // to `itemRoot`. An ignored entry is neither entered nor packed, and is
+  // the author's choice rather than an omission: it goes to `ignored`.
+  const IgnoreRules* ignore = nullptr;
+  std::string itemRoot;
+  std::vector<IgnoredEntry> ignored;
+  // For a dry run: every entry not packed goes to `omissions`, also those
+  // a build passes over without a word, and `hints` names the entries
+  // that look like work files and are not ignored.
+  bool reportOmissions = false;
+  std::vector<Omission> omissions;
+  std::vector<WorkFileHint> hints;
 };
 
 // Packs every file of the tree below `root` (ending in the separator) in
 // package order, depth first. Names of one byte and empty files are skipped
 // silently, as are the package and temporary packages in the output
-// folder; every other entry that cannot be packed is added to
-// context.leftOut. `relativeFolder` is the folder line of files directly in
+// folder and the ignore file in the walk root; what the ignore rules match
+// goes to context.ignored; every other entry that cannot be packed is
+// added to context.leftOut. `relativeFolder` is the folder line of files directly in
 // `root`, in the package's code page; empty stands for the walk root.
 void WriteFolderRecords(const std::string& root, WalkContext& context, const std::string& relativeFolder);
 
@@ -71,8 +87,9 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
 // About what WriteFolderRecords would pack below `root`, from the listings
 // alone: the files and their listed bytes, for a progress display. No file
 // is opened, so files that would be left out on reading still count.
+// Entries the ignore rules match, relative to `itemRoot`, are not counted.
 void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
-                        uint64_t* bytes);
+                        uint64_t* bytes, const IgnoreRules* ignore = nullptr, size_t itemRootLength = 0);
 
 }  // namespace package
 

@@ -168,6 +168,8 @@ class WatchLoop {
     }
     BuildResult result = environment_.Build(sourcePath_, options_);
     if (result.outcome == BuildOutcome::kCancelled) return false;
+    // Until the next build, these are the rules the package was made by.
+    ignore_ = result.ignoreRules;
     if (result.keptFilled) {
       if (!emptyNoted_) {
         environment_.Note(what_ + DisplayText(folder_) +
@@ -200,6 +202,7 @@ class WatchLoop {
       // The watched folder, or one above it, was removed, moved or replaced.
       if (!change.lost && change.name.empty()) watching_ = false;
       if (IsOwnOutput(change, &output, &hasOutput, &looked)) continue;
+      if (IsIgnored(change)) continue;
       if (!change.lost && !change.name.empty() && !inputs_.packsFolder &&
           !platform::SameFileName(change.name, inputs_.fileName)) {
         continue;  // a sound is its one file; the rest of its folder is not packed
@@ -225,12 +228,32 @@ class WatchLoop {
     return *hasOutput && environment_.FindFolder(change.folder, &identity) && identity == *output;
   }
 
+  // An entry the ignore file keeps out, or one below a folder it keeps
+  // out: a build would write the same package. A change to the ignore file
+  // itself always counts.
+  bool IsIgnored(const platform::FileChange& change) {
+    if (!ignore_ || change.lost || change.name.empty()) return false;
+    if (change.folder.compare(0, folder_.size(), folder_) != 0) return false;
+    std::string relative = change.folder.substr(folder_.size()) + change.name;
+    for (char& c : relative) {
+      if (platform::IsPathSeparator(c)) c = '/';
+    }
+    if (platform::SameFileName(relative, kIgnoreFileName)) return false;
+    // Gone, it counts as a file: a folder-only pattern then lets it through,
+    // and one build too many is harmless.
+    platform::FileIdentity identity;
+    bool isFolder =
+        environment_.FindFolder(change.folder + change.name + platform::kPathSeparator, &identity);
+    return ignore_->Covers(relative, isFolder);
+  }
+
   std::string sourcePath_;
   BuildInputs inputs_;
   BuildOptions options_;
   WatchEnvironment& environment_;
   std::string folder_, outputFolder_, what_;
   platform::FileIdentity folderIdentity_;
+  std::shared_ptr<const IgnoreRules> ignore_;
   std::vector<std::string> noted_;
   // watching_: a watch is set up (the tree, or a folder above it: treeWatched_).
   bool watching_ = false, treeWatched_ = false, missing_ = false, started_ = false;
@@ -246,6 +269,7 @@ std::string DescribeBuild(const BuildResult& result) {
   }
   std::string line = result.statusText + ": " + Plural(result.filesPacked, "file", "files") + ", " +
                      Plural(result.bytesPacked, "byte", "bytes");
+  if (!result.ignored.empty()) line += ", " + std::to_string(result.ignored.size()) + " ignored";
   if (result.unchanged) line += " (same bytes: the package in place was left as it was)";
   return line;
 }

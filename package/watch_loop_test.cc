@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 
 namespace package {
@@ -83,6 +84,7 @@ class ScriptedEnvironment : public WatchEnvironment {
     BuildResult result;
     result.outcome = cancelBuilds ? BuildOutcome::kCancelled : BuildOutcome::kComplete;
     result.statusText = "Created package outing_Lake.dat";
+    result.ignoreRules = rules;
     result.keptFilled = builds.size() < keptFilled.size() && keptFilled[builds.size()];
     builds.push_back(now_);
     return result;
@@ -99,6 +101,8 @@ class ScriptedEnvironment : public WatchEnvironment {
   // For each build in turn: whether it held no file and kept the package in place.
   std::vector<bool> keptFilled;
   int waits = 0;
+  // What each build reports of the item's ignore file.
+  std::shared_ptr<const IgnoreRules> rules;
 
  private:
   void Add(const std::string& folder) { folders_[folder] = {1, ++lastIndex_}; }
@@ -389,6 +393,34 @@ TEST(WatchLoopTest, DescribeBuildTable) {
       "Created package a.dat: 3 files, 1200 bytes (same bytes: the package in place was left as it was)",
       DescribeBuild(kept));
   EXPECT_EQ("Cannot build: x", DescribeBuild(failed));
+  BuildResult ignoring = one;
+  ignoring.ignored.resize(3);
+  EXPECT_EQ("Created package a.dat: 1 file, 1 byte, 3 ignored", DescribeBuild(ignoring));
+}
+
+TEST(WatchLoopTest, ChangesTheIgnoreFileKeepsOutStartNoBuild) {
+  ScriptedEnvironment environment({
+      {1000, {In("/c/outings/Lake/", "cover.psd")}},
+      {2000, {In("/c/outings/Lake/maps/", "sketch.PSD")}},
+      {3000, {In("/c/outings/Lake/", "art")}, {}, {"/c/outings/Lake/art/"}},
+      {3500, {In("/c/outings/Lake/art/", "x.png")}},
+      // The ignore file itself counts, even where a rule matches it.
+      {4000, {In("/c/outings/Lake/", ".quorvelignore")}},
+      // A file named like an ignored folder is content.
+      {5000, {In("/c/outings/Lake/maps/", "art")}},
+      {6000, {In("/c/outings/Lake/", "readme.txt"), In("/c/outings/Lake/", "cover.psd")}},
+  });
+  auto rules = std::make_shared<IgnoreRules>();
+  std::string error;
+  ASSERT_TRUE(IgnoreRules::Parse("*.psd\nart/\n.*\n", ".quorvelignore", rules.get(), &error)) << error;
+  environment.rules = rules;
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ((std::vector<int64_t>{0, 4300, 5300, 6300}), environment.builds);
+
+  // Without rules from the last build, every change counts.
+  ScriptedEnvironment without({{1000, {In("/c/outings/Lake/", "cover.psd")}}});
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), without));
+  EXPECT_EQ((std::vector<int64_t>{0, 1300}), without.builds);
 }
 
 }  // namespace

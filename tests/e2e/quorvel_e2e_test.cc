@@ -555,6 +555,25 @@ TEST_P(NoLeftOutBox, AfterABuildThatLeftNothingOut) {
 
 INSTANTIATE_TEST_SUITE_P(CompleteAndRefused, NoLeftOutBox, ::testing::Values("complete", "refused"));
 
+// What the item's ignore file keeps out is the author's choice: no box,
+// the status of a complete build (exit status 0 from the command line),
+// and the package holds exactly what it held before the work files came.
+TEST_F(PackagerDialog, IgnoredWorkFilesOpenNoBoxAndStayOutOfThePackage) {
+  const std::string item = ContentPath("outings/Lake Trip") + "\\";
+  std::ofstream(fs::u8path(item + "Thumbs.db"), std::ios::binary) << "thumbnails";
+  // A name the code page cannot hold would be left out with a box, were it
+  // not ignored.
+  std::ofstream(fs::u8path(item + "\xE2\x98\x83 sketch.txt"), std::ios::binary) << "snowman";
+  std::ofstream(fs::u8path(item + ".quorvelignore"), std::ios::binary) << "thumbs.db\n\xE2\x98\x83*\n";
+  TypeAndPressEnter(item + "outing.def");
+
+  ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+  AwaitPostedKeys();
+  EXPECT_EQ(e2e::FindOwnedWindow(dialog_, "#32770"), nullptr) << "a window opened over the dialog";
+  EXPECT_TRUE(IsWindowEnabled(dialog_));
+  ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
+}
+
 // The file-open dialog that the browse button opens, owned by the main dialog.
 HWND AwaitFileDialog(HWND owner) {
   HWND found = nullptr;

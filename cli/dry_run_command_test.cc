@@ -1,0 +1,158 @@
+// quorvel-pack build --dry-run, and the ignore file's count in a build's
+// output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/verb_test_support.h"
+#include "platform/file_system.h"
+#include "tests/test_tree.h"
+
+namespace cli {
+namespace {
+
+using testing_support::ListFolder;
+using testing_support::ScopedWorkingDirectory;
+using testing_support::TestTree;
+
+VerbOutput RunBuildVerb(std::vector<std::string> args) { return RunVerb(RunBuild, std::move(args)); }
+
+// An item with a bit of everything: records, a file too large, one passed
+// over without a word, an ignored one and a work file that is not.
+void MakeLake(const TestTree& tree) {
+  tree.AddFile("c/outings/Lake/outing.def", "lake");
+  tree.AddFile("c/outings/Lake/maps/lake.bin", "deep water");
+  tree.AddFile("c/outings/Lake/empty.txt", "");
+  tree.AddFile("c/outings/Lake/Thumbs.db", "thumbs");
+  tree.AddFile("c/outings/Lake/cover.psd", "layers");
+  tree.AddFileOfSize("c/outings/Lake/huge.bin", 20000001);
+  tree.AddFile("c/outings/Lake/.quorvelignore", "# sources\n*.psd\n");
+  tree.AddFolder("out");
+}
+
+TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing) {
+  TestTree tree;
+  MakeLake(tree);
+  ScopedWorkingDirectory cwd(tree.root() / "out");
+  const std::string item = tree.Path("c/outings/Lake", true);
+  for (const char* flag : {"--dry-run", "-n"}) {
+    VerbOutput run = RunBuildVerb({flag, tree.Path("c/outings/Lake/outing.def")});
+    EXPECT_EQ(kExitWarnings, run.exitCode);  // as the build: huge.bin is left out with a word
+    EXPECT_EQ(
+        "package outing_Lake.dat, kind outing\n"
+        "header line 2: outing.def\n"
+        "header line 3: outings/Lake\n"
+        "record maps\\lake.bin (10 bytes)\n"
+        "record outing.def (4 bytes)\n"
+        "record Thumbs.db (6 bytes)\n"
+        "left out " +
+            item +
+            ".quorvelignore: the ignore file is never packed (silently)\n"
+            "left out " +
+            item +
+            "empty.txt: empty (silently)\n"
+            "left out " +
+            item +
+            "huge.bin: larger than 20000000 bytes\n"
+            "ignored " +
+            item +
+            "cover.psd: .quorvelignore line 2: *.psd\n"
+            "consider ignoring " +
+            item +
+            "Thumbs.db: Windows Explorer's thumbnail cache (pattern Thumbs.db)\n"
+            "Would leave out 1 item from package outing_Lake.dat: 3 files, 20 bytes, 3 left out, 1 ignored\n",
+        run.out);
+    EXPECT_EQ("", run.err);
+    EXPECT_TRUE(ListFolder(tree.root() / "out").empty());
+  }
+
+  // The build itself agrees, and counts what it ignored.
+  VerbOutput built = RunBuildVerb({tree.Path("c/outings/Lake/outing.def")});
+  EXPECT_EQ(kExitWarnings, built.exitCode);
+  EXPECT_EQ("Left out 1 item from package outing_Lake.dat (1 ignored)\n", built.out);
+}
+
+TEST(DryRunCommand, JsonTellsEachPackageOfSeveralWithOutputFolderAndCodePage) {
+  TestTree tree;
+  MakeLake(tree);
+  tree.AddFile("c/fish/Pike/fish.def", "fish");
+  tree.AddFile("c/fish/Pike/\xC5\x81odz.txt", "STROKE-L");  // Łodz.txt, in code page 1250 only
+  tree.AddFile("c/fish/Pike/.quorvelignore", "[broken\n");
+  tree.AddFile("c/fish/Perch/fish.def", "perch");
+  tree.AddFile("c/fish/Perch/\xC5\x81odz.txt", "STROKE-L");
+  ScopedWorkingDirectory cwd(tree.root());
+
+  VerbOutput run = RunBuildVerb({"-n", "--json", "-o", "out", "--code-page", "1250",
+                                 tree.Path("c/outings/Lake/outing.def"), tree.Path("c/fish/Pike/fish.def"),
+                                 tree.Path("c/fish/Perch/fish.def")});
+  EXPECT_EQ(kExitFailed, run.exitCode);  // the worst: Pike's ignore file is malformed
+  Json document = Json::parse(run.out);
+  EXPECT_EQ(true, document["dryRun"]);
+  ASSERT_EQ(3u, document["packages"].size());
+  const Json& lake = document["packages"][0];
+  EXPECT_EQ("outing", lake["kind"]);
+  EXPECT_EQ("outings/Lake", lake["contentPath"]);
+  EXPECT_EQ(Json::parse(R"([{"path":"maps\\lake.bin","size":10},{"path":"outing.def","size":4},)"
+                        R"({"path":"Thumbs.db","size":6}])"),
+            lake["records"]);
+  ASSERT_EQ(3u, lake["leftOut"].size());
+  EXPECT_EQ(true, lake["leftOut"][1]["silent"]);
+  EXPECT_EQ("larger than 20000000 bytes", lake["leftOut"][2]["reason"]);
+  EXPECT_EQ(false, lake["leftOut"][2]["silent"]);
+  EXPECT_EQ("*.psd", lake["ignored"][0]["rule"]);
+  EXPECT_EQ(2, lake["ignored"][0]["line"]);
+  EXPECT_EQ("Thumbs.db", lake["hints"][0]["pattern"]);
+  EXPECT_EQ(Json::parse(R"({"files":3,"bytes":20,"leftOut":3,"leftOutNamed":1,"ignored":1,"hints":1})"),
+            lake["totals"]);
+  EXPECT_EQ(1, lake["exitCode"]);
+
+  const Json& pike = document["packages"][1];
+  EXPECT_EQ(2, pike["exitCode"]);
+  EXPECT_NE(std::string::npos, pike["status"].get<std::string>().find(".quorvelignore line 1")) << run.out;
+  EXPECT_NE(std::string::npos, run.err.find(".quorvelignore line 1: a '[' that is not closed")) << run.err;
+
+  // In code page 1250 the name converts and is packed.
+  const Json& perch = document["packages"][2];
+  EXPECT_EQ(0, perch["exitCode"]);
+  EXPECT_EQ("\xC5\x81odz.txt", perch["records"][1]["path"]);
+  EXPECT_EQ(1, document["complete"]);
+  EXPECT_EQ(1, document["incomplete"]);
+  EXPECT_EQ(1, document["failed"]);
+  EXPECT_TRUE(ListFolder(tree.root() / "out").empty());
+}
+
+TEST(DryRunCommand, TheOutputFolderDecidesWhatCountsAsThePackage) {
+  TestTree tree;
+  tree.AddFile("c/fish/Pike/fish.def", "fish");
+  ScopedWorkingDirectory cwd(tree.root());
+  const std::string item = tree.Path("c/fish/Pike", true);
+  ASSERT_EQ(kExitOk, RunBuildVerb({"-o", item, item + "fish.def"}).exitCode);
+
+  VerbOutput intoItem = RunBuildVerb({"-n", "-o", item, item + "fish.def"});
+  EXPECT_EQ(kExitOk, intoItem.exitCode);
+  EXPECT_NE(std::string::npos, intoItem.out.find("left out " + item +
+                                                 "fish_Pike.dat: the package this build writes (silently)\n"))
+      << intoItem.out;
+  // Built elsewhere, the package in the item folder is content.
+  VerbOutput elsewhere = RunBuildVerb({"-n", item + "fish.def"});
+  EXPECT_EQ(kExitOk, elsewhere.exitCode);
+  EXPECT_NE(std::string::npos, elsewhere.out.find("record fish_Pike.dat (")) << elsewhere.out;
+  EXPECT_NE(std::string::npos,
+            elsewhere.out.find("consider ignoring " + item + "fish_Pike.dat: an older package"))
+      << elsewhere.out;
+}
+
+TEST(DryRunCommand, ABuildCountsIgnoredEntriesInItsJson) {
+  TestTree tree;
+  MakeLake(tree);
+  ScopedWorkingDirectory cwd(tree.root() / "out");
+  VerbOutput built = RunBuildVerb({"--json", tree.Path("c/outings/Lake/outing.def")});
+  Json document = Json::parse(built.out);
+  EXPECT_EQ(1, document["packages"][0]["ignored"]);
+  EXPECT_EQ(1, document["packages"][0]["leftOut"].size());
+}
+
+}  // namespace
+}  // namespace cli

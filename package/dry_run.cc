@@ -1,0 +1,81 @@
+#include "package/dry_run.h"
+
+#include <algorithm>
+
+#include "package/entry_name.h"
+#include "platform/code_page.h"
+
+namespace package {
+
+namespace {
+
+// Keeps each record's lines, never its data.
+class DryRunSink : public RecordSink {
+ public:
+  DryRunSink(const platform::CodePage& codePage, DryRun* run) : codePage_(codePage), run_(run) {
+    // Most names are plain ASCII, which needs no conversion where the code
+    // page keeps it as it is; a number may name one that does not.
+    std::string printable, text;
+    for (char c = ' '; c < 0x7F; ++c) printable += c;
+    asciiKept_ = codePage_.ToUtf8(printable, &text) && text == printable;
+  }
+
+  bool WriteHeader(const PackageHeader& header) override {
+    run_->fileName = Text(header.fileName);
+    run_->contentPath = Text(header.contentPath);
+    return true;
+  }
+  bool WriteRecord(std::string_view folderLine, std::string_view name, const char*, uint64_t size) override {
+    std::string path = Text(folderLine);
+    path += Text(name);
+    run_->records.push_back({DisplayText(path), size});
+    return true;
+  }
+  RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
+                                    platform::SourceFile& file, std::string*) override {
+    WriteRecord(folderLine, name, nullptr, file.size());
+    return RecordOutcome::kWritten;
+  }
+  bool needsData() const override { return false; }
+  bool ok() const override { return true; }
+
+ private:
+  // Every name the walk hands on came from UTF-8 and converts back.
+  std::string Text(std::string_view stored) const {
+    std::string text;
+    bool ascii =
+        asciiKept_ && std::all_of(stored.begin(), stored.end(), [](char c) { return c >= ' ' && c < 0x7F; });
+    if (ascii || !codePage_.ToUtf8(stored, &text)) text.assign(stored);
+    return text;
+  }
+
+  const platform::CodePage& codePage_;
+  DryRun* run_;
+  bool asciiKept_ = false;
+};
+
+}  // namespace
+
+DryRun DryRunBuild(std::string_view sourcePath, const BuildOptions& options) {
+  DryRun run;
+  platform::CodePage codePage;
+  std::string error;
+  BuildInputs inputs;
+  // A refusal is the walk's to give, word for word.
+  if (codePage.OpenOrDefault(options.codePage, &error) && !sourcePath.empty() &&
+      PlanBuildInputs(sourcePath, options, &inputs, &error)) {
+    run.kind = PackageKindName(inputs.kind);
+  }
+  BuildOptions dryOptions = options;
+  dryOptions.reportOmissions = true;
+  DryRunSink sink(codePage, &run);
+  run.build = WalkBuild(sourcePath, dryOptions, sink, {});
+  if (run.build.outcome == BuildOutcome::kComplete || run.build.outcome == BuildOutcome::kIncomplete) {
+    run.build.statusText = WrittenStatus(run.build);
+  } else {
+    run.records.clear();
+  }
+  return run;
+}
+
+}  // namespace package

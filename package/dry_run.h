@@ -1,0 +1,41 @@
+// The dry run: everything a build would do, told instead of done. The
+// build's own walk hands its records to a sink that keeps only their
+// lines, so the records, what is left out and why, and the outcome are the
+// build's; no package, temporary file or clean-up touches the disk.
+#ifndef QUORVEL_PACKAGE_DRY_RUN_H_
+#define QUORVEL_PACKAGE_DRY_RUN_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/build_package.h"
+
+namespace package {
+
+struct DryRunRecord {
+  // "maps\deep\c.dat" as the package spells it, UTF-8, escaped for a
+  // message.
+  std::string path;
+  uint64_t size = 0;
+};
+
+struct DryRun {
+  // The build's result: its outcome, status text (what BuildPackage would
+  // say), package name, left-out list and counts; with omissions, hints
+  // and ignored entries.
+  BuildResult build;
+  // Known when the path makes a package.
+  const char* kind = nullptr;         // "outing", ...
+  std::string fileName, contentPath;  // header lines 2 and 3, UTF-8
+  std::vector<DryRunRecord> records;
+};
+
+// What BuildPackage(sourcePath, options) would write, without writing
+// anything. Files are opened as the build opens them, but not read.
+[[nodiscard]] DryRun DryRunBuild(std::string_view sourcePath, const BuildOptions& options);
+
+}  // namespace package
+
+#endif  // QUORVEL_PACKAGE_DRY_RUN_H_
