@@ -75,6 +75,15 @@ bool CodePageHolds(const std::string& path, const platform::CodePage& codePage, 
   return false;
 }
 
+// False, with the refusal, when `path` (with the platform's separators) is
+// longer than a build takes: a shorter piece of it would name another file.
+bool LengthHolds(const std::string& path, std::string* refusal) {
+  if (platform::PathLength(path) <= platform::kMaxPathLength) return true;
+  *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
+             " characters";
+  return false;
+}
+
 struct PackagePlan {
   PackageKind kind;
   std::string sourcePath;  // with the platform's separators
@@ -90,11 +99,7 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
                  std::string* refusal) {
   plan->sourcePath = WithPlatformSeparators(sourcePath);
   const std::string& path = plan->sourcePath;
-  if (platform::PathLength(path) > platform::kMaxPathLength) {
-    *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
-               " characters";
-    return false;
-  }
+  if (!LengthHolds(path, refusal)) return false;
   // A line feed would end a header line early and let the rest of the name
   // pose as records; no control character belongs in a path.
   for (char c : path) {
@@ -230,10 +235,11 @@ bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, B
   return true;
 }
 
-bool CodePageHoldsSourcePath(std::string_view sourcePath, const BuildOptions& options, std::string* refusal) {
+bool SourcePathFits(std::string_view sourcePath, const BuildOptions& options, std::string* refusal) {
   platform::CodePage codePage;
   if (!OpenCodePage(options, &codePage, refusal)) return false;
-  return CodePageHolds(WithPlatformSeparators(sourcePath), codePage, refusal);
+  const std::string path = WithPlatformSeparators(sourcePath);
+  return LengthHolds(path, refusal) && CodePageHolds(path, codePage, refusal);
 }
 
 BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& options) {

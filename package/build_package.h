@@ -73,11 +73,12 @@ struct BuildInputs {
 [[nodiscard]] bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options,
                                    BuildInputs* inputs, std::string* refusal);
 
-// False, with the status text a build would give, when the code page of
-// `options` cannot hold `sourcePath` exactly (or the platform has no such
-// code page); a build refuses such a path with that very text.
-[[nodiscard]] bool CodePageHoldsSourcePath(std::string_view sourcePath, const BuildOptions& options,
-                                           std::string* refusal);
+// False, with the status text a build would give, when `sourcePath` is
+// longer than a build takes or the code page of `options` cannot hold it
+// exactly (or the platform has no such code page); a build refuses such a
+// path with that very text.
+[[nodiscard]] bool SourcePathFits(std::string_view sourcePath, const BuildOptions& options,
+                                  std::string* refusal);
 
 // Builds the package that `sourcePath` (UTF-8) names. The package is
 // written to a temporary file and moved over its final name only when it is

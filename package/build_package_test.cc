@@ -344,42 +344,47 @@ TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
   }
 }
 
-// The dialog checks a dropped path with CodePageHoldsSourcePath before a
-// build: its refusal must read as the build's own.
-TEST_F(BuildPackageTest, CodePageCheckRefusesAsTheBuildDoes) {
-  struct CodePageCase {
+// The dialog checks a dropped path with SourcePathFits before a build: its
+// refusal must read as the build's own, and a path one character too long
+// is refused whole, never cut to a piece that names another file.
+TEST_F(BuildPackageTest, SourcePathFitsRefusesAsTheBuildDoes) {
+  struct FitCase {
     unsigned codePage;
     std::string source;
-    bool holds;
+    std::string refusedFor;  // what the refusal names; "" when it fits
   };
-  const CodePageCase cases[] = {
-      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), true},  // Été
-      {1252, Native("c/outings/\xC5\x81odz/outing.def"), false},       // Łodz
-      {1250, Native("c/outings/\xC5\x81odz/outing.def"), true},
-      {1252, Native("c/sound/\xE2\x98\x83.wav"), false},  // a snowman
-      {1252, "c/x/bad\xFFutf8/x.txt", false},
-      {65000, Native("c/outings/Lake/outing.def"), false},  // no such code page
+  const std::string stem = Native("c/outings/");
+  const std::string longest = stem + std::string(platform::kMaxPathLength - stem.size(), 'L');
+  const FitCase cases[] = {
+      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), ""},          // Été
+      {1252, Native("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
+      {1250, Native("c/outings/\xC5\x81odz/outing.def"), ""},
+      {1252, Native("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
+      {1252, "c/x/bad\xFFutf8/x.txt", "code page 1252"},
+      {65000, Native("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
+      {1252, longest, ""},
+      {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},
   };
-  for (const CodePageCase& c : cases) {
-    SCOPED_TRACE(c.source + " in code page " + std::to_string(c.codePage));
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 60) + " in code page " + std::to_string(c.codePage));
     BuildOptions options;
     options.codePage = c.codePage;
     std::string refusal;
-    EXPECT_EQ(c.holds, CodePageHoldsSourcePath(c.source, options, &refusal));
-    if (c.holds) {
+    EXPECT_EQ(c.refusedFor.empty(), SourcePathFits(c.source, options, &refusal));
+    if (c.refusedFor.empty()) {
       EXPECT_EQ("", refusal);
       continue;
     }
     BuildResult result = BuildPackage(c.source, options);
     EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
     EXPECT_EQ(result.statusText, refusal);
-    EXPECT_NE(std::string::npos, refusal.find("code page " + std::to_string(c.codePage))) << refusal;
+    EXPECT_NE(std::string::npos, refusal.find(c.refusedFor)) << refusal;
   }
   // Either separator is shown as the build shows it.
   BuildOptions options;
   options.codePage = 1252;
   std::string refusal;
-  EXPECT_FALSE(CodePageHoldsSourcePath("c/outings/\xC5\x81odz/outing.def", options, &refusal));
+  EXPECT_FALSE(SourcePathFits("c/outings/\xC5\x81odz/outing.def", options, &refusal));
   EXPECT_EQ(BuildPackage("c/outings/\xC5\x81odz/outing.def", options).statusText, refusal);
   EXPECT_TRUE(OutputFiles().empty());
 }
