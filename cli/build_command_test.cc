@@ -51,8 +51,11 @@ TEST(BuildCommand, OptionsMayFollowThePathAndTakeAnEqualsSign) {
   tree.AddFolder("out");
   ScopedWorkingDirectory cwd(tree.root() / "out");
   const std::string source = tree.Path("c/fish/Pike/\xC5\x81odz.txt");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {source, "--code-page", "1250"}, {"--code-page=1250", source}, {source, "--code-page=1250"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{source, "--code-page", "1250"},
+                                             {"--code-page=1250", source},
+                                             {source, "--code-page=1250"},
+                                             {"--code-page", "01250", source}}) {  // decimal, not octal
     VerbOutput built = RunBuildVerb(args);
     EXPECT_EQ(kExitOk, built.exitCode) << built.err;
     EXPECT_EQ("Created package fish_Pike.dat\n", built.out);

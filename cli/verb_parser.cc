@@ -18,6 +18,17 @@ const CLI::Validator kNotEmpty(
     },
     "");
 
+// A code page is a decimal number, also with leading zeros: CLI11 by
+// itself reads "01252" as octal and "0x4E4" as hexadecimal.
+const CLI::Validator kDecimal(
+    [](std::string& text) {
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return "Value " + text + " is not a decimal number";
+      text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+      return std::string();
+    },
+    "");
+
 bool IsOwnFlag(const CLI::Option* option) {
   const std::vector<std::string>& names = option->get_lnames();
   return !names.empty() && (names[0] == "help" || names[0] == "version");
@@ -49,6 +60,7 @@ VerbParser::VerbParser(const char* verb, const char* description)
 void VerbParser::AddCodePage(unsigned* codePage) {
   app_.add_option("--code-page", *codePage, "Windows code page of the names in the package, 1 to 65535")
       ->type_name("N")
+      ->transform(kDecimal)
       ->check(CLI::Range(1u, 65535u).description(""));
 }
 

@@ -39,6 +39,7 @@ TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
         {"--code-page", "0", "a"},
         {"--code-page", "70000", "a"},
         {"--code-page", "-1", "a"},
+        {"--code-page", "0x4E4", "a"},
         {"a", ""},
         {"-j", "0", "a"},
         {"-o", "", "a"},
