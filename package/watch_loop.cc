@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/counted.h"
 #include "package/entry_name.h"
 #include "package/package_kind.h"
 #include "package/temporary_package.h"
@@ -12,10 +13,6 @@ namespace package {
 namespace {
 
 std::string WorkingFolder() { return std::string(".") + platform::kPathSeparator; }
-
-std::string Plural(uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 class WatchLoop {
  public:
@@ -174,8 +171,7 @@ std::string DescribeBuild(const BuildResult& result) {
   if (result.outcome != BuildOutcome::kComplete && result.outcome != BuildOutcome::kIncomplete) {
     return result.statusText;
   }
-  std::string line = result.statusText + ": " + Plural(result.filesPacked, "file", "files") + ", " +
-                     Plural(result.bytesPacked, "byte", "bytes");
+  std::string line = result.statusText + ": " + base::FilesAndBytes(result.filesPacked, result.bytesPacked);
   if (result.unchanged) line += " (same bytes: the package in place was left as it was)";
   return line;
 }
