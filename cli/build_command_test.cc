@@ -148,6 +148,18 @@ TEST(BuildCommand, SeveralItemsGiveTheBytesOfSingleBuildsInInputOrder) {
   }
 }
 
+// The folder is named: the reason alone reads as if the item were missing.
+TEST(BuildCommand, AnOutputFolderThatIsNotThereIsNamed) {
+  TestTree tree;
+  AddItems(tree);
+  const std::string missing = tree.Path("missing/dir") + platform::kPathSeparator;
+  VerbOutput built = RunBuildVerb({"-o", tree.Path("missing/dir"), tree.Path("c/fish/Pike/fish.def")});
+  EXPECT_EQ(kExitFailed, built.exitCode);
+  EXPECT_EQ(0u, built.err.find("quorvel-pack: Cannot create package fish_Pike.dat in " + missing + ": "))
+      << built.err;
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "missing"));
+}
+
 TEST(BuildCommand, ListFilesSkipCommentsAndBlankLines) {
   TestTree tree;
   AddItems(tree);

@@ -302,7 +302,10 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   platform::TemporaryFile temporary;
   std::string temporaryName;
   if (!CreateTemporaryPackage(outputFolder, &temporary, &error, &temporaryName)) {
-    return Refuse("Cannot create package " + packageName + ": " + error, packageName);
+    // A folder of -o that is not there must be named: the error alone
+    // ("No such file or directory") reads as if the item were missing.
+    const std::string where = outputFolder.empty() ? "" : " in " + DisplayText(outputFolder);
+    return Refuse("Cannot create package " + packageName + where + ": " + error, packageName);
   }
   std::FILE* stream = temporary.stream();
   // The writer gathers records in its batch and files are read straight into

@@ -198,11 +198,15 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
   std::string reported;
   for (const std::string& line : result.leftOut) reported += line + "\n";
   EXPECT_NE(std::string::npos,
-            reported.find("a\\x0a1\\x0aZ..\\..\\\\x0aevil.dll: its name holds the byte 0x0A"))
+            reported.find("a\\x0a1\\x0aZ..\\\\..\\\\\\x0aevil.dll: its name holds the byte 0x0A"))
       << reported;
+  // A backslash of a name is shown escaped: no name can pass for an escape.
+  EXPECT_NE(std::string::npos, reported.find("back\\\\slash: its name holds the byte 0x5C")) << reported;
+  EXPECT_NE(std::string::npos, reported.find("dot.: its name ends in a dot")) << reported;
+  EXPECT_NE(std::string::npos, reported.find("space : its name ends in a space")) << reported;
   EXPECT_NE(std::string::npos,
             reported.find("\xC5\x81odz.txt: its name cannot be written in code page 1252"));
-  EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name holds the device name"));
+  EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name is the device name"));
   EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
 }
 

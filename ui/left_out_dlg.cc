@@ -24,7 +24,7 @@ BOOL CLeftOutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowTextUtf8(m_caption);
   GetDlgItem(IDC_LEFT_OUT_ICON)
-      .SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(::LoadIconW(nullptr, IDI_WARNING)));
+      .SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(::LoadIconA(nullptr, IDI_WARNING)));
   GetDlgItem(IDC_LEFT_OUT_STATUS).SetWindowTextUtf8(m_status + ":");
   GetDlgItem(IDC_LEFT_OUT_LIST).SetWindowTextUtf8(ListText(m_leftOut));
   ::MessageBeep(MB_ICONWARNING);
