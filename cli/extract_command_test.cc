@@ -85,7 +85,7 @@ TEST(ExtractCommand, UnsafePathsAreRefusedBeforeAnythingIsWritten) {
       // A few rows that show the verb refuses what the reader refuses; the
       // rules themselves are the reader's table (package_reader_test.cc).
       {"\\tmp\\", "evil.txt", "absolute path"},
-      {"ok\\..\\..\\", "evil.txt", "the name \"..\""},
+      {"ok\\..\\..\\", "evil.txt", "is \"..\""},
       {".", "nul.txt", "device name"},
       {"e\x01vil\\", "x.txt", "the byte 0x01"},
   };

@@ -37,7 +37,7 @@ TEST(PackageVerbs, MalformedPackagesAreRefusedAlikeByListVerifyAndExtract) {
       {one + RecordBytes(".", "NUL .txt", "x"), "the device name \"NUL .txt\""},
       {one + RecordBytes(".", "COM\xB9", "x"), "the device name \"COM\xC2\xB9\""},
       {one + RecordBytes(".", "CONIN$", "x"), "device name"},
-      {one + RecordBytes("..\\", "x", "y"), "the name \"..\""},
+      {one + RecordBytes("..\\", "x", "y"), "is \"..\""},
       {one + RecordBytes(".", "e\x1b[2Jvil", "y"), "name line \"e\\x1b[2Jvil\" holds the byte 0x1B"},
   };
   TestTree tree;

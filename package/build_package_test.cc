@@ -396,7 +396,7 @@ TEST_F(BuildPackageTest, SourcePathFitsRefusesAsTheBuildDoes) {
 TEST_F(BuildPackageTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {
   if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the backslash separates names here";
   BuildResult result = BuildPackage("c/x/y/a\\b.wav");
-  EXPECT_EQ("Cannot build: package name sound_a\\b.dat holds a character that file names cannot hold",
+  EXPECT_EQ("Cannot build: package name sound_a\\\\b.dat holds a character that file names cannot hold",
             result.statusText);
   EXPECT_TRUE(OutputFiles().empty());
 }
@@ -468,7 +468,8 @@ TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
   options.outputFolder = (tree_.root() / "no such folder").string() + platform::kPathSeparator;
   BuildResult result = BuildPackage(Source("c/fish/Pike/fish.def"), options);
   EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-  EXPECT_EQ(0u, result.statusText.find("Cannot create package fish_Pike.dat: ")) << result.statusText;
+  EXPECT_EQ(0u, result.statusText.find("Cannot create package fish_Pike.dat in " + options.outputFolder + ": "))
+      << result.statusText;
   EXPECT_FALSE(fs::exists(tree_.root() / "no such folder"));
 }
 

@@ -296,7 +296,8 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   ASSERT_LE(root.size(), platform::kMaxRootLength);
 
   WalkOutput out = WalkFolder(root);
-  cwd.clear();
+  // Innermost first, so that the working directory ends where it began.
+  while (!cwd.empty()) cwd.pop_back();
   EXPECT_EQ("", out.rootProblem);
   EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
   ASSERT_EQ(2u, out.leftOut.size());
