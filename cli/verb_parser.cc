@@ -49,6 +49,31 @@ std::string AllNames(const CLI::Option* option) {
 
 bool TakesValue(const CLI::Option* option) { return !option->get_type_name().empty(); }
 
+// An option's line of --help: `description` after `names`, wrapped at word
+// ends so that no line passes 79 columns, as a terminal and the manual page
+// made from it show them.
+std::string WrappedOption(const std::string& names, const std::string& description) {
+  constexpr size_t kWidth = 79;
+  std::string text = names, line = names;
+  size_t start = 0;
+  while (start < description.size()) {
+    size_t end = description.find(' ', start);
+    if (end == std::string::npos) end = description.size();
+    const std::string word = description.substr(start, end - start);
+    if (line.size() > names.size() && line.size() + 1 + word.size() > kWidth) {
+      text += "\n" + std::string(names.size(), ' ');
+      line.assign(names.size(), ' ');
+    } else if (line.size() > names.size()) {
+      text += ' ';
+      line += ' ';
+    }
+    text += word;
+    line += word;
+    start = end + 1;
+  }
+  return text + "\n";
+}
+
 }  // namespace
 
 VerbParser::VerbParser(const char* verb, const char* description)
@@ -105,7 +130,7 @@ std::string VerbParser::Help() const {
     std::string names = AllNames(option);
     if (TakesValue(option)) names += " " + option->get_type_name();
     names.resize(std::max<size_t>(names.size() + 2, 22), ' ');
-    help += "  " + names + option->get_description() + "\n";
+    help += WrappedOption("  " + names, option->get_description());
   }
   return help;
 }

@@ -468,7 +468,8 @@ TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
   options.outputFolder = (tree_.root() / "no such folder").string() + platform::kPathSeparator;
   BuildResult result = BuildPackage(Source("c/fish/Pike/fish.def"), options);
   EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-  EXPECT_EQ(0u, result.statusText.find("Cannot create package fish_Pike.dat in " + options.outputFolder + ": "))
+  EXPECT_EQ(0u,
+            result.statusText.find("Cannot create package fish_Pike.dat in " + options.outputFolder + ": "))
       << result.statusText;
   EXPECT_FALSE(fs::exists(tree_.root() / "no such folder"));
 }

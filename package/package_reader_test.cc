@@ -157,7 +157,8 @@ TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
       {one, "..\\\nb\n1\nx", "record 2 (..\\b): folder line \"..\\\" holds a name that is \"..\"", 0, 1},
       {one, ".\nb\x1b[31m\n1\nx", "record 2 (b\\x1b[31m): name line \"b\\x1b[31m\" holds the byte 0x1B", 2,
        1},
-      {one, "\x1b]0;x\x07\\\nb\n1\nx", "folder line \"\\x1b]0;x\\x07\\\" holds a name that holds the byte 0x1B", 0, 1},
+      {one, "\x1b]0;x\x07\\\nb\n1\nx",
+       "folder line \"\\x1b]0;x\\x07\\\" holds a name that holds the byte 0x1B", 0, 1},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.reason);
