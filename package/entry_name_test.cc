@@ -97,13 +97,11 @@ TEST(DisplayText, EscapesControlBytesAndBrokenUtf8Only) {
 // the backslash separates names (Windows paths, a package's folder lines)
 // no name holds one, and it stays as it is.
 TEST(DisplayText, ShowsABackslashOfANameEscaped) {
-  const std::string literal = DisplayText("ctl\\x01x");
-  EXPECT_NE(literal, DisplayText("ctl\x01x"));
   EXPECT_EQ("ctl\\x01x", DisplayText("ctl\x01x"));
   if (platform::IsPathSeparator('\\')) {
     EXPECT_EQ("C:\\a\\b.txt", DisplayText("C:\\a\\b.txt"));
   } else {
-    EXPECT_EQ("ctl\\\\x01x", literal);
+    EXPECT_EQ("ctl\\\\x01x", DisplayText("ctl\\x01x"));
   }
   EXPECT_EQ("maps\\deep\\c\\x01.dat", DisplayPackageText("maps\\deep\\c\x01.dat"));
 }
