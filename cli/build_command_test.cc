@@ -51,8 +51,11 @@ TEST(BuildCommand, OptionsMayFollowThePathAndTakeAnEqualsSign) {
   tree.AddFolder("out");
   ScopedWorkingDirectory cwd(tree.root() / "out");
   const std::string source = tree.Path("c/fish/Pike/\xC5\x81odz.txt");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {source, "--code-page", "1250"}, {"--code-page=1250", source}, {source, "--code-page=1250"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{source, "--code-page", "1250"},
+                                             {"--code-page=1250", source},
+                                             {source, "--code-page=1250"},
+                                             {"--code-page", "01250", source}}) {  // decimal, not octal
     VerbOutput built = RunBuildVerb(args);
     EXPECT_EQ(kExitOk, built.exitCode) << built.err;
     EXPECT_EQ("Created package fish_Pike.dat\n", built.out);
@@ -143,6 +146,18 @@ TEST(BuildCommand, SeveralItemsGiveTheBytesOfSingleBuildsInInputOrder) {
     }
     EXPECT_EQ(5u, testing_support::ListFolder(tree.root() / "several").size());
   }
+}
+
+// The folder is named: the reason alone reads as if the item were missing.
+TEST(BuildCommand, AnOutputFolderThatIsNotThereIsNamed) {
+  TestTree tree;
+  AddItems(tree);
+  const std::string missing = tree.Path("missing/dir") + platform::kPathSeparator;
+  VerbOutput built = RunBuildVerb({"-o", tree.Path("missing/dir"), tree.Path("c/fish/Pike/fish.def")});
+  EXPECT_EQ(kExitFailed, built.exitCode);
+  EXPECT_EQ(0u, built.err.find("quorvel-pack: Cannot create package fish_Pike.dat in " + missing + ": "))
+      << built.err;
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "missing"));
 }
 
 TEST(BuildCommand, ListFilesSkipCommentsAndBlankLines) {

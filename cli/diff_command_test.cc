@@ -56,6 +56,18 @@ TEST(DiffCommand, PrintsHeaderThenRecordsThenTheVerdict) {
   EXPECT_EQ("", damaged.out);
   EXPECT_EQ(0u, damaged.err.find("quorvel-pack: " + tree.Path("out/bad.dat") + ": fault at byte 15: "))
       << damaged.err;
+
+  // A path that makes no package, though its header would differ: no
+  // header line, as text or as JSON, only the build's refusal.
+  const std::string gone = tree.Path("c/outings/Gone/outing.def");
+  VerbOutput noPackage = RunVerb(RunDiff, {package, gone});
+  EXPECT_EQ(kExitFailed, noPackage.exitCode);
+  EXPECT_EQ("", noPackage.out);
+  EXPECT_NE(std::string::npos, noPackage.err.find("Cannot build: the item folder ")) << noPackage.err;
+  VerbOutput noPackageJson = RunVerb(RunDiff, {"--json", package, gone});
+  EXPECT_EQ(kExitFailed, noPackageJson.exitCode);
+  EXPECT_NE(std::string::npos, noPackageJson.out.find("\"differences\":[]")) << noPackageJson.out;
+  EXPECT_NE(std::string::npos, noPackageJson.out.find("\"headerLines\":0")) << noPackageJson.out;
 }
 
 }  // namespace

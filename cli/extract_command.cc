@@ -2,6 +2,7 @@
 // ExtractPackage.
 #include <string>
 
+#include "base/counted.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "cli/verb_parser.h"
@@ -72,10 +73,10 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
   switch (result.outcome) {
     case package::ExtractOutcome::kComplete:
     case package::ExtractOutcome::kSomeLeftAlone:
-      std::fprintf(out, "Extracted %llu of %llu files (%llu bytes) into %s\n",
+      std::fprintf(out, "Extracted %llu of %s (%s) into %s\n",
                    static_cast<unsigned long long>(result.filesWritten),
-                   static_cast<unsigned long long>(result.fileCount),
-                   static_cast<unsigned long long>(result.bytesWritten),
+                   base::Counted(result.fileCount, "file", "files").c_str(),
+                   base::Counted(result.bytesWritten, "byte", "bytes").c_str(),
                    package::DisplayText(result.targetFolder).c_str());
       return result.outcome == package::ExtractOutcome::kComplete ? kExitOk : kExitWarnings;
     case package::ExtractOutcome::kNoFolder:

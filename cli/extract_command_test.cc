@@ -85,7 +85,7 @@ TEST(ExtractCommand, UnsafePathsAreRefusedBeforeAnythingIsWritten) {
       // A few rows that show the verb refuses what the reader refuses; the
       // rules themselves are the reader's table (package_reader_test.cc).
       {"\\tmp\\", "evil.txt", "absolute path"},
-      {"ok\\..\\..\\", "evil.txt", "the name \"..\""},
+      {"ok\\..\\..\\", "evil.txt", "is \"..\""},
       {".", "nul.txt", "device name"},
       {"e\x01vil\\", "x.txt", "the byte 0x01"},
   };
@@ -124,6 +124,17 @@ TEST(ExtractCommand, DamagedOrForeignPackageWritesNothing) {
     EXPECT_EQ(kExitFailed, result.exitCode);
     EXPECT_NE(std::string::npos, result.err.find(tree.Path("bad.dat") + ": " + c.message)) << result.err;
     EXPECT_FALSE(fs::exists(tree.Path("target"))) << c.message;
+  }
+  // A code page the platform does not have (or one that does not keep
+  // ASCII) is named once.
+  tree.AddFile("good.dat", good);
+  for (const char* number : {"65000", "500"}) {
+    VerbOutput result =
+        RunVerb(RunExtract, {"--code-page", number, tree.Path("good.dat"), tree.Path("target")});
+    EXPECT_EQ(kExitFailed, result.exitCode);
+    EXPECT_EQ(0u, result.err.find(std::string("quorvel-pack: code page ") + number + " ")) << result.err;
+    EXPECT_EQ(std::string::npos, result.err.find("code page", 20)) << "named twice: " << result.err;
+    EXPECT_FALSE(fs::exists(tree.Path("target")));
   }
 }
 

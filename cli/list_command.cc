@@ -1,6 +1,7 @@
 // quorvel-pack list PACKAGE: what went into a package.
 #include <string>
 
+#include "base/counted.h"
 #include "cli/commands.h"
 #include "cli/package_input.h"
 #include "cli/verb_parser.h"
@@ -115,8 +116,7 @@ int RunList(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fwrite(line.data(), 1, line.size(), out);
     }
     if (!reader.failed()) {
-      std::fprintf(out, "%llu file%s, %llu bytes\n", static_cast<unsigned long long>(reader.fileCount()),
-                   reader.fileCount() == 1 ? "" : "s", static_cast<unsigned long long>(reader.byteTotal()));
+      std::fprintf(out, "%s\n", base::FilesAndBytes(reader.fileCount(), reader.byteTotal()).c_str());
       return kExitOk;
     }
   }

@@ -37,7 +37,7 @@ TEST(PackageVerbs, MalformedPackagesAreRefusedAlikeByListVerifyAndExtract) {
       {one + RecordBytes(".", "NUL .txt", "x"), "the device name \"NUL .txt\""},
       {one + RecordBytes(".", "COM\xB9", "x"), "the device name \"COM\xC2\xB9\""},
       {one + RecordBytes(".", "CONIN$", "x"), "device name"},
-      {one + RecordBytes("..\\", "x", "y"), "the name \"..\""},
+      {one + RecordBytes("..\\", "x", "y"), "is \"..\""},
       {one + RecordBytes(".", "e\x1b[2Jvil", "y"), "name line \"e\\x1b[2Jvil\" holds the byte 0x1B"},
   };
   TestTree tree;
@@ -68,10 +68,12 @@ TEST(PackageVerbs, NamesAreShownEscapedAndInUtf8) {
   EXPECT_EQ(kExitOk, list.exitCode) << list.err;
   EXPECT_EQ(
       "file name: \\x1b]0;owned\\x07.def\ncontent path: fish/\xC3\x89t\xC3\xA9\n"
-      "\xC3\x89t\xC3\xA9\\caf\xC3\xA9.txt\t1\n1 file, 1 bytes\n",
+      "\xC3\x89t\xC3\xA9\\caf\xC3\xA9.txt\t1\n1 file, 1 byte\n",
       list.out);
+  EXPECT_EQ("OK: 1 file, 1 byte\n", RunVerb(RunVerify, {"--code-page", "1252", tree.Path("p.dat")}).out);
   VerbOutput extract = RunVerb(RunExtract, {"--code-page", "1252", tree.Path("p.dat"), tree.Path("target")});
   EXPECT_EQ(kExitOk, extract.exitCode) << extract.err;
+  EXPECT_EQ("Extracted 1 of 1 file (1 byte) into " + tree.Path("target") + "\n", extract.out);
   EXPECT_TRUE(std::filesystem::exists(
       std::filesystem::u8path(tree.Path("target/\xC3\x89t\xC3\xA9/caf\xC3\xA9.txt"))));
 

@@ -18,6 +18,17 @@ const CLI::Validator kNotEmpty(
     },
     "");
 
+// A code page is a decimal number, also with leading zeros: CLI11 by
+// itself reads "01252" as octal and "0x4E4" as hexadecimal.
+const CLI::Validator kDecimal(
+    [](std::string& text) {
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return "Value " + text + " is not a decimal number";
+      text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+      return std::string();
+    },
+    "");
+
 bool IsOwnFlag(const CLI::Option* option) {
   const std::vector<std::string>& names = option->get_lnames();
   return !names.empty() && (names[0] == "help" || names[0] == "version");
@@ -38,6 +49,31 @@ std::string AllNames(const CLI::Option* option) {
 
 bool TakesValue(const CLI::Option* option) { return !option->get_type_name().empty(); }
 
+// An option's line of --help: `description` after `names`, wrapped at word
+// ends so that no line passes 79 columns, as a terminal and the manual page
+// made from it show them.
+std::string WrappedOption(const std::string& names, const std::string& description) {
+  constexpr size_t kWidth = 79;
+  std::string text = names, line = names;
+  size_t start = 0;
+  while (start < description.size()) {
+    size_t end = description.find(' ', start);
+    if (end == std::string::npos) end = description.size();
+    const std::string word = description.substr(start, end - start);
+    if (line.size() > names.size() && line.size() + 1 + word.size() > kWidth) {
+      text += "\n" + std::string(names.size(), ' ');
+      line.assign(names.size(), ' ');
+    } else if (line.size() > names.size()) {
+      text += ' ';
+      line += ' ';
+    }
+    text += word;
+    line += word;
+    start = end + 1;
+  }
+  return text + "\n";
+}
+
 }  // namespace
 
 VerbParser::VerbParser(const char* verb, const char* description)
@@ -49,6 +85,7 @@ VerbParser::VerbParser(const char* verb, const char* description)
 void VerbParser::AddCodePage(unsigned* codePage) {
   app_.add_option("--code-page", *codePage, "Windows code page of the names in the package, 1 to 65535")
       ->type_name("N")
+      ->transform(kDecimal)
       ->check(CLI::Range(1u, 65535u).description(""));
 }
 
@@ -93,7 +130,7 @@ std::string VerbParser::Help() const {
     std::string names = AllNames(option);
     if (TakesValue(option)) names += " " + option->get_type_name();
     names.resize(std::max<size_t>(names.size() + 2, 22), ' ');
-    help += "  " + names + option->get_description() + "\n";
+    help += WrappedOption("  " + names, option->get_description());
   }
   return help;
 }

@@ -39,6 +39,7 @@ TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
         {"--code-page", "0", "a"},
         {"--code-page", "70000", "a"},
         {"--code-page", "-1", "a"},
+        {"--code-page", "0x4E4", "a"},
         {"a", ""},
         {"-j", "0", "a"},
         {"-o", "", "a"},
@@ -76,6 +77,12 @@ TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
     EXPECT_EQ(kExitOk, help.exitCode);
     EXPECT_EQ(0u, help.out.find(usage)) << help.out;
     EXPECT_GT(help.out.size(), usage.size() + 40) << "no description after the usage line";
+    // A terminal and the manual page made from it show every line whole
+    // (the usage line aside, which help2man wraps).
+    for (size_t start = usage.size(), end; start < help.out.size(); start = end + 1) {
+      end = help.out.find('\n', start);
+      EXPECT_LE(end - start, 79u) << help.out.substr(start, end - start);
+    }
     VerbOutput version = RunProgram(With(c.verb, {"--version"}));
     EXPECT_EQ(kExitOk, version.exitCode);
     EXPECT_EQ(std::string(kVersionLine) + "\n", version.out);

@@ -1,6 +1,7 @@
 // quorvel-pack verify PACKAGE: checks a package before it ships.
 #include <string>
 
+#include "base/counted.h"
 #include "cli/commands.h"
 #include "cli/package_input.h"
 #include "cli/verb_parser.h"
@@ -71,9 +72,8 @@ int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err) {
     document["error"] = ok ? Json(nullptr) : Json(error);
     std::fprintf(out, "%s\n", document.dump().c_str());
   } else if (ok) {
-    uint64_t files = input.reader->fileCount();
-    std::fprintf(out, "OK: %llu file%s, %llu bytes\n", static_cast<unsigned long long>(files),
-                 files == 1 ? "" : "s", static_cast<unsigned long long>(input.reader->byteTotal()));
+    std::fprintf(out, "OK: %s\n",
+                 base::FilesAndBytes(input.reader->fileCount(), input.reader->byteTotal()).c_str());
   }
   return ok ? kExitOk : kExitFailed;
 }

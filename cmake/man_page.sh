@@ -14,6 +14,25 @@ roff() {
   sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\\&&/" -e 's/^Exit status:/.br\nExit status:/'
 }
 
+# The lines after "Options:" as an indented list, one tagged paragraph an
+# option, so that a long description wraps under itself rather than into
+# the next option.
+options() {
+  awk '
+    /^Options:$/ { print; print ".RS"; inside = 1; next }
+    inside && /^  [^ ]/ {
+      line = substr($0, 3)
+      at = index(line, "  ")
+      if (at == 0) { print ".TP"; print ".B " line; next }
+      tag = substr(line, 1, at - 1)
+      text = substr(line, at); sub(/^ +/, "", text)
+      print ".TP"; print ".B " tag; print text; next
+    }
+    inside && /^ +[^ ]/ { sub(/^ +/, ""); print; next }
+    { print }
+    END { if (inside) print ".RE" }'
+}
+
 {
   echo "[DESCRIPTION]"
   echo "quorvel\\-pack turns one content item of the game (an outing, a fish, a"
@@ -24,7 +43,7 @@ roff() {
     "$exe" "$verb" --help >"$work/help"
     echo ".TP"
     sed -n '1s/^usage: //p' "$work/help" | roff | sed 's/^/.B /'
-    sed -n '2,$p' "$work/help" | roff
+    sed -n '2,$p' "$work/help" | roff | options
   done
 } >"$work/include.h2m"
 
@@ -34,6 +53,6 @@ printf '#!/bin/sh\n"%s" "$@" | sed -e "1s/^usage:/Usage:/" -e "2,\\$s/^ *quorvel
   "$exe" >"$work/quorvel-pack"
 chmod +x "$work/quorvel-pack"
 help2man --no-info --section 1 --source "Marvolk Content Packager" \
-  --name "build, list, verify and extract content packages" \
+  --name "build, diff, list, verify, extract and watch content packages" \
   --include "$work/include.h2m" --output "$work/quorvel-pack.1" "$work/quorvel-pack"
 gzip -9n <"$work/quorvel-pack.1" >"$out"

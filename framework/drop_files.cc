@@ -10,14 +10,8 @@ std::wstring CDropFiles::FilePath(UINT index) const {
   return path;
 }
 
-std::string CDropFiles::GetFilePathUtf8(UINT index, int maxUnits) const {
-  std::wstring path = FilePath(index);
-  if (maxUnits >= 0 && path.size() > static_cast<size_t>(maxUnits)) {
-    size_t cut = static_cast<size_t>(maxUnits);
-    if (cut > 0 && path[cut - 1] >= 0xD800 && path[cut - 1] < 0xDC00) --cut;  // half of a pair
-    path.resize(cut);
-  }
-  return platform::WideToUtf8Keeping(path);
+std::string CDropFiles::GetFilePathUtf8(UINT index) const {
+  return platform::WideToUtf8Keeping(FilePath(index));
 }
 
 bool CDropFiles::IsFolder(UINT index) const {

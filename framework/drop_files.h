@@ -17,9 +17,8 @@ class CDropFiles {
   CDropFiles& operator=(const CDropFiles&) = delete;
 
   UINT GetFileCount() const { return ::DragQueryFileW(m_hDrop, 0xFFFFFFFF, nullptr, 0); }
-  // The full path of file `index` as UTF-8, cut after at most maxUnits
-  // UTF-16 units (never inside a character), as an edit box's text is cut.
-  std::string GetFilePathUtf8(UINT index, int maxUnits) const;
+  // The full path of file `index` as UTF-8, whole.
+  std::string GetFilePathUtf8(UINT index) const;
   // Whether file `index` is a folder rather than a file.
   bool IsFolder(UINT index) const;
 

@@ -11,10 +11,11 @@ int CWnd::GetWindowText(char* buffer, int maxCount) const {
   return ::GetWindowTextA(m_hWnd, buffer, maxCount);
 }
 
-std::string CWnd::GetWindowTextUtf8(int maxUnits) const {
-  if (maxUnits <= 0) return std::string();
-  std::vector<wchar_t> buffer(static_cast<size_t>(maxUnits) + 1, L'\0');
-  int length = ::GetWindowTextW(m_hWnd, buffer.data(), maxUnits + 1);
+std::string CWnd::GetWindowTextUtf8() const {
+  const int units = ::GetWindowTextLengthW(m_hWnd);
+  if (units <= 0) return std::string();
+  std::vector<wchar_t> buffer(static_cast<size_t>(units) + 1, L'\0');
+  int length = ::GetWindowTextW(m_hWnd, buffer.data(), units + 1);
   return platform::WideToUtf8Keeping(std::wstring_view(buffer.data(), length > 0 ? length : 0));
 }
 
@@ -35,19 +36,7 @@ std::wstring ShownText(const std::string& text) {
 
 }  // namespace
 
-void CWnd::SetWindowTextUtf8(const std::string& text, int maxUnits) {
-  std::wstring wide = ShownText(text);
-  if (maxUnits >= 0 && wide.size() > static_cast<size_t>(maxUnits)) {
-    size_t cut = static_cast<size_t>(maxUnits);
-    if (cut > 0 && wide[cut - 1] >= 0xD800 && wide[cut - 1] < 0xDC00) --cut;  // half of a pair
-    wide.resize(cut);
-  }
-  ::SetWindowTextW(m_hWnd, wide.c_str());
-}
-
-int CWnd::MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type) {
-  return ::MessageBoxW(m_hWnd, ShownText(text).c_str(), ShownText(caption).c_str(), type);
-}
+void CWnd::SetWindowTextUtf8(const std::string& text) { ::SetWindowTextW(m_hWnd, ShownText(text).c_str()); }
 
 CMenu* CWnd::GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
 

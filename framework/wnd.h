@@ -22,18 +22,14 @@ class CWnd {
   // Copies at most maxCount - 1 characters and always ends them.
   int GetWindowText(char* buffer, int maxCount) const;
   void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
-  // The text as UTF-8, read through the wide API so that no character is
-  // bent into the ANSI code page; at most maxUnits UTF-16 units of it.
-  std::string GetWindowTextUtf8(int maxUnits) const;
-  // Shows UTF-8 text, cut after at most maxUnits UTF-16 units (never inside
-  // a character) when maxUnits is not negative.
-  void SetWindowTextUtf8(const std::string& text, int maxUnits = -1);
+  // The whole text as UTF-8, read through the wide API so that no
+  // character is bent into the ANSI code page.
+  std::string GetWindowTextUtf8() const;
+  // Shows UTF-8 text.
+  void SetWindowTextUtf8(const std::string& text);
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
   }
-  // Shows a message box owned by this window; the texts are UTF-8. Returns
-  // the button that closed it.
-  int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type);
   // Lets files dropped from the shell arrive as WM_DROPFILES.
   void DragAcceptFiles(BOOL accept = TRUE) { ::DragAcceptFiles(m_hWnd, accept); }
   BOOL IsIconic() const { return ::IsIconic(m_hWnd); }

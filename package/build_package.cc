@@ -113,6 +113,15 @@ bool NamesFromPathAreReal(const SourcePathParts& parts, bool packsFolder, std::s
   return true;
 }
 
+// False, with the refusal, when `path` (with the platform's separators) is
+// longer than a build takes: a shorter piece of it would name another file.
+bool LengthHolds(const std::string& path, std::string* refusal) {
+  if (platform::PathLength(path) <= platform::kMaxPathLength) return true;
+  *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
+             " characters";
+  return false;
+}
+
 struct PackagePlan {
   PackageKind kind;
   std::string sourcePath;  // with the platform's separators
@@ -178,11 +187,7 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
     plan->sourcePath = std::move(resolved);
   }
   const std::string& path = plan->sourcePath;
-  if (platform::PathLength(path) > platform::kMaxPathLength) {
-    *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
-               " characters";
-    return false;
-  }
+  if (!LengthHolds(path, refusal)) return false;
   // A line feed would end a header line early and let the rest of the name
   // pose as records; no control character belongs in a path.
   for (char c : path) {
@@ -340,10 +345,11 @@ bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options, B
   return true;
 }
 
-bool CodePageHoldsSourcePath(std::string_view sourcePath, const BuildOptions& options, std::string* refusal) {
+bool SourcePathFits(std::string_view sourcePath, const BuildOptions& options, std::string* refusal) {
   platform::CodePage codePage;
   if (!OpenCodePage(options, &codePage, refusal)) return false;
-  return CodePageHolds(WithPlatformSeparators(sourcePath), codePage, refusal);
+  const std::string path = WithPlatformSeparators(sourcePath);
+  return LengthHolds(path, refusal) && CodePageHolds(path, codePage, refusal);
 }
 
 BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& options) {
@@ -407,7 +413,10 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   platform::TemporaryFile temporary;
   std::string temporaryName;
   if (!CreateTemporaryPackage(outputFolder, &temporary, &error, &temporaryName)) {
-    return Refuse("Cannot create package " + packageName + ": " + error, packageName);
+    // A folder of -o that is not there must be named: the error alone
+    // ("No such file or directory") reads as if the item were missing.
+    const std::string where = outputFolder.empty() ? "" : " in " + DisplayText(outputFolder);
+    return Refuse("Cannot create package " + packageName + where + ": " + error, packageName);
   }
   std::FILE* stream = temporary.stream();
   // The writer gathers records in its batch and files are read straight into

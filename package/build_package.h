@@ -98,11 +98,12 @@ struct BuildInputs {
 [[nodiscard]] bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options,
                                    BuildInputs* inputs, std::string* refusal);
 
-// False, with the status text a build would give, when the code page of
-// `options` cannot hold `sourcePath` exactly (or the platform has no such
-// code page); a build refuses such a path with that very text.
-[[nodiscard]] bool CodePageHoldsSourcePath(std::string_view sourcePath, const BuildOptions& options,
-                                           std::string* refusal);
+// False, with the status text a build would give, when `sourcePath` is
+// longer than a build takes or the code page of `options` cannot hold it
+// exactly (or the platform has no such code page); a build refuses such a
+// path with that very text.
+[[nodiscard]] bool SourcePathFits(std::string_view sourcePath, const BuildOptions& options,
+                                  std::string* refusal);
 
 // The status line of a build that wrote `result`: "Created package ..." or
 // "Left out <n> items from package ...".

@@ -329,11 +329,15 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
   std::string reported;
   for (const std::string& line : result.leftOut) reported += line + "\n";
   EXPECT_NE(std::string::npos,
-            reported.find("a\\x0a1\\x0aZ..\\..\\\\x0aevil.dll: its name holds the byte 0x0A"))
+            reported.find("a\\x0a1\\x0aZ..\\\\..\\\\\\x0aevil.dll: its name holds the byte 0x0A"))
       << reported;
+  // A backslash of a name is shown escaped: no name can pass for an escape.
+  EXPECT_NE(std::string::npos, reported.find("back\\\\slash: its name holds the byte 0x5C")) << reported;
+  EXPECT_NE(std::string::npos, reported.find("dot.: its name ends in a dot")) << reported;
+  EXPECT_NE(std::string::npos, reported.find("space : its name ends in a space")) << reported;
   EXPECT_NE(std::string::npos,
             reported.find("\xC5\x81odz.txt: its name cannot be written in code page 1252"));
-  EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name holds the device name"));
+  EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name is the device name"));
   EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
 }
 
@@ -475,42 +479,47 @@ TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
   }
 }
 
-// The dialog checks a dropped path with CodePageHoldsSourcePath before a
-// build: its refusal must read as the build's own.
-TEST_F(BuildPackageTest, CodePageCheckRefusesAsTheBuildDoes) {
-  struct CodePageCase {
+// The dialog checks a dropped path with SourcePathFits before a build: its
+// refusal must read as the build's own, and a path one character too long
+// is refused whole, never cut to a piece that names another file.
+TEST_F(BuildPackageTest, SourcePathFitsRefusesAsTheBuildDoes) {
+  struct FitCase {
     unsigned codePage;
     std::string source;
-    bool holds;
+    std::string refusedFor;  // what the refusal names; "" when it fits
   };
-  const CodePageCase cases[] = {
-      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), true},  // Été
-      {1252, Native("c/outings/\xC5\x81odz/outing.def"), false},       // Łodz
-      {1250, Native("c/outings/\xC5\x81odz/outing.def"), true},
-      {1252, Native("c/sound/\xE2\x98\x83.wav"), false},  // a snowman
-      {1252, "c/x/bad\xFFutf8/x.txt", false},
-      {65000, Native("c/outings/Lake/outing.def"), false},  // no such code page
+  const std::string stem = Native("c/outings/");
+  const std::string longest = stem + std::string(platform::kMaxPathLength - stem.size(), 'L');
+  const FitCase cases[] = {
+      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), ""},          // Été
+      {1252, Native("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
+      {1250, Native("c/outings/\xC5\x81odz/outing.def"), ""},
+      {1252, Native("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
+      {1252, "c/x/bad\xFFutf8/x.txt", "code page 1252"},
+      {65000, Native("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
+      {1252, longest, ""},
+      {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},
   };
-  for (const CodePageCase& c : cases) {
-    SCOPED_TRACE(c.source + " in code page " + std::to_string(c.codePage));
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 60) + " in code page " + std::to_string(c.codePage));
     BuildOptions options;
     options.codePage = c.codePage;
     std::string refusal;
-    EXPECT_EQ(c.holds, CodePageHoldsSourcePath(c.source, options, &refusal));
-    if (c.holds) {
+    EXPECT_EQ(c.refusedFor.empty(), SourcePathFits(c.source, options, &refusal));
+    if (c.refusedFor.empty()) {
       EXPECT_EQ("", refusal);
       continue;
     }
     BuildResult result = BuildPackage(c.source, options);
     EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
     EXPECT_EQ(result.statusText, refusal);
-    EXPECT_NE(std::string::npos, refusal.find("code page " + std::to_string(c.codePage))) << refusal;
+    EXPECT_NE(std::string::npos, refusal.find(c.refusedFor)) << refusal;
   }
   // Either separator is shown as the build shows it.
   BuildOptions options;
   options.codePage = 1252;
   std::string refusal;
-  EXPECT_FALSE(CodePageHoldsSourcePath("c/outings/\xC5\x81odz/outing.def", options, &refusal));
+  EXPECT_FALSE(SourcePathFits("c/outings/\xC5\x81odz/outing.def", options, &refusal));
   EXPECT_EQ(BuildPackage("c/outings/\xC5\x81odz/outing.def", options).statusText, refusal);
   EXPECT_TRUE(OutputFiles().empty());
 }
@@ -518,7 +527,7 @@ TEST_F(BuildPackageTest, CodePageCheckRefusesAsTheBuildDoes) {
 TEST_F(BuildPackageTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {
   if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the backslash separates names here";
   BuildResult result = BuildPackage("c/x/y/a\\b.wav");
-  EXPECT_EQ("Cannot build: package name sound_a\\b.dat holds a character that file names cannot hold",
+  EXPECT_EQ("Cannot build: package name sound_a\\\\b.dat holds a character that file names cannot hold",
             result.statusText);
   EXPECT_TRUE(OutputFiles().empty());
 }
@@ -590,7 +599,9 @@ TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
   options.outputFolder = (tree_.root() / "no such folder").string() + platform::kPathSeparator;
   BuildResult result = BuildPackage(Source("c/fish/Pike/fish.def"), options);
   EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-  EXPECT_EQ(0u, result.statusText.find("Cannot create package fish_Pike.dat: ")) << result.statusText;
+  EXPECT_EQ(0u,
+            result.statusText.find("Cannot create package fish_Pike.dat in " + options.outputFolder + ": "))
+      << result.statusText;
   EXPECT_FALSE(fs::exists(tree_.root() / "no such folder"));
 }
 

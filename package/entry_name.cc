@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "platform/file_system.h"
 
 namespace package {
 
@@ -69,18 +70,17 @@ size_t Utf8SequenceLength(std::string_view text) {
 }  // namespace
 
 std::string NameFault(std::string_view name) {
-  if (name.empty()) return "an empty name";
-  if (name == "." || name == "..") return "the name " + Quoted(name);
+  if (name.empty()) return "is empty";
+  if (name == "." || name == "..") return "is " + Quoted(name);
   for (char c : name) {
-    if (c == ':') return "a ':' (a drive or a stream)";
+    if (c == ':') return "holds a ':' (a drive or a stream)";
     if (IsForbiddenByte(static_cast<unsigned char>(c))) {
-      return "the byte " + ByteText(static_cast<unsigned char>(c)) + ", which a file name cannot hold";
+      return "holds the byte " + ByteText(static_cast<unsigned char>(c)) + ", which a file name cannot hold";
     }
   }
   char last = name.back();
-  if (last == '.' || last == ' ')
-    return std::string("a name ending in ") + (last == '.' ? "a dot" : "a space");
-  if (IsDeviceName(name)) return "the device name " + Quoted(name);
+  if (last == '.' || last == ' ') return std::string("ends in ") + (last == '.' ? "a dot" : "a space");
+  if (IsDeviceName(name)) return "is the device name " + Quoted(name);
   return "";
 }
 
@@ -89,7 +89,9 @@ std::string PackageBytesFault(std::string_view bytes) {
   return "";
 }
 
-std::string DisplayText(std::string_view text) {
+namespace {
+
+std::string Shown(std::string_view text, bool escapeBackslash) {
   std::string shown;
   shown.reserve(text.size());
   while (!text.empty()) {
@@ -105,6 +107,8 @@ std::string DisplayText(std::string_view text) {
         std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
         shown += escaped;
       }
+    } else if (c == '\\' && escapeBackslash) {
+      shown += "\\\\";
     } else {
       shown.append(text.data(), length);
     }
@@ -112,5 +116,11 @@ std::string DisplayText(std::string_view text) {
   }
   return shown;
 }
+
+}  // namespace
+
+std::string DisplayText(std::string_view text) { return Shown(text, !platform::IsPathSeparator('\\')); }
+
+std::string DisplayPackageText(std::string_view text) { return Shown(text, false); }
 
 }  // namespace package

@@ -15,7 +15,8 @@ namespace package {
 // cannot hold (control bytes, < > : " / \ | ? *), a trailing dot or space,
 // or a name that Windows opens as a device (CON, PRN, AUX, NUL, COM1-9,
 // LPT1-9 and COM/LPT with a superscript digit, CONIN$, CONOUT$), with or
-// without blanks and an extension after it.
+// without blanks and an extension after it. Said of the name itself, as
+// "its name ends in a dot" reads: "ends in a dot", "is the device name ...".
 std::string NameFault(std::string_view name);
 
 // Why a name's bytes in the package's code page cannot stand in a record,
@@ -26,8 +27,15 @@ std::string PackageBytesFault(std::string_view bytes);
 
 // `text` as a message can show it: control bytes, DEL and bytes that are not
 // part of valid UTF-8 become \xNN, so that no name can move the cursor,
-// recolour a terminal or fake a line of output.
+// recolour a terminal or fake a line of output. A backslash that is part of
+// a name (anywhere but on Windows, where it separates names) becomes \\, so
+// that a name written "\x01" cannot pass for the byte 0x01.
 std::string DisplayText(std::string_view text);
+
+// A text of the package (a record's path, a folder line) as DisplayText
+// shows it, its backslashes kept: there they separate names on every
+// platform.
+std::string DisplayPackageText(std::string_view text);
 
 }  // namespace package
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace package {
 namespace {
 
@@ -72,10 +74,13 @@ TEST(NameFault, TakesOrdinaryAndNearDeviceNames) {
 }
 
 TEST(NameFault, SaysWhatIsWrong) {
-  EXPECT_EQ("the byte 0x0A, which a file name cannot hold", NameFault("a\nb"));
-  EXPECT_EQ("a ':' (a drive or a stream)", NameFault("x:y"));
-  EXPECT_EQ("the device name \"NUL .txt\"", NameFault("NUL .txt"));
-  EXPECT_EQ("a name ending in a space", NameFault("ab "));
+  EXPECT_EQ("holds the byte 0x0A, which a file name cannot hold", NameFault("a\nb"));
+  EXPECT_EQ("holds a ':' (a drive or a stream)", NameFault("x:y"));
+  EXPECT_EQ("is the device name \"NUL .txt\"", NameFault("NUL .txt"));
+  EXPECT_EQ("ends in a space", NameFault("ab "));
+  EXPECT_EQ("ends in a dot", NameFault("ab."));
+  EXPECT_EQ("is \"..\"", NameFault(".."));
+  EXPECT_EQ("is empty", NameFault(""));
 }
 
 TEST(DisplayText, EscapesControlBytesAndBrokenUtf8Only) {
@@ -86,6 +91,19 @@ TEST(DisplayText, EscapesControlBytesAndBrokenUtf8Only) {
   EXPECT_EQ("cut \\xe2\\x82", DisplayText("cut \xE2\x82"));
   EXPECT_EQ("csi\\xc2\\x9b2J nbsp\xC2\xA0", DisplayText("csi\xC2\x9B"
                                                         "2J nbsp\xC2\xA0"));  // C1 CSI; U+00A0 stays
+}
+
+// A name "ctl\x01x" and a name "ctl" 0x01 "x" must not look alike. Where
+// the backslash separates names (Windows paths, a package's folder lines)
+// no name holds one, and it stays as it is.
+TEST(DisplayText, ShowsABackslashOfANameEscaped) {
+  EXPECT_EQ("ctl\\x01x", DisplayText("ctl\x01x"));
+  if (platform::IsPathSeparator('\\')) {
+    EXPECT_EQ("C:\\a\\b.txt", DisplayText("C:\\a\\b.txt"));
+  } else {
+    EXPECT_EQ("ctl\\\\x01x", DisplayText("ctl\\x01x"));
+  }
+  EXPECT_EQ("maps\\deep\\c\\x01.dat", DisplayPackageText("maps\\deep\\c\x01.dat"));
 }
 
 }  // namespace

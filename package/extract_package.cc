@@ -224,7 +224,7 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
           why = path.path == other.path ? "repeats the path of " : "differs only in letter case from ";
           why += "record " + std::to_string(other.number) + " (" + other.shown + ")";
         } else if (folder) {
-          why = "needs a folder \"" + DisplayText(path.path) + "\" where record " +
+          why = "needs a folder \"" + DisplayPackageText(path.path) + "\" where record " +
                 std::to_string(other.number) + " (" + other.shown + ") is a file";
         } else {
           why = "is a file where record " + std::to_string(other.number) + " (" + other.shown +
@@ -322,8 +322,7 @@ ExtractResult Extraction::Run() {
     result_.error = error;
     return result_;
   }
-  unsigned number = request_.codePage != 0 ? request_.codePage : platform::CodePage::DefaultNumber();
-  if (!codePage_.Open(number, &error)) return Refuse("code page " + std::to_string(number) + ": " + error);
+  if (!codePage_.OpenOrDefault(request_.codePage, &error)) return Refuse(error);
   if (!source_.Open(request_.packagePath, &error)) return Refuse(error);
   reader_ = std::make_unique<PackageReader>(&source_, &codePage_);
   if (Plan()) Write();
@@ -344,7 +343,7 @@ bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, st
   name.resize(name.size() - 4);
   std::string why = NameFault(name);
   if (!why.empty()) {
-    *fault = shown + ": its name without \".dat\" holds " + why +
+    *fault = shown + ": its name without \".dat\" " + why +
              ", so it cannot be the folder to extract into: name one";
     return false;
   }

@@ -94,11 +94,11 @@ TEST(ExtractPackage, DefaultFolderMustBeAPlainNameThatIsNoLink) {
   struct Case {
     std::string package, reason;
   } const cases[] = {
-      {"...dat", "the name \"..\""},
-      {"..dat", "the name \".\""},
-      {".dat", "an empty name"},
+      {"...dat", "without \".dat\" is \"..\""},
+      {"..dat", "is \".\""},
+      {".dat", "is empty"},
       {"NUL.dat", "device name"},
-      {"com1 .dat", "a name ending in a space"},
+      {"com1 .dat", "without \".dat\" ends in a space"},
       {"pkg.bin", "does not end in \".dat\""},
   };
   tree.AddFolder("work");

@@ -103,6 +103,7 @@ class ComparingSink : public RecordSink {
 
   // After the walk: what the package holds beyond the build's last record.
   bool Finish() {
+    ReportPendingHeader();
     while (ok_ && haveStored_) {
       ReportRemoved();
       if (!NextStored()) break;
@@ -140,12 +141,19 @@ class ComparingSink : public RecordSink {
     path += name;
     std::string text;
     // What a build writes always converts back; the bytes are shown if not.
-    difference->shownPath = DisplayText(codePage_->ToUtf8(path, &text) ? text : path);
+    difference->shownPath = DisplayPackageText(codePage_->ToUtf8(path, &text) ? text : path);
   }
 
-  void ReportHeader(HeaderDifference difference) {
-    if (listener_.header) listener_.header(difference);
-    result_->header.push_back(std::move(difference));
+  // Held until the walk makes a package at all: a build refused after its
+  // header (an item folder that cannot be read) has no header to differ.
+  void ReportHeader(HeaderDifference difference) { pendingHeader_.push_back(std::move(difference)); }
+
+  void ReportPendingHeader() {
+    for (HeaderDifference& difference : pendingHeader_) {
+      if (listener_.header) listener_.header(difference);
+      result_->header.push_back(std::move(difference));
+    }
+    pendingHeader_.clear();
   }
 
   void Report(const RecordDifference& difference) {
@@ -155,6 +163,7 @@ class ComparingSink : public RecordSink {
 
   bool Compare(std::string_view folderLine, std::string_view name, const char* data, uint64_t size) {
     if (!ok_) return false;
+    ReportPendingHeader();
     PathComponents(folderLine, name, &builtParts_);
     while (haveStored_ && PathLess(storedParts_, builtParts_)) {
       ReportRemoved();
@@ -206,6 +215,7 @@ class ComparingSink : public RecordSink {
   bool haveStored_ = false;
   PackageRecord stored_;
   std::vector<std::string_view> storedParts_, builtParts_;
+  std::vector<HeaderDifference> pendingHeader_;
   std::unique_ptr<char[]> fileBuffer_;
   size_t fileBufferSize_ = 0;
 };
@@ -223,9 +233,8 @@ DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener)
   DiffResult result;
   std::string error;
   platform::CodePage codePage;
-  unsigned number = request.codePage != 0 ? request.codePage : platform::CodePage::DefaultNumber();
-  if (!codePage.Open(number, &error)) {
-    result.error = "code page " + std::to_string(number) + ": " + error;
+  if (!codePage.OpenOrDefault(request.codePage, &error)) {
+    result.error = error;
     return result;
   }
   FileSource source;

@@ -13,9 +13,12 @@ namespace {
 
 std::string Quoted(const std::string& shown) { return "\"" + shown + "\""; }
 
+// "C:", "C:\..." or "C:/...": a drive. "a:b" is no drive but a name with a
+// colon, which the name rule refuses as such.
 bool IsDriveLetterStart(std::string_view text) {
   return text.size() >= 2 && text[1] == ':' &&
-         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+         (text.size() == 2 || text[2] == '\\' || text[2] == '/');
 }
 
 // Why a folder or name line, as UTF-8, would lead away from the item
@@ -102,7 +105,7 @@ std::string PackageRecord::ShownPath() const {
   path += name;
   // Most names are plain printable ASCII, which shows as it is.
   bool plain = std::all_of(path.begin(), path.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-  return plain ? path : DisplayText(path);
+  return plain ? path : DisplayPackageText(path);
 }
 
 std::string PackageRecord::Describe() const {
@@ -146,7 +149,7 @@ bool PackageReader::Fail(uint64_t offset, std::string message) {
 
 std::string PackageReader::Shown(std::string_view stored) const {
   std::string text;
-  return DisplayText(ToText(stored, &text) ? std::string_view(text) : stored);
+  return DisplayPackageText(ToText(stored, &text) ? std::string_view(text) : stored);
 }
 
 bool PackageReader::Fill() {
@@ -243,7 +246,8 @@ bool PackageReader::CheckFolderLine(PackageRecord* record) {
     return true;
   }
   auto refuse = [&](const std::string& why) {
-    return Fail(record->offset, Describe(*record) + ": folder line " + Quoted(DisplayText(text)) + " " + why);
+    return Fail(record->offset,
+                Describe(*record) + ": folder line " + Quoted(DisplayPackageText(text)) + " " + why);
   };
   std::string why = PathFault(text);
   if (!why.empty()) return refuse(why);
@@ -263,7 +267,7 @@ bool PackageReader::CheckFolderLine(PackageRecord* record) {
     size_t end = text.find(kFolderLineSeparator, start);
     std::string_view component(text.data() + start, end - start);
     why = NameFault(component);
-    if (!why.empty()) return refuse("holds " + why);
+    if (!why.empty()) return refuse("holds a name that " + why);
     if (count == record->folders.size()) record->folders.emplace_back();
     record->folders[count].assign(component.data(), component.size());
     start = end + 1;
@@ -279,10 +283,7 @@ bool PackageReader::CheckName(PackageRecord* record, uint64_t offset) {
                             " is not text in code page " + std::to_string(codePage_->number()));
   }
   std::string why = PathFault(record->name);
-  if (why.empty()) {
-    why = NameFault(record->name);
-    if (!why.empty()) why = "holds " + why;
-  }
+  if (why.empty()) why = NameFault(record->name);
   if (why.empty() && !PackageBytesFault(line).empty()) {
     why = "holds " + PackageBytesFault(line) + " in code page " + std::to_string(codePage_->number());
   }

@@ -94,7 +94,7 @@ std::string PackageNameFault(const WalkContext& context, const FolderEntry& entr
     return "its name cannot be written in code page " + std::to_string(context.codePage.number());
   }
   std::string fault = NameFault(entry.name);
-  if (!fault.empty()) return "its name holds " + fault;
+  if (!fault.empty()) return "its name " + fault;
   fault = PackageBytesFault(entry.packageName);
   if (!fault.empty())
     return "its name holds " + fault + " in code page " + std::to_string(context.codePage.number());

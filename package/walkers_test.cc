@@ -300,7 +300,7 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   ASSERT_LE(root.size(), platform::kMaxRootLength);
 
   WalkOutput out = WalkFolder(root);
-  // Back up in turn: the first one made holds the directory the test began in.
+  // Innermost first, so that the working directory ends where it began.
   while (!cwd.empty()) cwd.pop_back();
   EXPECT_EQ("", out.rootProblem);
   EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);

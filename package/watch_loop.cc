@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/counted.h"
 #include "package/entry_name.h"
 #include "package/package_kind.h"
 #include "package/temporary_package.h"
@@ -12,10 +13,6 @@ namespace package {
 namespace {
 
 std::string WorkingFolder() { return std::string(".") + platform::kPathSeparator; }
-
-std::string Plural(uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // With nothing to watch, a look every few seconds: the system gives no
 // event to wait for.
@@ -267,8 +264,7 @@ std::string DescribeBuild(const BuildResult& result) {
   if (result.outcome != BuildOutcome::kComplete && result.outcome != BuildOutcome::kIncomplete) {
     return result.statusText;
   }
-  std::string line = result.statusText + ": " + Plural(result.filesPacked, "file", "files") + ", " +
-                     Plural(result.bytesPacked, "byte", "bytes");
+  std::string line = result.statusText + ": " + base::FilesAndBytes(result.filesPacked, result.bytesPacked);
   if (!result.ignored.empty()) line += ", " + std::to_string(result.ignored.size()) + " ignored";
   if (result.unchanged) line += " (same bytes: the package in place was left as it was)";
   return line;

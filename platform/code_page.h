@@ -1,7 +1,8 @@
 // The Windows code page that names inside a package are written in, and the
 // exact conversion between it and the program's own text, UTF-8. One
 // implementation per platform (code_page_posix.cc with iconv,
-// code_page_win32.cc with the Win32 conversion functions).
+// code_page_win32.cc with the Win32 conversion functions); what both share
+// is in code_page.cc.
 #ifndef QUORVEL_PLATFORM_CODE_PAGE_H_
 #define QUORVEL_PLATFORM_CODE_PAGE_H_
 
@@ -10,6 +11,13 @@
 #include <string_view>
 
 namespace platform {
+
+// The characters 0x01 to 0x7F in order, which every code page a package
+// can use writes as these very bytes.
+std::string AsciiCharacters();
+// The refusal of Open for a code page that writes AsciiCharacters() as
+// other bytes.
+std::string NotAsciiRefusal(unsigned number);
 
 class CodePage {
  public:
@@ -23,7 +31,11 @@ class CodePage {
   static unsigned DefaultNumber();
 
   // Prepares the conversions for Windows code page `number` (1252, 1250,
-  // 932, ...). False with `error` when the platform has no such code page.
+  // 932, ...). False with `error` when the platform has no such code page,
+  // or when the code page does not write ASCII as ASCII (the EBCDIC ones,
+  // 500, 875, 1026, ...): a package's lines, digits and separators are
+  // ASCII, so only a code page that keeps it can hold the package's names.
+  // Both platforms refuse the same numbers.
   bool Open(unsigned number, std::string* error);
   // Open(number), or Open(DefaultNumber()) when `number` is 0, as every
   // --code-page option reads it.

@@ -61,6 +61,13 @@ bool CodePage::Open(unsigned number, std::string* error) {
     *error = "code page " + std::to_string(number) + " is not known here";
     return false;
   }
+  // Checked once here, so that names may skip iconv when they are ASCII.
+  const std::string ascii = AsciiCharacters();
+  std::string bytes;
+  if (!Convert(impl->toPage, ascii, &bytes) || bytes != ascii) {
+    *error = NotAsciiRefusal(number);
+    return false;
+  }
   impl_ = std::move(impl);
   number_ = number;
   return true;

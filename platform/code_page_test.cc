@@ -50,5 +50,24 @@ TEST(CodePage, UnknownNumberIsRefused) {
   EXPECT_EQ("code page 99999 is not known here", error);
 }
 
+// A package's lines and separators are ASCII: an EBCDIC code page would
+// write them as other bytes, so it is refused, not half applied (ASCII
+// names unconverted, the rest converted).
+TEST(CodePage, CodePagesThatDoNotKeepAsciiAreRefused) {
+  for (unsigned number : {500u, 875u, 1026u, 37u}) {
+    CodePage page;
+    std::string error;
+    EXPECT_FALSE(page.Open(number, &error)) << number;
+    const std::string shown = "code page " + std::to_string(number) + " ";
+    EXPECT_EQ(0u, error.find(shown)) << error;
+  }
+  for (unsigned number : {437u, 850u, 874u, 932u, 936u, 949u, 950u, 1250u, 1258u}) {
+    CodePage page = Open(number);
+    std::string bytes;
+    EXPECT_TRUE(page.FromUtf8(AsciiCharacters(), &bytes)) << number;
+    EXPECT_EQ(AsciiCharacters(), bytes) << number;
+  }
+}
+
 }  // namespace
 }  // namespace platform

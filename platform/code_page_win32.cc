@@ -17,17 +17,6 @@ CodePage& CodePage::operator=(CodePage&&) noexcept = default;
 
 unsigned CodePage::DefaultNumber() { return GetACP(); }
 
-bool CodePage::Open(unsigned number, std::string* error) {
-  CPINFO info;
-  if (number == CP_UTF8 || number == CP_UTF7 || !IsValidCodePage(number) || !GetCPInfo(number, &info)) {
-    *error = "code page " + std::to_string(number) + " is not known here";
-    return false;
-  }
-  impl_ = std::make_unique<Impl>();
-  number_ = number;
-  return true;
-}
-
 namespace {
 
 bool PageToWide(unsigned page, std::string_view bytes, std::wstring* wide) {
@@ -55,6 +44,23 @@ bool WideToPage(unsigned page, const std::wstring& wide, std::string* bytes) {
 }
 
 }  // namespace
+
+bool CodePage::Open(unsigned number, std::string* error) {
+  CPINFO info;
+  if (number == CP_UTF8 || number == CP_UTF7 || !IsValidCodePage(number) || !GetCPInfo(number, &info)) {
+    *error = "code page " + std::to_string(number) + " is not known here";
+    return false;
+  }
+  const std::string ascii = AsciiCharacters();
+  std::string bytes;
+  if (!WideToPage(number, std::wstring(ascii.begin(), ascii.end()), &bytes) || bytes != ascii) {
+    *error = NotAsciiRefusal(number);
+    return false;
+  }
+  impl_ = std::make_unique<Impl>();
+  number_ = number;
+  return true;
+}
 
 bool CodePage::FromUtf8(std::string_view text, std::string* bytes) const {
   std::wstring wide, back;

@@ -5,10 +5,14 @@
 #define IDD_ABOUT 100
 #define IDS_ABOUT_MENU 101
 #define IDD_PACKAGER 102
+#define IDD_LEFT_OUT 103
 #define IDI_MAIN 128
 #define IDC_SOURCE_PATH 1000
 #define IDC_BROWSE 1004
 #define IDC_STATUS 1009
+#define IDC_LEFT_OUT_ICON 1010
+#define IDC_LEFT_OUT_STATUS 1011
+#define IDC_LEFT_OUT_LIST 1012
 
 // The About command of the system menu; the platform keeps the four low
 // bits of system commands for itself.

@@ -1,37 +1,33 @@
 #include "ui/quorvel_dlg.h"
 
 #include <string>
+#include <vector>
 
 #include "framework/drop_files.h"
 #include "framework/file_dialog.h"
 #include "framework/menu.h"
 #include "framework/paint_dc.h"
 #include "framework/string_resource.h"
+#include "package/entry_name.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
+#include "ui/left_out_dlg.h"
 
 namespace {
-
-// A source path: at most 259 UTF-16 units and the terminator.
-constexpr int kSourcePathSize = 260;
-
-// The dialog's caption, which the message boxes over it take as theirs.
-constexpr int kCaptionSize = 256;
 
 // The status when a folder is dropped: only a file names an item.
 constexpr char kDropFileStatus[] = "Drop a file inside the item folder";
 
-// The message box lists this many left-out items, and how many more.
-constexpr size_t kLeftOutShown = 20;
-
-// The status line, then each left-out item as the command line names it.
-std::string LeftOutText(const package::BuildResult& result) {
-  std::string text = result.statusText + ":\n";
-  const size_t shown = result.leftOut.size() < kLeftOutShown ? result.leftOut.size() : kLeftOutShown;
-  for (size_t i = 0; i < shown; ++i) text += "\n" + result.leftOut[i];
-  if (result.leftOut.size() > shown)
-    text += "\n... and " + std::to_string(result.leftOut.size() - shown) + " more";
-  return text;
+// Each left-out entry with the item folder taken off its front: the author
+// knows the item, and whole paths would fill the box with one prefix.
+std::vector<std::string> InItemFolder(const std::vector<std::string>& leftOut, const std::string& folder) {
+  const std::string prefix = package::DisplayText(folder);
+  std::vector<std::string> shown;
+  for (const std::string& entry : leftOut) {
+    const bool inside = !prefix.empty() && entry.compare(0, prefix.size(), prefix) == 0;
+    shown.push_back(inside ? entry.substr(prefix.size()) : entry);
+  }
+  return shown;
 }
 
 }  // namespace
@@ -119,12 +115,12 @@ void CQuorvelDlg::OnBrowse() {
                          TRUE);
   fileDialog.DoModal();  // after Cancel the path is empty, and so is the box
 
-  GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName(), kSourcePathSize - 1);
+  GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName());
 }
 
 // Several files: the first counts. A folder, or a path that the build
-// would refuse for its code page, leaves the box as it is and says why in
-// the status line.
+// would refuse for its length or its code page, leaves the box as it is and
+// says why in the status line.
 void CQuorvelDlg::OnDropFiles(HDROP drop) {
   CDropFiles dropped(drop);
   if (dropped.GetFileCount() == 0) return;
@@ -132,9 +128,9 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
     GetDlgItem(IDC_STATUS).SetWindowTextUtf8(kDropFileStatus);
     return;
   }
-  const std::string sourcePath = dropped.GetFilePathUtf8(0, kSourcePathSize - 1);
+  const std::string sourcePath = dropped.GetFilePathUtf8(0);
   std::string refusal;
-  if (!package::CodePageHoldsSourcePath(sourcePath, package::BuildOptions(), &refusal)) {
+  if (!package::SourcePathFits(sourcePath, package::BuildOptions(), &refusal)) {
     GetDlgItem(IDC_STATUS).SetWindowTextUtf8(refusal);
     return;
   }
@@ -143,17 +139,26 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
   GotoDlgCtrl(sourceBox);
 }
 
+// The whole text: a build of the first part of a longer path would pack
+// another item than the one shown, so a path too long is the build's to
+// refuse.
 void CQuorvelDlg::OnOK() {
-  std::string sourcePath = GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8(kSourcePathSize - 1);
+  std::string sourcePath = GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8();
 
   package::BuildResult result = package::BuildPackage(sourcePath);
   if (result.hasStatus()) GetDlgItem(IDC_STATUS).SetWindowTextUtf8(result.statusText);
-  if (result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(result);
+  if (result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(sourcePath, result);
   // Unlike a plain dialog's OK, the dialog stays open for the next build.
 }
 
 // The box disables the dialog while it is open; once it closes, the dialog
 // manager gives the focus back to the control that had it.
-void CQuorvelDlg::ShowLeftOut(const package::BuildResult& result) {
-  MessageBoxUtf8(LeftOutText(result), GetWindowTextUtf8(kCaptionSize - 1), MB_OK | MB_ICONWARNING);
+void CQuorvelDlg::ShowLeftOut(const std::string& sourcePath, const package::BuildResult& result) {
+  package::BuildInputs inputs;
+  std::string refusal;
+  if (!package::PlanBuildInputs(sourcePath, package::BuildOptions(), &inputs, &refusal))
+    inputs.folder.clear();
+  CLeftOutDlg leftOutDlg(GetWindowTextUtf8(), result.statusText, InItemFolder(result.leftOut, inputs.folder),
+                         this);
+  leftOutDlg.DoModal();
 }

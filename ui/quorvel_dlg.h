@@ -3,6 +3,8 @@
 #ifndef QUORVEL_UI_QUORVEL_DLG_H_
 #define QUORVEL_UI_QUORVEL_DLG_H_
 
+#include <string>
+
 #include "framework/dialog.h"
 #include "package/build_package.h"
 
@@ -26,8 +28,8 @@ class CQuorvelDlg : public CDialog {
 
  private:
   void AppendAboutItem();
-  // Lists what a build left out in a message box over the dialog.
-  void ShowLeftOut(const package::BuildResult& result);
+  // Lists what a build of `sourcePath` left out in a box over the dialog.
+  void ShowLeftOut(const std::string& sourcePath, const package::BuildResult& result);
 
   HICON m_hIcon;
 };

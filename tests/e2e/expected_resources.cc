@@ -52,4 +52,23 @@ const ExpectedDialog kAboutDialog = {
     },
 };
 
+// The caption is the packager's, which the box takes when it opens.
+const ExpectedDialog kLeftOutDialog = {
+    IDD_LEFT_OUT,
+    "",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0,
+    320,
+    170,
+    "MS Sans Serif",
+    8,
+    {
+        {IDC_LEFT_OUT_ICON, "Static", "", 7, 7, 20, 20, kControl | SS_ICON},
+        {IDC_LEFT_OUT_STATUS, "Static", "", 34, 7, 279, 18, kControl | SS_LEFT | SS_NOPREFIX},
+        {IDC_LEFT_OUT_LIST, "Edit", "", 34, 28, 279, 114,
+         kControl | ES_LEFT | ES_MULTILINE | ES_READONLY | WS_BORDER | WS_VSCROLL | WS_TABSTOP},
+        {IDOK, "Button", "OK", 263, 149, 50, 14, kControl | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    },
+};
+
 }  // namespace e2e

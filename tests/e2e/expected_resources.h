@@ -23,7 +23,7 @@ struct ExpectedDialog {
   const char* caption;
   DWORD style;
   DWORD exStyle;
-  int width, height;  // both dialogs stand at 0, 0
+  int width, height;  // every dialog stands at 0, 0
   const char* typeface;
   int pointSize;
   // In template order, which is also the order of the windows.
@@ -32,6 +32,7 @@ struct ExpectedDialog {
 
 extern const ExpectedDialog kPackagerDialog;
 extern const ExpectedDialog kAboutDialog;
+extern const ExpectedDialog kLeftOutDialog;
 
 // The system menu's About item.
 constexpr char kAboutMenuText[] = "&About quorvel...";

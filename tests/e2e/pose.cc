@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     e2e::PressKey(edit, VK_RETURN);
     HWND box = nullptr;
     if (!e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(dialog, "#32770", kCaption)); })) {
-      return Fail("no message box of left-out items");
+      return Fail("no box of left-out items");
     }
     Sleep(500);
     return WriteRect(argv[3], Union(e2e::ScreenRect(dialog), e2e::ScreenRect(box)))

@@ -52,6 +52,9 @@ std::string Describe(const RECT& r) {
          ", " + std::to_string(r.bottom) + ")";
 }
 
+// What a build says of a source path longer than it takes.
+constexpr char kTooLong[] = "Cannot build: the source path is longer than 259 characters";
+
 // A copy of the example content and an empty working folder for the
 // program, removed after the test.
 class PackagerDialog : public ::testing::Test {
@@ -108,20 +111,21 @@ class PackagerDialog : public ::testing::Test {
     })) << "the dialog handles no more keys";
   }
 
-  // An item whose file path is exactly 259 characters long, and a text of
-  // 300 that goes on from it, whose 41 characters after the first 259
-  // would name another item and another kind. Returns the item's name.
-  std::string MakeItemOf259Characters(std::string* first259, std::string* text300) {
+  // Two real files of one item: one whose path is exactly 259 characters
+  // long, and one of 278 whose first 259 characters are the first one's
+  // path, so that a build of a cut text would pack another package.
+  void MakeFilesOf259And278Characters(std::string* path259, std::string* path278) {
     const std::string stem = ContentPath("long") + "\\";
     const std::string file = "\\a.txt";
     const std::string itemName(259 - stem.size() - file.size(), 'i');
-    fs::create_directories(stem + itemName);
-    std::ofstream(stem + itemName + file, std::ios::binary) << "abc";
-    *first259 = stem + itemName + file;
-    *text300 = *first259 + "\\sound\\" + std::string(30, 'z') + ".wav";
-    EXPECT_EQ(first259->size(), 259u);
-    EXPECT_EQ(text300->size(), 300u);
-    return itemName;
+    *path259 = stem + itemName + file;
+    *path278 = *path259 + ".d\\" + std::string(12, 'z') + ".txt";
+    fs::create_directories(fs::u8path(*path259 + ".d"));
+    std::ofstream(fs::u8path(*path259), std::ios::binary) << "abc";
+    std::ofstream(fs::u8path(*path278), std::ios::binary) << "def";
+    EXPECT_EQ(path259->size(), 259u);
+    EXPECT_EQ(path278->size(), 278u);
+    EXPECT_TRUE(fs::is_regular_file(fs::u8path(*path278))) << "no file " << *path278;
   }
 
   // Drops these files on the dialog as the shell does; "dropped <n>" once
@@ -263,15 +267,16 @@ TEST_F(PackagerDialog, EmptyBoxBuildsNothingAndKeepsTheStatus) {
   EXPECT_EQ(e2e::FindOwnedWindow(dialog_, "#32770"), nullptr) << "a window opened over the dialog";
 }
 
-TEST_F(PackagerDialog, BuildReadsOnlyTheFirst259Characters) {
-  std::string first259, text;
-  const std::string itemName = MakeItemOf259Characters(&first259, &text);
+// The whole text builds or nothing does: a path one character longer than a
+// build takes is refused, not cut to a piece that names another file.
+TEST_F(PackagerDialog, BuildReadsTheWholeTextAndRefusesAPathTooLong) {
+  std::string path259, path278;
+  MakeFilesOf259And278Characters(&path259, &path278);
 
-  TypeAndPressEnter(text);
-
-  ASSERT_TRUE(StatusBecomes("Created package combo_" + itemName + ".dat"));
-  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), text);
-  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"combo_" + itemName + ".dat"});
+  TypeAndPressEnter(path278);
+  ASSERT_TRUE(StatusBecomes(kTooLong));
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), path278);
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
 }
 
 TEST_F(PackagerDialog, TwoBuildsInARowShowTheSecondStatus) {
@@ -415,33 +420,34 @@ TEST_F(DroppingSomethingElse, APathOutsideTheCodePageIsRefusedAsABuildRefusesIt)
   EXPECT_TRUE(StatusBecomes(refusal));
 }
 
-// As a browse fills the box: the first 259 characters, which build.
-TEST_F(DroppingSomethingElse, ALongPathGivesItsFirst259Characters) {
-  std::string first259, dropped;
-  const std::string itemName = MakeItemOf259Characters(&first259, &dropped);
+// Refused as a build of it is refused; the box keeps its text.
+TEST_F(DroppingSomethingElse, APathTooLongIsRefusedAsABuildRefusesIt) {
+  std::string path259, path278;
+  MakeFilesOf259And278Characters(&path259, &path278);
+  e2e::SetText(item(IDC_SOURCE_PATH), "");
 
-  ASSERT_EQ(Drop({dropped}), "dropped 1");
-  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_SOURCE_PATH)) == first259; }))
-      << "the edit box holds \"" << TextOf(item(IDC_SOURCE_PATH)) << "\"";
+  ASSERT_EQ(Drop({path278}), "dropped 1");
+  ASSERT_TRUE(StatusBecomes(kTooLong));
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "");
   e2e::PressKey(item(IDC_SOURCE_PATH), VK_RETURN);
-  ASSERT_TRUE(StatusBecomes("Created package combo_" + itemName + ".dat"));
+  AwaitPostedKeys();
+  EXPECT_EQ(TextOf(item(IDC_STATUS)), kTooLong);
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
 }
 
-// The text of a message box: its one static control with text.
-std::string MessageText(HWND box) {
-  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (e2e::ClassOf(child) == "Static" && !TextOf(child).empty()) return TextOf(child);
-  }
-  return "<no text>";
-}
-
-// The icon a message box shows, or null.
-HICON MessageIcon(HWND box) {
+// The icon a box over the dialog shows, or null.
+HICON BoxIcon(HWND box) {
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     if (e2e::ClassOf(child) == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
       return reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
   }
   return nullptr;
+}
+
+// Whether `inner` lies wholly inside `outer`.
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 // A handle as the window probe writes it.
@@ -469,7 +475,7 @@ class LeftOutBox : public PackagerDialog, public ::testing::WithParamInterface<L
 
 TEST_P(LeftOutBox, ListsTheItemsAndClosesLeavingTheDialogAsItWas) {
   // Names that the code page cannot hold (a snowman) are left out, each
-  // with its reason.
+  // with its reason; long enough that a line is wider than the box.
   const std::wstring snowman = L"\u2603";
   BOOL usedDefault = FALSE;
   char bytes[8];
@@ -481,17 +487,18 @@ TEST_P(LeftOutBox, ListsTheItemsAndClosesLeavingTheDialogAsItWas) {
   std::ofstream(fs::u8path(folder + "\\keep.txt")) << "kept";
   std::vector<std::string> leftOut;
   for (int i = 1; i <= GetParam().count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "\xE2\x98\x83%02d.txt", i);
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", i);
+    const std::string name = "\xE2\x98\x83" + std::string(number) + std::string(120, 'n') + ".txt";
     std::ofstream(fs::u8path(folder + "\\" + name)) << "left out";
-    leftOut.push_back(folder + "\\" + name + ": its name cannot be written in code page " +
-                      std::to_string(GetACP()));
+    leftOut.push_back(name + ": its name cannot be written in code page " + std::to_string(GetACP()));
   }
   const std::string status =
       "Left out " + std::to_string(GetParam().count) + " items from package combo_Many.dat";
-  std::string expected = status + ":\n";
-  for (size_t i = 0; i < leftOut.size() && i < 20; ++i) expected += "\n" + leftOut[i];
-  if (leftOut.size() > 20) expected += "\n... and " + std::to_string(leftOut.size() - 20) + " more";
+  // Paths inside the item folder, at most 20, one a line.
+  std::string expected;
+  for (size_t i = 0; i < leftOut.size() && i < 20; ++i) expected += (i == 0 ? "" : "\r\n") + leftOut[i];
+  if (leftOut.size() > 20) expected += "\r\n... and " + std::to_string(leftOut.size() - 20) + " more";
 
   const std::string source = folder + "\\keep.txt";
   HWND focus = item(IDC_SOURCE_PATH);
@@ -506,24 +513,34 @@ TEST_P(LeftOutBox, ListsTheItemsAndClosesLeavingTheDialogAsItWas) {
   HWND box = nullptr;
   ASSERT_TRUE(e2e::WaitUntil([&] {
     return (box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption));
-  })) << "no message box over the dialog";
-  EXPECT_EQ(MessageText(box), expected);
+  })) << "no box over the dialog";
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_LEFT_OUT_STATUS)), status + ":");
+  HWND list = GetDlgItem(box, IDC_LEFT_OUT_LIST);
+  EXPECT_EQ(TextOf(list), expected);
+  // Long lines wrap inside the list, which scrolls; the box, its caption
+  // and its OK button stay on the screen.
+  const LRESULT lines = SendMessageA(list, EM_GETLINECOUNT, 0, 0);
+  EXPECT_GT(lines, static_cast<LRESULT>(leftOut.size() < 20 ? leftOut.size() : 21)) << "no line wraps";
+  EXPECT_EQ(GetWindowLongA(list, GWL_STYLE) & (WS_HSCROLL | ES_AUTOHSCROLL), 0);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  EXPECT_TRUE(Inside(e2e::ScreenRect(box), screen)) << Describe(e2e::ScreenRect(box));
+  EXPECT_TRUE(Inside(e2e::ScreenRect(GetDlgItem(box, IDOK)), e2e::ScreenRect(box)));
   // The warning icon, as the program's own process loads it.
   const std::string report = ProbeReport(program_.threadId(), dialog_);
-  EXPECT_NE(report.find("warning " + HandleText(MessageIcon(box)) + " information "), std::string::npos)
-      << "the message box shows icon " << HandleText(MessageIcon(box)) << "; the probe reports\n"
+  EXPECT_NE(report.find("warning " + HandleText(BoxIcon(box)) + " information "), std::string::npos)
+      << "the box shows icon " << HandleText(BoxIcon(box)) << "; the probe reports\n"
       << report;
   EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
   EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr) << "more buttons than OK";
-  EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the dialog takes input under the message box";
+  EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the dialog takes input under the box";
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"combo_Many.dat"});
 
   HWND boxFocus = nullptr;
   ASSERT_TRUE(e2e::WaitUntil([&] {
     return (boxFocus = e2e::FocusOf(program_.threadId())) != nullptr && GetParent(boxFocus) == box;
-  })) << "the focus is not in the message box";
+  })) << "the focus is not in the box";
   CloseWith(GetParam().closing, box, boxFocus);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the message box stays open";
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stays open";
   EXPECT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == focus; }))
       << "the focus is on window " << e2e::FocusOf(program_.threadId()) << ", not where it was";

@@ -115,6 +115,12 @@ TEST_F(ProgramResources, AboutTemplate) {
   EXPECT_FALSE(dialog.extended);
 }
 
+TEST_F(ProgramResources, LeftOutTemplate) {
+  const DialogTemplate dialog = Dialog(IDD_LEFT_OUT);
+  ExpectTemplate(dialog, e2e::kLeftOutDialog);
+  EXPECT_FALSE(dialog.extended);
+}
+
 TEST_F(ProgramResources, AboutMenuString) {
   char text[64] = {};
   LoadStringA(module_, IDS_ABOUT_MENU, text, sizeof text);
