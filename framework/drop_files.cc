@@ -23,6 +23,6 @@ std::string CDropFiles::GetFilePathUtf8(UINT index, int maxUnits) const {
 bool CDropFiles::IsFolder(UINT index) const {
   const std::wstring path = FilePath(index);
   if (path.empty()) return false;
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(platform::ExtendedLengthPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

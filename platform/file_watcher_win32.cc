@@ -100,9 +100,9 @@ bool FileWatcher::Start(const std::string& folder, bool wholeTree, std::string* 
     return false;
   }
   // Every kind of sharing: the author may rename or remove the folder.
-  impl_->folder =
-      CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  impl_->folder = CreateFileW(ExtendedLengthPath(wide).c_str(), FILE_LIST_DIRECTORY,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
   if (impl_->folder == INVALID_HANDLE_VALUE) {
     *error = folder + ": cannot watch the folder: " + Win32ErrorText("CreateFileW", GetLastError());
     return false;

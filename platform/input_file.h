@@ -4,6 +4,7 @@
 #define QUORVEL_PLATFORM_INPUT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ class InputFile {
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error);
   // Back to the first byte, of the same open file.
   bool Rewind(std::string* error);
+  // On to byte `offset` of the same open file, the next Read's first.
+  bool SeekTo(uint64_t offset, std::string* error);
 
  private:
   struct Impl;

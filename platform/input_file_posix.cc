@@ -43,8 +43,10 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
   }
 }
 
-bool InputFile::Rewind(std::string* error) {
-  if (lseek(impl_->fd, 0, SEEK_SET) == 0) return true;
+bool InputFile::Rewind(std::string* error) { return SeekTo(0, error); }
+
+bool InputFile::SeekTo(uint64_t offset, std::string* error) {
+  if (lseek(impl_->fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset)) return true;
   *error = std::strerror(errno);
   return false;
 }
