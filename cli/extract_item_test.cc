@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 using testing_support::ReadFileBytes;
 using testing_support::TestTree;
 
+// A path as the package spells it ("maps\\a.bin") with the platform's separator.
 std::string Native(std::string text) {
-  for (char& c : text) c = c == '/' ? platform::kPathSeparator : c;
+  for (char& c : text) c = c == '\\' ? platform::kPathSeparator : c;
   return text;
 }
 
@@ -92,6 +93,7 @@ struct RoundTrip {
     const std::string edited = files[random() % files.size()];
     const fs::path editedPath = fs::u8path(item + Native(edited));
     std::string bytes = ReadFileBytes(editedPath);
+    ASSERT_FALSE(bytes.empty()) << edited;
     const size_t at = random() % bytes.size();
     bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
     std::ofstream(editedPath, std::ios::binary | std::ios::trunc) << bytes;
@@ -235,7 +237,7 @@ TEST(ExtractItem, LayoutFollowsTheHeaderOrRefusesIt) {
       {".mp3", "sound", "p.dat", "sound", "sound"},  // no stem to name the folder
       {"readme.txt", ".", "renamed.dat", "", "combo_<item>.dat"},
       {"readme.txt", ".", "combo_.dat", "", "combo_<item>.dat"},
-      {"x.txt", "outings/a.", "p.dat", "", "a trailing"},
+      {"x.txt", "outings/a.", "p.dat", "", "ending in a dot"},
       {"x.txt", "songs/Lake", "p.dat", "", "none a build writes"},
       {"x.txt", "Outings/Lake", "p.dat", "", "none a build writes"},
       {"CON", "outings/Lake", "p.dat", "", "device"},

@@ -299,7 +299,7 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   ASSERT_LE(root.size(), platform::kMaxRootLength);
 
   WalkOutput out = WalkFolder(root);
-  cwd.clear();
+  while (!cwd.empty()) cwd.pop_back();  // back up the way down, to where the test began
   EXPECT_EQ("", out.rootProblem);
   EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
   ASSERT_EQ(2u, out.leftOut.size());
