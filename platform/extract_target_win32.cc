@@ -53,7 +53,7 @@ std::wstring FinalPath(HANDLE handle) {
   if (n == 0 || n >= path.size()) return L"";
   path.resize(n);
   if (!path.empty() && path.back() == L'\\') path.pop_back();
-  return path;
+  return WithoutExtendedLengthPrefix(path);
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
@@ -117,6 +117,9 @@ struct ExtractTarget::Impl {
   bool LiesInParent(HANDLE handle, const std::wstring& name, std::wstring* path) const {
     if (IsReparsePoint(handle)) return false;
     *path = FinalPath(handle);
+    // Wine cannot say where a folder past MAX_PATH lies (seen): there the
+    // reparse point test above must do.
+    if (path->empty() || ParentPath().empty()) return true;
     return SamePath(*path, ParentPath() + L"\\" + name);
   }
 

@@ -80,7 +80,7 @@ std::wstring FinalPath(HANDLE handle) {
     if (n < path.size()) {
       path.resize(n);
       if (!path.empty() && path.back() == L'\\') path.pop_back();
-      return path;
+      return WithoutExtendedLengthPrefix(path);
     }
     path.assign(n + 1, L'\0');  // n is the size needed, terminator included
   }
@@ -135,7 +135,10 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
     result.type = EntryType::kFolder;  // where the system cannot say, the attributes must do
   } else {
     std::wstring expected = parentFinal + L'\\' + data.cFileName;
-    result.type = FinalPath(folder.get()) == expected ? EntryType::kFolder : EntryType::kFolderLink;
+    std::wstring final = FinalPath(folder.get());
+    // Wine cannot say where a folder past MAX_PATH lies (seen); its links
+    // carry the reparse attribute in the listing, tested above.
+    result.type = final.empty() || final == expected ? EntryType::kFolder : EntryType::kFolderLink;
   }
   return result;
 }

@@ -29,6 +29,11 @@ std::wstring FullPathOf(const std::wstring& path);
 // a prefix, is returned as it is.
 std::wstring ExtendedLengthPath(const std::wstring& path);
 
+// `path` without the prefix "\\?\" (or "\\?\UNC\" for "\\server"). Windows
+// gives it to every path GetFinalPathNameByHandleW returns, wine only to
+// the long ones (seen): without it, final paths of any length compare alike.
+std::wstring WithoutExtendedLengthPrefix(const std::wstring& path);
+
 // "CreateFileW failed: <system text> (error 5)"
 std::string Win32ErrorText(const char* api, unsigned long code);
 

@@ -88,6 +88,12 @@ std::wstring ExtendedLengthPath(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
+std::wstring WithoutExtendedLengthPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
 std::string Win32ErrorText(const char* api, unsigned long code) {
   wchar_t text[512] = {0};
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
