@@ -20,9 +20,11 @@ const char kDiffDescription[] =
     "PACKAGE's folder, and PACKAGE itself is never part of it. Prints each\n"
     "header line that differs, then each record added, removed or changed (with\n"
     "the first differing byte inside the file), in package order, then a\n"
-    "summary; with --json one JSON document instead. Files the build would\n"
-    "leave out are named on standard error. Names are in Windows code page N\n"
-    "(default: 1252 on Linux, the system's ANSI code page on Windows).\n"
+    "summary. A package whose records are in another order (written\n"
+    "elsewhere) has them matched by path, and the order is one more\n"
+    "difference. With --json one JSON document instead. Files the build\n"
+    "would leave out are named on standard error. Names are in Windows code\n"
+    "page N (default: 1252 on Linux, the system's ANSI code page on Windows).\n"
     "Exit status: 0 the bytes would be identical, 1 they differ, 2 PACKAGE is\n"
     "damaged or unreadable, SOURCE_PATH can make no package, or wrong usage.\n";
 
@@ -140,6 +142,13 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fwrite(line.data(), 1, line.size(), out);
     }
   };
+  listener.order = [&] {
+    if (document) {
+      document->Element(Json{{"change", "order"}});
+    } else {
+      std::fputs("order: the package holds its records in another order than a build writes them\n", out);
+    }
+  };
   package::DiffResult result = package::DiffPackage(request, listener);
   for (const std::string& item : result.build.leftOut)
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
@@ -152,6 +161,7 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     tail["identical"] = result.outcome == package::DiffOutcome::kIdentical;
     tail["headerLines"] = result.header.size();
     tail["recordsDiffering"] = result.recordsDiffering;
+    tail["orderDiffers"] = result.orderDiffers;
     if (result.build.packageFileName.empty()) {
       tail["builtPackage"] = nullptr;
     } else {
@@ -171,9 +181,10 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fprintf(out, "Identical: %s is what a build of %s writes\n", package.c_str(), source.c_str());
     } else if (result.outcome == package::DiffOutcome::kDifferent) {
       std::fprintf(
-          out, "Different: %s and a build of %s differ in %zu header line%s and %llu record%s\n",
+          out, "Different: %s and a build of %s differ in %zu header line%s and %llu record%s%s\n",
           package.c_str(), source.c_str(), result.header.size(), result.header.size() == 1 ? "" : "s",
-          static_cast<unsigned long long>(result.recordsDiffering), result.recordsDiffering == 1 ? "" : "s");
+          static_cast<unsigned long long>(result.recordsDiffering), result.recordsDiffering == 1 ? "" : "s",
+          result.orderDiffers ? ", and in the order of the records" : "");
     }
   }
   switch (result.outcome) {

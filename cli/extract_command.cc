@@ -1,9 +1,11 @@
-// quorvel-pack extract [--force] PACKAGE [DIR]: the arguments and output of
-// ExtractPackage.
+// quorvel-pack extract [--force] [--item] [--json] PACKAGE [DIR]: the
+// arguments and output of ExtractPackage.
 #include <string>
+#include <vector>
 
 #include "base/counted.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/progress.h"
 #include "cli/verb_parser.h"
 #include "package/entry_name.h"
@@ -25,18 +27,26 @@ const char kExtractDescription[] =
     "for its new content once that is written whole. On a terminal, a run of\n"
     "more than half a second shows its progress on one line of standard error\n"
     "unless --quiet is given.\n"
+    "With --item the item is recreated as a build needs it: the files go to\n"
+    "DIR/<category>/<item>/ (outings, fish or food and the item from the\n"
+    "header; combo/<item> from a combo's package name combo_<item>.dat;\n"
+    "sound/<stem> for a sound), and the source path that builds the same\n"
+    "package again is printed (\"Source path: ...\"). With --json one JSON\n"
+    "document on standard output instead of the text.\n"
     "Exit status: 0 extracted, 1 extracted but existing files left alone,\n"
     "2 refused or failed.\n";
 
 struct ExtractVerb {
   std::string package, folder;
   unsigned codePage = 0;
-  bool force = false, quiet = false;
+  bool force = false, quiet = false, item = false, json = false;
   VerbParser parser{"extract", kExtractDescription};
 
   ExtractVerb() {
     parser.app().add_flag("--force", force, "replace files that exist");
+    parser.app().add_flag("--item", item, "recreate the item folder for a build and print its source path");
     parser.AddCodePage(&codePage);
+    parser.AddJson(&json);
     parser.app().add_flag("-q,--quiet", quiet, "no progress line");
     parser.AddPath("PACKAGE", &package, "the package file")->required();
     parser.AddPath("DIR", &folder, "the folder to extract into");
@@ -56,6 +66,7 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
   request.targetFolder = arguments.folder;
   request.overwrite = arguments.force;
   request.codePage = arguments.codePage;
+  request.asItem = arguments.item;
   Progress progress(err, !arguments.quiet);
   if (progress.active()) {
     progress.SetItem(request.packagePath);
@@ -64,21 +75,50 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
       progress.SetTotals(done.fileCount, done.byteTotal);
     };
   }
-  package::ExtractResult result = package::ExtractPackage(request, [err, &progress](const std::string& path) {
-    progress.Interrupt(
-        [&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
-  });
+  std::vector<std::string> leftAlone;
+  package::ExtractResult result =
+      package::ExtractPackage(request, [err, &progress, &leftAlone](const std::string& path) {
+        leftAlone.push_back(path);
+        progress.Interrupt(
+            [&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
+      });
   progress.Finish();
   const std::string package = package::DisplayText(request.packagePath);
+  const bool written = result.outcome == package::ExtractOutcome::kComplete ||
+                       result.outcome == package::ExtractOutcome::kSomeLeftAlone;
+  const int verbExit = !written                                               ? kExitFailed
+                       : result.outcome == package::ExtractOutcome::kComplete ? kExitOk
+                                                                              : kExitWarnings;
+  if (arguments.json) {
+    Json document;
+    PutText(document, "package", request.packagePath);
+    PutText(document, "folder", result.targetFolder);
+    if (result.sourcePath.empty()) {
+      document["sourcePath"] = nullptr;
+    } else {
+      PutText(document, "sourcePath", result.sourcePath);
+    }
+    document["files"] = written ? Json(result.fileCount) : Json(nullptr);
+    document["filesWritten"] = result.filesWritten;
+    document["bytesWritten"] = result.bytesWritten;
+    document["leftAlone"] = leftAlone;
+    document["exitCode"] = verbExit;
+    document["error"] = written ? Json(nullptr) : Json(result.error);
+    std::string text = document.dump() + "\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+  }
   switch (result.outcome) {
     case package::ExtractOutcome::kComplete:
     case package::ExtractOutcome::kSomeLeftAlone:
+      if (arguments.json) return verbExit;
       std::fprintf(out, "Extracted %llu of %s (%s) into %s\n",
                    static_cast<unsigned long long>(result.filesWritten),
                    base::Counted(result.fileCount, "file", "files").c_str(),
                    base::Counted(result.bytesWritten, "byte", "bytes").c_str(),
                    package::DisplayText(result.targetFolder).c_str());
-      return result.outcome == package::ExtractOutcome::kComplete ? kExitOk : kExitWarnings;
+      if (!result.sourcePath.empty())
+        std::fprintf(out, "Source path: %s\n", package::DisplayText(result.sourcePath).c_str());
+      return verbExit;
     case package::ExtractOutcome::kNoFolder:
       std::fprintf(err, "quorvel-pack: %s\n%s", result.error.c_str(), arguments.parser.Usage().c_str());
       return kExitFailed;

@@ -17,6 +17,6 @@ std::string CDropFiles::GetFilePathUtf8(UINT index) const {
 bool CDropFiles::IsFolder(UINT index) const {
   const std::wstring path = FilePath(index);
   if (path.empty()) return false;
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(platform::ExtendedLengthPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

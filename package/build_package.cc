@@ -68,14 +68,34 @@ std::string WithPlatformSeparators(std::string_view sourcePath) {
   return path;
 }
 
-// False, with the refusal, when `path` (with the platform's separators)
-// does not convert to the code page exactly.
+// The names of the path that reach the package: the selected file's name
+// (header line 2) and, for the kinds that pack it, the item folder's (header
+// line 3 and the package's name). Folders above them never reach it and may
+// hold anything their file system holds.
+struct ReachingName {
+  const char* what;
+  const std::string* name;
+};
+
+std::vector<ReachingName> NamesReachingPackage(PackageKind kind, const SourcePathParts& parts) {
+  std::vector<ReachingName> names{{"the selected file's name", &parts.fileName}};
+  if (PacksItemFolder(kind)) names.push_back({"the item folder's name", &parts.itemFolder});
+  return names;
+}
+
+// False, with the refusal, when a name that reaches the package does not
+// convert to the code page exactly. `path` is shown whole.
 bool CodePageHolds(const std::string& path, const platform::CodePage& codePage, std::string* refusal) {
-  std::string inCodePage;
-  if (codePage.FromUtf8(path, &inCodePage)) return true;
-  *refusal = "Cannot build: the source path " + DisplayText(path) + " holds characters that code page " +
-             std::to_string(codePage.number()) + " cannot hold";
-  return false;
+  SourcePathParts parts = AnalyseSourcePath(path, platform::kPathSeparator);
+  for (const ReachingName& reaching : NamesReachingPackage(DecidePackageKind(parts), parts)) {
+    std::string inCodePage;
+    if (codePage.FromUtf8(*reaching.name, &inCodePage)) continue;
+    *refusal = "Cannot build: the source path " + DisplayText(path) + " holds characters that code page " +
+               std::to_string(codePage.number()) + " cannot hold, in " + reaching.what + " " +
+               DisplayText(*reaching.name);
+    return false;
+  }
+  return true;
 }
 
 // A "." or ".." component: the text alone does not say which folder is the
@@ -94,19 +114,13 @@ bool HoldsDotComponent(std::string_view path) {
 // False, with the refusal, when a name the header or the package name takes
 // from the path is no real file or folder name ("..", a trailing dot, a
 // device name): the game would place the content under it.
-bool NamesFromPathAreReal(const SourcePathParts& parts, bool packsFolder, std::string* refusal) {
-  struct Named {
-    const char* what;
-    const std::string& name;
-  };
-  std::vector<Named> names = {{"the selected file's name", parts.fileName}};
-  if (packsFolder) names.push_back({"the item folder's name", parts.itemFolder});
-  for (const Named& named : names) {
+bool NamesFromPathAreReal(PackageKind kind, const SourcePathParts& parts, std::string* refusal) {
+  for (const ReachingName& reaching : NamesReachingPackage(kind, parts)) {
     // A path that ends in its separator selects no file: the line stays empty.
-    if (named.name.empty() && &named.name == &parts.fileName) continue;
-    std::string fault = NameFault(named.name);
+    if (reaching.name->empty() && reaching.name == &parts.fileName) continue;
+    std::string fault = NameFault(*reaching.name);
     if (fault.empty()) continue;
-    *refusal = std::string("Cannot build: ") + named.what + " \"" + DisplayText(named.name) +
+    *refusal = std::string("Cannot build: ") + reaching.what + " \"" + DisplayText(*reaching.name) +
                "\" cannot stand in a package: " + fault;
     return false;
   }
@@ -188,10 +202,15 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
   }
   const std::string& path = plan->sourcePath;
   if (!LengthHolds(path, refusal)) return false;
+  plan->parts = AnalyseSourcePath(path, platform::kPathSeparator);
+  plan->kind = DecidePackageKind(plan->parts);
+  const SourcePathParts& parts = plan->parts;
   // A line feed would end a header line early and let the rest of the name
-  // pose as records; no control character belongs in a path.
-  for (char c : path) {
-    if (static_cast<unsigned char>(c) < 0x20) {
+  // pose as records; no control character belongs in a name the package
+  // carries.
+  for (const ReachingName& reaching : NamesReachingPackage(plan->kind, parts)) {
+    for (char c : *reaching.name) {
+      if (static_cast<unsigned char>(c) >= 0x20) continue;
       char code[8];
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
       *refusal =
@@ -201,11 +220,8 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
   }
   // Every name the path gives the package must reach it unchanged.
   if (!CodePageHolds(path, codePage, refusal)) return false;
-  plan->parts = AnalyseSourcePath(path, platform::kPathSeparator);
-  plan->kind = DecidePackageKind(plan->parts);
-  const SourcePathParts& parts = plan->parts;
   if (plan->kind == PackageKind::sound) {
-    if (HoldsWildcard(path)) {
+    if (HoldsWildcard(parts.fileName)) {
       *refusal = "Cannot build: " + DisplayText(path) + " holds a wildcard (* or ?)";
       return false;
     }
@@ -228,7 +244,7 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
                " holds a character that file names cannot hold";
     return false;
   }
-  if (!NamesFromPathAreReal(parts, PacksItemFolder(plan->kind), refusal)) return false;
+  if (!NamesFromPathAreReal(plan->kind, parts, refusal)) return false;
   codePage.FromUtf8(parts.fileName, &plan->header.fileName);
   codePage.FromUtf8(ContentPathFor(plan->kind, parts), &plan->header.contentPath);
   if (PacksItemFolder(plan->kind)) {

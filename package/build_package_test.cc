@@ -593,6 +593,66 @@ TEST_F(BuildPackageTest, ItemFolderPathBeyondTheRootLimitIsRefused) {
   EXPECT_TRUE(OutputFiles().empty());
 }
 
+// Only the item's own names reach the package: below folders of any name
+// and at depths past Windows' 260 characters, an item builds in code page
+// 1252 to the same bytes as below a short ASCII path.
+TEST_F(BuildPackageTest, ItemBuildsTheSameBelowAnyFolderAtAnyDepth) {
+  const std::vector<std::string> itemFolders = {"outings", "Lake Trip"};
+  auto addItem = [&](std::vector<std::string> above) {
+    above.insert(above.end(), itemFolders.begin(), itemFolders.end());
+    tree_.AddDeepFile(above, "outing.def", "def");
+    tree_.AddDeepFile(above, "readme.txt", "A quiet lake.");
+    above.push_back("maps");
+    tree_.AddDeepFile(above, "lake.bin", std::string("\0\n\r", 3));
+  };
+  const std::string tail = "outings/Lake Trip/outing.def";
+  addItem({"short"});
+  BuildOptions options;
+  options.codePage = 1252;
+  options.outputFolder = tree_.Path("short-out", true);
+  tree_.AddFolder("short-out");
+  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(tree_.Path("short/" + tail), options).outcome);
+  const std::string expected = ReadFileBytes(tree_.root() / "short-out" / "outing_Lake Trip.dat");
+  ASSERT_FALSE(expected.empty());
+
+  const char* const names[] = {"\xC5\x81ukasz", "\xE7\x94\xA8\xE6\x88\xB7", "\xC3\x86r\xC3\xB8",
+                               "\xF0\x9F\x98\x80"};  // Łukasz, 用户, Ærø, an emoji
+  int made = 0;
+  for (const char* name : names) {
+    for (size_t length : {250, 300, 1000}) {
+      const std::string top = std::string(name) + "-" + std::to_string(length);
+      SCOPED_TRACE(top);
+      // Folders of 'd' below `top` until the source path is `length` long
+      // as the platform counts it.
+      std::vector<std::string> above{top};
+      auto source = [&] {
+        std::string path = tree_.Path("");
+        for (const std::string& folder : above) path += platform::kPathSeparator + folder;
+        return path + platform::kPathSeparator + Native(tail);
+      };
+      if (platform::PathLength(source()) + 2 > length) continue;
+      for (size_t needed = length - platform::PathLength(source()); needed > 0;) {
+        if (needed == 1) {
+          above.back() += 'd';
+          break;
+        }
+        size_t step = std::min<size_t>(needed - 1, 100);
+        above.push_back(std::string(step, 'd'));
+        needed -= step + 1;
+      }
+      ASSERT_EQ(length, platform::PathLength(source()));
+      addItem(above);
+      const std::string out = "out-" + std::to_string(++made);
+      tree_.AddFolder(out);
+      options.outputFolder = tree_.Path(out, true);
+      BuildResult result = BuildPackage(source(), options);
+      ASSERT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
+      EXPECT_EQ(expected, ReadFileBytes(tree_.root() / out / "outing_Lake Trip.dat"));
+    }
+  }
+  EXPECT_GE(made, 8);  // the temporary folder leaves room for 300 and 1000 at least
+}
+
 TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
   tree_.AddFile("content/c/fish/Pike/fish.def", "x1");
   BuildOptions options;

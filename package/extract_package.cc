@@ -9,9 +9,12 @@
 #include "base/ascii.h"
 #include "package/entry_name.h"
 #include "package/name_case.h"
+#include "package/package_kind.h"
 #include "package/package_reader.h"
+#include "package/source_path.h"
 #include "platform/code_page.h"
 #include "platform/extract_target.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -105,6 +108,14 @@ class Extraction {
 
  private:
   bool Plan();
+  bool PlanItem(const PackageHeader& header);
+  // The reader's next record, its folders below the item's with asItem.
+  bool NextRecord(PackageRecord* record) {
+    if (!reader_->Next(record)) return false;
+    if (!itemFolders_.empty())
+      record->folders.insert(record->folders.begin(), itemFolders_.begin(), itemFolders_.end());
+    return true;
+  }
   bool FindConflict();
   bool ResolveCandidates(const std::set<uint64_t>& candidates);
   void Write();
@@ -127,11 +138,31 @@ class Extraction {
   std::vector<uint64_t> keys_;  // sorted after the plan
   std::vector<bool> written_;   // by the index of a file's key in keys_
   uint64_t byteTotal_ = 0;
+  ItemLayout item_;
+  std::vector<std::string> itemFolders_;  // category and item, with asItem
 };
+
+// With asItem: where the item goes, from the header.
+bool Extraction::PlanItem(const PackageHeader& header) {
+  std::string fileName, contentPath, fault;
+  if (!codePage_.ToUtf8(header.fileName, &fileName) || !codePage_.ToUtf8(header.contentPath, &contentPath)) {
+    Refuse(DisplayText(request_.packagePath) + ": its header does not convert from code page " +
+           std::to_string(codePage_.number()));
+    return false;
+  }
+  if (!ItemLayoutFor(fileName, contentPath, request_.packagePath, &item_, &fault)) {
+    Refuse(fault);
+    return false;
+  }
+  itemFolders_ = {item_.categoryFolder, item_.itemFolder};
+  return true;
+}
 
 bool Extraction::Plan() {
   PackageHeader header;
   if (!reader_->ReadHeader(&header)) return RefuseFault();
+  if (request_.asItem && !PlanItem(header)) return false;
+  const bool sound = request_.asItem && item_.categoryFolder == "sound";
   PackageRecord record;
   std::vector<std::string> lastFolders;
   std::vector<uint64_t> recordKeys;
@@ -140,7 +171,17 @@ bool Extraction::Plan() {
   // small cache of recent folders; the repeats that get past both go when
   // the keys are compacted, before their count is held against the limit.
   std::vector<uint64_t> recentFolders(kRecentFolders, 0);
-  while (reader_->Next(&record) && reader_->SkipRemainingData()) {
+  bool first = true;
+  while (NextRecord(&record) && reader_->SkipRemainingData()) {
+    // A sound's one record is the selected file, which its rebuild looks up
+    // by the header's name.
+    if (sound &&
+        (!first || record.folders.size() != 2 || !platform::SameFileName(record.name, item_.fileName))) {
+      Refuse(DisplayText(request_.packagePath) + ": " + record.Describe() +
+             " is not the one file a sound package holds, the header's " + DisplayText(item_.fileName) +
+             ": no build writes this package");
+      return false;
+    }
     RecordKeys(record, true, &recordKeys, SharedFolders(lastFolders, record.folders));
     recordKeys.erase(std::remove_if(recordKeys.begin(), recordKeys.end(),
                                     [&](uint64_t key) {
@@ -160,6 +201,7 @@ bool Extraction::Plan() {
     }
     keys_.insert(keys_.end(), recordKeys.begin(), recordKeys.end());
     lastFolders.swap(record.folders);
+    first = false;
   }
   if (reader_->failed()) return RefuseFault();
   result_.fileCount = reader_->fileCount();
@@ -208,7 +250,7 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
   std::map<uint64_t, std::vector<SeenPath>> seen;
   PackageRecord record;
   std::vector<uint64_t> recordKeys;
-  while (reader_->Next(&record) && reader_->SkipRemainingData()) {
+  while (NextRecord(&record) && reader_->SkipRemainingData()) {
     RecordKeys(record, true, &recordKeys);
     for (size_t i = 0; i < recordKeys.size(); ++i) {
       auto candidate = candidates.find(Group(recordKeys[i]));
@@ -269,7 +311,7 @@ void Extraction::Write() {
   ExtractProgress progress;
   progress.fileCount = result_.fileCount;
   progress.byteTotal = byteTotal_;
-  while (reader_->Next(&record)) {
+  while (NextRecord(&record)) {
     // The package is read again: it must still be the one that was checked.
     RecordKeys(record, false, &recordKeys);
     auto at = std::lower_bound(keys_.begin(), keys_.end(), recordKeys.back());
@@ -325,11 +367,75 @@ ExtractResult Extraction::Run() {
   if (!codePage_.OpenOrDefault(request_.codePage, &error)) return Refuse(error);
   if (!source_.Open(request_.packagePath, &error)) return Refuse(error);
   reader_ = std::make_unique<PackageReader>(&source_, &codePage_);
-  if (Plan()) Write();
+  if (!Plan()) return result_;
+  if (request_.asItem) {
+    const std::string separator(1, platform::kPathSeparator);
+    if (!platform::AbsolutePath(result_.targetFolder, &result_.sourcePath))
+      result_.sourcePath = result_.targetFolder;
+    if (!result_.sourcePath.empty() && !platform::IsPathSeparator(result_.sourcePath.back()))
+      result_.sourcePath += separator;
+    result_.sourcePath += item_.categoryFolder + separator + item_.itemFolder + separator + item_.fileName;
+  }
+  Write();
   return result_;
 }
 
 }  // namespace
+
+bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
+                   const std::string& packagePath, ItemLayout* layout, std::string* fault) {
+  const std::string shown = DisplayText(packagePath);
+  std::string why = fileName.empty() ? "" : NameFault(fileName);
+  if (!why.empty()) {
+    *fault = shown + ": the selected file's name in its header holds " + why;
+    return false;
+  }
+  layout->fileName = fileName;
+  const size_t slash = contentPath.find('/');
+  const std::string category = contentPath.substr(0, slash);
+  if (contentPath == kRootFolderLine) {
+    size_t at = packagePath.find_last_of(std::string("/") + platform::kPathSeparator);
+    std::string name = at == std::string::npos ? packagePath : packagePath.substr(at + 1);
+    const std::string_view prefix = "combo_", suffix = ".dat";
+    if (name.size() <= prefix.size() + suffix.size() ||
+        !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(0, prefix.size()), prefix) ||
+        !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - suffix.size()), suffix)) {
+      *fault = shown +
+               ": a combo's header does not name its item folder, and the package's name is not "
+               "combo_<item>.dat, which would: name it so";
+      return false;
+    }
+    layout->categoryFolder = "combo";
+    layout->itemFolder = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  } else if (contentPath == "sound") {
+    layout->categoryFolder = "sound";
+    std::string stem = fileName.substr(0, fileName.find('.'));
+    layout->itemFolder = NameFault(stem).empty() ? stem : "sound";
+  } else if (slash != std::string::npos &&
+             (category == "outings" || category == "fish" || category == "food")) {
+    layout->categoryFolder = category;
+    layout->itemFolder = contentPath.substr(slash + 1);
+  } else {
+    *fault =
+        shown + ": its header's content path \"" + DisplayText(contentPath) + "\" is none a build writes";
+    return false;
+  }
+  why = NameFault(layout->itemFolder);
+  if (!why.empty()) {
+    *fault = shown + ": the item folder's name \"" + DisplayText(layout->itemFolder) + "\" holds " + why;
+    return false;
+  }
+  // The kind that path decides must give the same header.
+  const std::string path = layout->categoryFolder + "\\" + layout->itemFolder + "\\" + fileName;
+  SourcePathParts parts = AnalyseSourcePath("c\\" + path);
+  PackageKind kind = DecidePackageKind(parts);
+  if (ContentPathFor(kind, parts) != contentPath) {
+    *fault = shown + ": a build of " + DisplayText(path) + " makes a package of the kind " +
+             PackageKindName(kind) + ", whose header differs: no build writes this header";
+    return false;
+  }
+  return true;
+}
 
 bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, std::string* fault) {
   size_t slash = packagePath.find_last_of(std::string("/") + platform::kPathSeparator);

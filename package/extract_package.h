@@ -27,6 +27,10 @@ struct ExtractRequest {
   std::string targetFolder;
   bool overwrite = false;
   unsigned codePage = 0;  // the package's code page; 0 for the default
+  // Recreate the item as a build needs it: the records go to
+  // <target>/<category>/<item>/ (ItemLayoutFor), and the result names the
+  // source path that builds the same package again.
+  bool asItem = false;
   // Told after each record the writing pass has dealt with, written or left
   // alone; may be empty.
   std::function<void(const ExtractProgress&)> progress;
@@ -46,10 +50,34 @@ struct ExtractResult {
   uint64_t fileCount = 0;    // records in the package
   uint64_t filesWritten = 0;
   uint64_t bytesWritten = 0;
+  // With asItem, once the package is checked: the source path that
+  // builds it again, absolute (the target made so), UTF-8.
+  std::string sourcePath;
   // For kNoFolder, kRefused and kFailed: what happened, naming the package,
   // folder or file it is about.
   std::string error;
 };
+
+// Where extract --item puts an item: category and item folder below the
+// target and the selected file's name in the item folder, UTF-8. A build of
+// <target>/<category>/<item>/<file> decides the package's kind again and
+// writes the same header: the content path's own category and item for
+// an outing, fish or food; for a combo, whose header says ".", the
+// category "combo", which no kind test takes, and the item from the
+// package's name combo_<item>.dat; for a sound, the category "sound" and
+// an item folder named after the file's stem ("sound" when the stem cannot
+// name a folder), with the file itself its one record.
+struct ItemLayout {
+  std::string categoryFolder, itemFolder, fileName;
+};
+
+// The layout for a package whose header lines 2 and 3 are `fileName` and
+// `contentPath` (UTF-8) and whose file is `packagePath`. False with `fault`
+// when no build could write that header again: a content path this
+// program never writes, a name that fails the name rule, a combo whose
+// package name does not tell its item.
+[[nodiscard]] bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
+                                 const std::string& packagePath, ItemLayout* layout, std::string* fault);
 
 // The default target folder of `packagePath`: its file name without ".dat".
 // False with `fault` when the name does not end in ".dat" or what is left

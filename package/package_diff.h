@@ -59,6 +59,10 @@ struct DiffResult {
   BuildResult build;
   std::vector<HeaderDifference> header;
   uint64_t recordsDiffering = 0;
+  // The package holds its records in another order than a build writes
+  // them (a package written elsewhere); the records are then matched by
+  // their paths, and this is the one difference when all of them match.
+  bool orderDiffers = false;
   // For kFailed: why, naming the package or the source path.
   std::string error;
   // For kFailed on a damaged package: where the fault is.
@@ -67,11 +71,14 @@ struct DiffResult {
   std::string faultMessage;
 };
 
-// Told each difference as it is found: the header's first, then the
-// records' in package order. Either may be empty.
+// Told each difference once the comparison is done: the header's first,
+// then the records' in package order (records in another order: the
+// build's order, then what only the package holds), then the order. Any
+// may be empty.
 struct DiffListener {
   std::function<void(const HeaderDifference&)> header;
   std::function<void(const RecordDifference&)> record;
+  std::function<void()> order;
 };
 
 // Compares the package with a build of the source path into the package's

@@ -280,6 +280,9 @@ TEST(WriteFolderRecords, FolderLineBeyondTheLimitIsLeftOut) {
 // the calls that make it.
 TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   if (platform::kMaxPathLength < 1000) GTEST_SKIP() << "paths this long cannot be made here to test with";
+  // Windows takes 32,767 units, more than the host of wine does.
+  if (platform::kMaxPathLength > 8192)
+    GTEST_SKIP() << "the platform's limit lies past what the disk takes here";
   TestTree tree;
   const std::string separator(1, platform::kPathSeparator);
   std::string root = tree.Path("", true);

@@ -53,7 +53,7 @@ std::wstring FinalPath(HANDLE handle) {
   if (n == 0 || n >= path.size()) return L"";
   path.resize(n);
   if (!path.empty() && path.back() == L'\\') path.pop_back();
-  return path;
+  return WithoutExtendedLengthPrefix(path);
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
@@ -117,6 +117,9 @@ struct ExtractTarget::Impl {
   bool LiesInParent(HANDLE handle, const std::wstring& name, std::wstring* path) const {
     if (IsReparsePoint(handle)) return false;
     *path = FinalPath(handle);
+    // Wine cannot say where a folder past MAX_PATH lies (seen): there the
+    // reparse point test above must do.
+    if (path->empty() || ParentPath().empty()) return true;
     return SamePath(*path, ParentPath() + L"\\" + name);
   }
 
@@ -202,12 +205,13 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
     *error = "cannot open " + folder + ": the path is not valid UTF-8";
     return false;
   }
-  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  const std::wstring longPath = ExtendedLengthPath(path);
+  if (!CreateDirectoryW(longPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     *error = "cannot create " + folder + ": " + Win32ErrorText("CreateDirectoryW", GetLastError());
     return false;
   }
   impl_->root.Reset(
-      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+      CreateFileW(longPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!impl_->root.valid()) {

@@ -160,6 +160,10 @@ class SourceFile {
 // packageName is left empty: the caller converts what it needs.
 bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error);
 
+// `path` made absolute against the working directory, as the platform's
+// own calls would read it; false when the working directory is unknown.
+bool AbsolutePath(const std::string& path, std::string* absolute);
+
 // The offset in its file at which `stream` writes next.
 bool TellStream(std::FILE* stream, uint64_t* position, std::string* error);
 

@@ -395,6 +395,19 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
   return true;
 }
 
+bool AbsolutePath(const std::string& path, std::string* absolute) {
+  if (!path.empty() && path[0] == '/') {
+    *absolute = path;
+    return true;
+  }
+  std::vector<char> folder(PATH_MAX);
+  if (getcwd(folder.data(), folder.size()) == nullptr) return false;
+  *absolute = folder.data();
+  if (absolute->back() != '/') absolute->push_back('/');
+  *absolute += path;
+  return true;
+}
+
 bool TellStream(std::FILE* stream, uint64_t* position, std::string* error) {
   // Asked of the descriptor, not the C library, whose cached offset writes
   // by AppendTo pass by.

@@ -26,8 +26,10 @@
 namespace platform {
 
 const char kPathSeparator = '\\';
-const size_t kMaxPathLength = MAX_PATH - 1;
-const size_t kMaxRootLength = MAX_PATH - 4;
+// The wide API's own limit of 32,767 units, less the prefix "\\?\UNC\"
+// that long paths are given (ExtendedLengthPath) and the terminator.
+const size_t kMaxPathLength = 32767 - 9;
+const size_t kMaxRootLength = kMaxPathLength - 3;
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -78,7 +80,7 @@ std::wstring FinalPath(HANDLE handle) {
     if (n < path.size()) {
       path.resize(n);
       if (!path.empty() && path.back() == L'\\') path.pop_back();
-      return path;
+      return WithoutExtendedLengthPrefix(path);
     }
     path.assign(n + 1, L'\0');  // n is the size needed, terminator included
   }
@@ -86,8 +88,8 @@ std::wstring FinalPath(HANDLE handle) {
 }
 
 HANDLE OpenForInformation(const std::wstring& path) {
-  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(ExtendedLengthPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 struct Classified {
@@ -139,7 +141,10 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
     result.type = EntryType::kFolder;  // where the system cannot say, the attributes must do
   } else {
     std::wstring expected = parentFinal + L'\\' + data.cFileName;
-    result.type = FinalPath(folder.get()) == expected ? EntryType::kFolder : EntryType::kFolderLink;
+    std::wstring final = FinalPath(folder.get());
+    // Wine cannot say where a folder past MAX_PATH lies (seen); its links
+    // carry the reparse attribute in the listing, tested above.
+    result.type = final.empty() || final == expected ? EntryType::kFolder : EntryType::kFolderLink;
   }
   return result;
 }
@@ -148,12 +153,11 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
 // entry's name in it; false when the system cannot say.
 bool LocateEntry(const std::wstring& path, std::wstring* folder, std::wstring* folderFinal,
                  std::wstring* name) {
-  wchar_t full[MAX_PATH * 2];
-  wchar_t* namePart = nullptr;
-  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, &namePart);
-  if (n == 0 || n >= MAX_PATH * 2 || namePart == nullptr) return false;
-  folder->assign(full, namePart);
-  name->assign(namePart);
+  std::wstring full = FullPathOf(path);
+  size_t namePart = full.find_last_of(L'\\');
+  if (full.empty() || namePart == std::wstring::npos || namePart + 1 == full.size()) return false;
+  folder->assign(full, 0, namePart + 1);
+  name->assign(full, namePart + 1, std::wstring::npos);
   Handle handle(OpenForInformation(*folder));
   *folderFinal = handle.valid() ? FinalPath(handle.get()) : std::wstring();
   return true;
@@ -224,7 +228,7 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
   }
 
   WIN32_FIND_DATAW data;
-  FindHandle find(FindFirstFileW((impl_->folder + L'*').c_str(), &data));
+  FindHandle find(FindFirstFileW(ExtendedLengthPath(impl_->folder + L'*').c_str(), &data));
   if (!find.valid()) {
     DWORD code = GetLastError();
     // A drive's root lists no "." or "..": empty, not unreadable.
@@ -286,12 +290,13 @@ struct SourceFile::Impl {
 };
 
 bool SourceFile::Impl::Open(const std::wstring& path, std::string* error) {
-  HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  const std::wstring longPath = ExtendedLengthPath(path);
+  HANDLE opened = CreateFileW(longPath.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   DWORD code = GetLastError();
   handle.Reset(opened);
   if (!handle.valid()) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = GetFileAttributesW(longPath.c_str());
     if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       *error = "cannot open: it is a folder, not a file";
@@ -480,7 +485,7 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
   }
   WIN32_FIND_DATAW data;
   {
-    FindHandle find(FindFirstFileW(wide.c_str(), &data));
+    FindHandle find(FindFirstFileW(ExtendedLengthPath(wide).c_str(), &data));
     if (!find.valid()) {
       *error = Win32ErrorText("FindFirstFileW", GetLastError());
       return false;
@@ -501,6 +506,15 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
   entry->type = classified.type;
   entry->size = entry->type == EntryType::kFile ? Join64(data.nFileSizeHigh, data.nFileSizeLow) : 0;
   entry->problem = std::string_view();
+  return true;
+}
+
+bool AbsolutePath(const std::string& path, std::string* absolute) {
+  std::wstring wide;
+  if (!Utf8ToWide(path, &wide)) return false;
+  std::wstring full = FullPathOf(wide);
+  if (full.empty()) return false;
+  *absolute = WideToUtf8Keeping(full);
   return true;
 }
 
@@ -529,8 +543,8 @@ bool IdentifyFile(const std::string& path, FileIdentity* identity) {
   std::wstring wide, unused;
   std::string error;
   if (!ToWide(path, &wide, &error)) return false;
-  Handle handle(
-      CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle handle(CreateFileW(ExtendedLengthPath(wide).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return false;
   *identity = IdentityOf(info);
@@ -578,7 +592,7 @@ bool TemporaryFile::Create(const std::string& folder, const std::string& name, b
   if (!ToWide(folder, &impl_->folder, error)) return false;
   std::wstring wideName;
   if (!ToWide(name, &wideName, error)) return false;
-  impl_->path = impl_->folder + wideName;
+  impl_->path = ExtendedLengthPath(impl_->folder + wideName);
   HANDLE handle = CreateFileW(impl_->path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
                               FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -621,9 +635,8 @@ bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
   // A full path: the system reads a relative one against the working
   // directory, not against the file's folder.
   target = impl_->folder + target;
-  std::vector<wchar_t> full(MAX_PATH * 2);
-  DWORD fullLength = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (fullLength > 0 && fullLength < full.size()) target.assign(full.data(), fullLength);
+  std::wstring full = FullPathOf(target);
+  if (!full.empty()) target = ExtendedLengthPath(full);
   if (std::fflush(impl_->stream) != 0) {
     *error = std::strerror(errno);
     impl_->Remove();
@@ -672,7 +685,7 @@ void RemoveAbandonedFile(const std::string& folder, const std::string& name,
   // so a planted "quorvel-1-0.tmp" could take any file with it. The file
   // is deleted through its handle only when it is a plain file lying
   // where its name says.
-  Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_READ_DATA, kShareAll, nullptr,
+  Handle file(CreateFileW(ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_READ_DATA, kShareAll, nullptr,
                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
@@ -702,7 +715,7 @@ bool ListNames(const std::string& folder, std::vector<std::string>* names) {
   std::string error;
   if (!ToWide(folder, &wide, &error)) return false;
   WIN32_FIND_DATAW data;
-  FindHandle find(FindFirstFileW((wide + L'*').c_str(), &data));
+  FindHandle find(FindFirstFileW(ExtendedLengthPath(wide + L'*').c_str(), &data));
   if (!find.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if (!IsDotName(data.cFileName)) names->push_back(WideToUtf8Keeping(data.cFileName));

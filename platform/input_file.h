@@ -28,6 +28,8 @@ class InputFile {
   // end of the file; *skipped is 0 where the file cannot be positioned
   // (a pipe), and the caller reads instead.
   bool Skip(uint64_t count, uint64_t* skipped, std::string* error);
+  // On to byte `offset` of the same open file, the next Read's first.
+  bool SeekTo(uint64_t offset, std::string* error);
 
  private:
   struct Impl;

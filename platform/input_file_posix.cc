@@ -52,9 +52,11 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
   }
 }
 
-bool InputFile::Rewind(std::string* error) {
-  if (lseek(impl_->fd, 0, SEEK_SET) == 0) {
-    impl_->position = 0;
+bool InputFile::Rewind(std::string* error) { return SeekTo(0, error); }
+
+bool InputFile::SeekTo(uint64_t offset, std::string* error) {
+  if (lseek(impl_->fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset)) {
+    impl_->position = offset;
     return true;
   }
   *error = std::strerror(errno);

@@ -30,9 +30,9 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     *error = "the path is not valid UTF-8";
     return false;
   }
-  impl_->handle =
-      CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  impl_->handle = CreateFileW(ExtendedLengthPath(wide).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) {
     *error = Win32ErrorText("CreateFileW", GetLastError());
     return false;
@@ -53,11 +53,13 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
   return true;
 }
 
-bool InputFile::Rewind(std::string* error) {
+bool InputFile::Rewind(std::string* error) { return SeekTo(0, error); }
+
+bool InputFile::SeekTo(uint64_t offset, std::string* error) {
   LARGE_INTEGER start;
-  start.QuadPart = 0;
+  start.QuadPart = static_cast<LONGLONG>(offset);
   if (SetFilePointerEx(impl_->handle, start, nullptr, FILE_BEGIN)) {
-    impl_->position = 0;
+    impl_->position = offset;
     return true;
   }
   *error = Win32ErrorText("SetFilePointerEx", GetLastError());

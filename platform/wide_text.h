@@ -18,6 +18,22 @@ bool WideToUtf8(std::wstring_view wide, std::string* text);
 // refused where it must convert instead of being changed here.
 std::string WideToUtf8Keeping(std::wstring_view wide);
 
+// `path` made full by the system (GetFullPathNameW, at any length); empty
+// when it cannot.
+std::wstring FullPathOf(const std::wstring& path);
+
+// `path` as the wide API takes it at any length. From MAX_PATH - 12 units
+// on (where CreateDirectoryW stops) it is made full and given the prefix
+// "\\?\", which lifts the limit of MAX_PATH on every Windows, with or
+// without the long-path setting; a shorter path, or one that already has
+// a prefix, is returned as it is.
+std::wstring ExtendedLengthPath(const std::wstring& path);
+
+// `path` without the prefix "\\?\" (or "\\?\UNC\" for "\\server"). Windows
+// gives it to every path GetFinalPathNameByHandleW returns, wine only to
+// the long ones (seen): without it, final paths of any length compare alike.
+std::wstring WithoutExtendedLengthPrefix(const std::wstring& path);
+
 // "CreateFileW failed: <system text> (error 5)"
 std::string Win32ErrorText(const char* api, unsigned long code);
 

@@ -55,6 +55,19 @@ check "$work/Content/fish/Lodz/Lodz.txt" "Left out 1 item from package fish_Lodz
 grep -q "odz.txt: its name cannot be written in code page 1252" "$work/err" ||
   { echo "FAIL: the left-out name was not reported" >&2; cat "$work/err" >&2; exit 1; }
 
+# Only the item's own names reach the package: below folders the code page
+# cannot hold and far past Windows' 260 characters (some 1,000), the
+# example outing builds to its very bytes, from both builds.
+# The path is given relative to the working directory: winepath cuts long
+# ones short.
+cd "$work"
+deep="Łukasz/用户/Ærø/😀"
+while [ $((${#work} + ${#deep})) -lt 960 ]; do deep="$deep/$(printf '%060d' 0)"; done
+mkdir -p "$deep/outings"
+cp -r "$examples/Content/outings/Lake Trip" "$deep/outings/"
+check "$deep/outings/Lake Trip/outing.def" "Created package outing_Lake Trip.dat" 0 "outing_Lake Trip.dat"
+cd "$work/out"
+
 code=0; $runner "$exe" 2>/dev/null || code=$?
 [ "$code" = 2 ] || { echo "FAIL: no arguments gave exit $code, expected 2" >&2; exit 1; }
-echo "quorvel-pack smoke: 8 passed, 0 failed"
+echo "quorvel-pack smoke: 9 passed, 0 failed"

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
+#include "platform/extract_target.h"
 #include "platform/file_system.h"
 #include "tests/test_platform.h"
 
@@ -59,6 +61,69 @@ void TestTree::AddFileOfSize(const std::string& relative, uint64_t size) const {
 
 void TestTree::AddFolder(const std::string& relative) const {
   fs::create_directories(fs::u8path(Path(relative)));
+}
+
+namespace {
+
+class TextContent : public platform::FileContent {
+ public:
+  explicit TextContent(const std::string& text) : text_(text) {}
+  bool Next(std::string_view* piece) override {
+    if (given_) return false;
+    given_ = true;
+    *piece = text_;
+    return true;
+  }
+  bool failed() const override { return false; }
+
+ private:
+  const std::string& text_;
+  bool given_ = false;
+};
+
+}  // namespace
+
+void TestTree::AddDeepFile(const std::vector<std::string>& folders, const std::string& name,
+                           const std::string& content) const {
+  platform::ExtractTarget target;
+  std::string error;
+  if (!target.Open(Path(""), false, &error)) throw std::runtime_error(error);
+  TextContent bytes(content);
+  if (target.WriteFile(folders, name, &bytes, true, &error) != platform::WriteOutcome::kWritten)
+    throw std::runtime_error(error);
+}
+
+size_t TestTree::AddRandomTree(const std::string& relative, unsigned seed) const {
+  std::mt19937 random(seed);
+  const char* const parts[] = {"map", "Lake", "caf\xC3\xA9", "50% off", "deep water", "\xC3\x86r\xC3\xB8",
+                               "a",   "x.y"};
+  auto name = [&](size_t index) {
+    std::string text = parts[random() % (sizeof parts / sizeof parts[0])];
+    // A one-byte name now and then, which no package holds; the index keeps
+    // the others apart beyond letter case.
+    if (random() % 8 == 0) return std::string(1, static_cast<char>('b' + index % 20));
+    return text + " " + std::to_string(index) + (random() % 2 ? ".bin" : "");
+  };
+  size_t files = 0, index = 0;
+  std::vector<std::string> folders{relative};
+  for (size_t level = 0; level < 3; ++level) {
+    std::vector<std::string> next;
+    for (const std::string& folder : folders) {
+      for (size_t n = random() % 5 + (level == 0 ? 2 : 0); n > 0; --n) {
+        std::string path = folder + "/" + name(++index);
+        if (random() % 3 == 0 && level < 2) {
+          next.push_back(path);
+          continue;
+        }
+        std::string bytes(random() % 6 == 0 ? 0 : random() % 3000 + 1, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+        AddFile(path, bytes);
+        ++files;
+      }
+    }
+    folders = std::move(next);
+  }
+  return files;
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const fs::path& folder) : previous_(fs::current_path()) {

@@ -26,6 +26,16 @@ class TestTree {
   void AddFile(const std::string& relative, const std::string& content) const;
   void AddFileOfSize(const std::string& relative, uint64_t size) const;
   void AddFolder(const std::string& relative) const;
+  // A file below `folders` (UTF-8 names), made folder by folder relative to
+  // its parent, so that the whole path may pass what the platform's calls
+  // by path take.
+  void AddDeepFile(const std::vector<std::string>& folders, const std::string& name,
+                   const std::string& content) const;
+  // A random item below `relative` from `seed`: up to three levels of
+  // folders and files of 0 to 3,000 random bytes, with names in code page
+  // 1252 (spaces, accents, '%') that differ beyond letter case, one-byte
+  // names and empty files among them. Returns how many files it made.
+  size_t AddRandomTree(const std::string& relative, unsigned seed) const;
 
  private:
   std::filesystem::path root_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wide_text.h"
 #include "res/resource.h"
 #include "tests/e2e/dialog_driver.h"
 #include "tests/e2e/expected_resources.h"
@@ -238,9 +239,41 @@ TEST_F(PackagerDialog, PathOutsideTheCodePageIsRefusedNotBent) {
   TypeAndPressEnter(source);
 
   ASSERT_TRUE(StatusBecomes("Cannot build: the source path " + source + " holds characters that code page " +
-                            std::to_string(GetACP()) + " cannot hold"));
+                            std::to_string(GetACP()) +
+                            " cannot hold, in the item folder's name \xC5\x81odz"));
   EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), source);
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
+}
+
+// Only the item's own names reach the package: below folders that the code
+// page cannot hold, typed whole into the box (250 characters), the item
+// builds the example's very package.
+TEST_F(PackagerDialog, ItemBelowFoldersOutsideTheCodePageBuildsTheSamePackage) {
+  const char* const folders[] = {"\xC5\x81ukasz", "\xE7\x94\xA8\xE6\x88\xB7", "\xC3\x86r\xC3\xB8",
+                                 "\xF0\x9F\x98\x80"};  // Łukasz, 用户, Ærø, an emoji
+  for (const char* folder : folders) {
+    SCOPED_TRACE(folder);
+    const std::string top = (tree_.root() / fs::u8path(folder)).make_preferred().u8string();
+    const std::string tail = "\\outings\\Lake Trip\\outing.def";
+    std::wstring wideTop, wideTail;
+    platform::Utf8ToWide(top, &wideTop);
+    platform::Utf8ToWide(tail, &wideTail);
+    ASSERT_LT(wideTop.size() + wideTail.size() + 2, 250u);
+    const std::string filler(250 - wideTop.size() - wideTail.size() - 1, 'd');
+    const std::string source = top + "\\" + filler + tail;
+    fs::create_directories(fs::u8path(top + "\\" + filler + "\\outings"));
+    fs::copy(Examples() / "Content" / "outings" / "Lake Trip",
+             fs::u8path(top + "\\" + filler + "\\outings\\Lake Trip"), fs::copy_options::recursive);
+    std::wstring wideSource;
+    platform::Utf8ToWide(source, &wideSource);
+    ASSERT_EQ(250u, wideSource.size());
+
+    e2e::SetText(item(IDC_STATUS), "");
+    TypeAndPressEnter(source);
+    ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+    ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
+    fs::remove(workingFolder() / "outing_Lake Trip.dat");
+  }
 }
 
 TEST_F(PackagerDialog, PathInTheCodePageBuildsThePackageUnderItsOwnName) {
@@ -410,7 +443,8 @@ TEST_F(DroppingSomethingElse, APathOutsideTheCodePageIsRefusedAsABuildRefusesIt)
   ASSERT_EQ(Drop({source}), "dropped 1");
 
   const std::string refusal = "Cannot build: the source path " + source +
-                              " holds characters that code page " + std::to_string(GetACP()) + " cannot hold";
+                              " holds characters that code page " + std::to_string(GetACP()) +
+                              " cannot hold, in the item folder's name \xC5\x81odz";
   ASSERT_TRUE(StatusBecomes(refusal));
   EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
   EXPECT_TRUE(ListFolder(workingFolder()).empty());

@@ -149,6 +149,12 @@ TEST_F(ProgramResources, ManifestAsksToRunAsInvokerWithTheClassicControls) {
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
   EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos) << manifest;
+  // Where Windows honours it, paths past MAX_PATH work in the program's
+  // every call, not only in the file code that adds the long-path prefix.
+  EXPECT_NE(
+      manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<"),
+      std::string::npos)
+      << manifest;
 }
 
 // One program's version resource, read through the version API.
