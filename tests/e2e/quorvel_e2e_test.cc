@@ -54,7 +54,9 @@ std::string Describe(const RECT& r) {
 }
 
 // What a build says of a source path longer than it takes.
-constexpr char kTooLong[] = "Cannot build: the source path is longer than 259 characters";
+// What the 278-character path below builds: a combo of the folder that holds
+// the file (its first 259 characters name a file of another item).
+constexpr char kPackageOf278[] = "combo_a.txt.d.dat";
 
 // A copy of the example content and an empty working folder for the
 // program, removed after the test.
@@ -300,16 +302,16 @@ TEST_F(PackagerDialog, EmptyBoxBuildsNothingAndKeepsTheStatus) {
   EXPECT_EQ(e2e::FindOwnedWindow(dialog_, "#32770"), nullptr) << "a window opened over the dialog";
 }
 
-// The whole text builds or nothing does: a path one character longer than a
-// build takes is refused, not cut to a piece that names another file.
-TEST_F(PackagerDialog, BuildReadsTheWholeTextAndRefusesAPathTooLong) {
+// The whole text builds, never a piece of it: the first 259 characters of
+// this path name another file, a build of which would pack another item.
+TEST_F(PackagerDialog, BuildReadsTheWholeTextOfAPathPast259Characters) {
   std::string path259, path278;
   MakeFilesOf259And278Characters(&path259, &path278);
 
   TypeAndPressEnter(path278);
-  ASSERT_TRUE(StatusBecomes(kTooLong));
+  ASSERT_TRUE(StatusBecomes("Created package " + std::string(kPackageOf278)));
   EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), path278);
-  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{kPackageOf278});
 }
 
 TEST_F(PackagerDialog, TwoBuildsInARowShowTheSecondStatus) {
@@ -454,19 +456,18 @@ TEST_F(DroppingSomethingElse, APathOutsideTheCodePageIsRefusedAsABuildRefusesIt)
   EXPECT_TRUE(StatusBecomes(refusal));
 }
 
-// Refused as a build of it is refused; the box keeps its text.
-TEST_F(DroppingSomethingElse, APathTooLongIsRefusedAsABuildRefusesIt) {
+// Taken whole, as a typed path is.
+TEST_F(DroppingSomethingElse, APathPast259CharactersIsTakenWhole) {
   std::string path259, path278;
   MakeFilesOf259And278Characters(&path259, &path278);
   e2e::SetText(item(IDC_SOURCE_PATH), "");
 
   ASSERT_EQ(Drop({path278}), "dropped 1");
-  ASSERT_TRUE(StatusBecomes(kTooLong));
-  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_SOURCE_PATH)) == path278; }))
+      << TextOf(item(IDC_SOURCE_PATH));
   e2e::PressKey(item(IDC_SOURCE_PATH), VK_RETURN);
-  AwaitPostedKeys();
-  EXPECT_EQ(TextOf(item(IDC_STATUS)), kTooLong);
-  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+  ASSERT_TRUE(StatusBecomes("Created package " + std::string(kPackageOf278)));
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{kPackageOf278});
 }
 
 // The icon a box over the dialog shows, or null.
