@@ -685,8 +685,8 @@ void RemoveAbandonedFile(const std::string& folder, const std::string& name,
   // so a planted "quorvel-1-0.tmp" could take any file with it. The file
   // is deleted through its handle only when it is a plain file lying
   // where its name says.
-  Handle file(CreateFileW(ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_READ_DATA, kShareAll, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  Handle file(CreateFileW(ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_READ_DATA,
+                          kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
       !GetFileInformationByHandle(file.get(), &info) ||
