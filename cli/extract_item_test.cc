@@ -237,7 +237,7 @@ TEST(ExtractItem, LayoutFollowsTheHeaderOrRefusesIt) {
       {".mp3", "sound", "p.dat", "sound", "sound"},  // no stem to name the folder
       {"readme.txt", ".", "renamed.dat", "", "combo_<item>.dat"},
       {"readme.txt", ".", "combo_.dat", "", "combo_<item>.dat"},
-      {"x.txt", "outings/a.", "p.dat", "", "ending in a dot"},
+      {"x.txt", "outings/a.", "p.dat", "", "ends in a dot"},
       {"x.txt", "songs/Lake", "p.dat", "", "none a build writes"},
       {"x.txt", "Outings/Lake", "p.dat", "", "none a build writes"},
       {"CON", "outings/Lake", "p.dat", "", "device"},

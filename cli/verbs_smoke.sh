@@ -60,7 +60,7 @@ passed=$((passed + 1))
 printf 'msg\nouting.def\noutings/..\nsd\n.\nok.txt\n2\nok' >up.dat
 for verb in list verify extract; do
   code=0; run "$verb" up.dat >/dev/null || code=$?
-  [ "$code" = 2 ] && grep -qF 'up.dat: fault at byte 15: header line 3 "outings/.." holds the name ".."' "$work/err" ||
+  [ "$code" = 2 ] && grep -qF 'up.dat: fault at byte 15: header line 3 "outings/.." holds a name that is ".."' "$work/err" ||
     fail "$verb up.dat: exit $code"
 done
 [ ! -e up ] || fail "up.dat: something was extracted"

@@ -121,7 +121,7 @@ bool NamesFromPathAreReal(PackageKind kind, const SourcePathParts& parts, std::s
     std::string fault = NameFault(*reaching.name);
     if (fault.empty()) continue;
     *refusal = std::string("Cannot build: ") + reaching.what + " \"" + DisplayText(*reaching.name) +
-               "\" cannot stand in a package: " + fault;
+               "\" cannot stand in a package: it " + fault;
     return false;
   }
   return true;

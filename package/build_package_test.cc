@@ -276,14 +276,14 @@ TEST_F(BuildPackageTest, DotComponentsAreResolvedBeforeTheAnalysis) {
 TEST_F(BuildPackageTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
   const std::pair<const char*, const char*> cases[] = {
       {"c/outings/Lake./outing.def",
-       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: a name ending in a dot"},
+       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
       {"c/fish/AUX/fish.def",
-       "Cannot build: the item folder's name \"AUX\" cannot stand in a package: the device name \"AUX\""},
+       "Cannot build: the item folder's name \"AUX\" cannot stand in a package: it is the device name \"AUX\""},
       {"c/outings/Lake/outing.def ",
-       "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: a name ending in a "
+       "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: it ends in a "
        "space"},
       {"c/sound/Reel/take.wav.",
-       "Cannot build: the selected file's name \"take.wav.\" cannot stand in a package: a name ending in a "
+       "Cannot build: the selected file's name \"take.wav.\" cannot stand in a package: it ends in a "
        "dot"},
   };
   for (const auto& [source, status] : cases) {

@@ -28,7 +28,7 @@ class DryRunSink : public RecordSink {
   bool WriteRecord(std::string_view folderLine, std::string_view name, const char*, uint64_t size) override {
     std::string path = Text(folderLine);
     path += Text(name);
-    run_->records.push_back({DisplayText(path), size});
+    run_->records.push_back({DisplayPackageText(path), size});
     return true;
   }
   RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,

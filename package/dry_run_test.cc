@@ -125,7 +125,7 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
     // an ignored or omitted folder: nothing goes without a word.
     for (const std::string& file : made.files) {
       const std::string shown = DisplayText(tree.Path(item + "/" + file));
-      const std::string inPackage = DisplayText(Backslashed(file));
+      const std::string inPackage = DisplayPackageText(Backslashed(file));
       bool told = std::any_of(dry.records.begin(), dry.records.end(),
                               [&](const DryRunRecord& r) { return r.path == inPackage; });
       for (const Omission& omission : dry.build.omissions) {

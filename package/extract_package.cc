@@ -387,7 +387,7 @@ bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
   const std::string shown = DisplayText(packagePath);
   std::string why = fileName.empty() ? "" : NameFault(fileName);
   if (!why.empty()) {
-    *fault = shown + ": the selected file's name in its header holds " + why;
+    *fault = shown + ": the selected file's name in its header " + why;
     return false;
   }
   layout->fileName = fileName;
@@ -422,7 +422,7 @@ bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
   }
   why = NameFault(layout->itemFolder);
   if (!why.empty()) {
-    *fault = shown + ": the item folder's name \"" + DisplayText(layout->itemFolder) + "\" holds " + why;
+    *fault = shown + ": the item folder's name \"" + DisplayText(layout->itemFolder) + "\" " + why;
     return false;
   }
   // The kind that path decides must give the same header.

@@ -43,7 +43,7 @@ std::string ContentPathFault(std::string_view text) {
     }
     if (text.substr(0, expected.size()) != expected) continue;
     std::string why = NameFault(text.substr(expected.size()));
-    return why.empty() ? "" : "holds " + why;
+    return why.empty() ? "" : "holds a name that " + why;
   }
   return "is neither \"sound\", \".\" nor a category (outings, fish, food), a slash and a name";
 }

@@ -137,8 +137,8 @@ TEST(PackageReader, HeaderLineThreeIsWhatABuildWrites) {
   // It places the content in the game: nothing else is taken.
   const std::string neither = "is neither \"sound\", \".\" nor a category";
   const std::pair<const char*, std::string> refused[] = {
-      {"outings/..", "holds the name \"..\""},
-      {"fish/.", "holds the name \".\""},
+      {"outings/..", "holds a name that is \"..\""},
+      {"fish/.", "holds a name that is \".\""},
       {"food/", "holds"},
       {"outings/a/b", "holds"},
       {"outings/a\\b", "holds"},

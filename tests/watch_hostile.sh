@@ -55,11 +55,12 @@ wait_for() {  # wait_for PATTERN N WHAT
   done
   echo $(($(now_ms) - start))
 }
-# The next build, within 2 s of the change just made.
-rebuilt() {  # rebuilt BUILDS_BEFORE WHAT
-  local took
+# The next build, within 2 s of the change just made (or BOUND ms, for an
+# item whose own build takes a good part of that on a loaded machine).
+rebuilt() {  # rebuilt BUILDS_BEFORE WHAT [BOUND]
+  local took bound=${3:-2000}
   took=$(wait_for "$built" $(($1 + 1)) "$2")
-  [ "$took" -le 2000 ] || fail "$2 came $took ms after the change (at most 2000)"
+  [ "$took" -le "$bound" ] || fail "$2 came $took ms after the change (at most $bound)"
 }
 # Starts a watch in the output folder: start SOURCE [as-nobody]
 start() {
@@ -169,8 +170,14 @@ case_watch_limit() {
   wait_for "$built" 1 "first build" >/dev/null
   [ "$(lines "raise fs.inotify.max_user_watches")" = 1 ] || fail "the watch limit is not named once, with its hint"
   idle "at the watch limit"
+  # 10,000 folders: 2 s, plus what a build of them takes here just now.
+  local start build_ms
+  mkdir -p "$work/timed"
+  start=$(now_ms)
+  (cd "$work/timed" && $runner "$exe" build "$(native_path "$item/outing.def")" >/dev/null 2>&1) || true
+  build_ms=$(($(now_ms) - start))
   printf 'CHANGED\n' >"$item/outing.def"
-  rebuilt 1 "build after a save in a watched folder"
+  rebuilt 1 "build after a save in a watched folder" $((2000 + build_ms))
   holds CHANGED
   end_with "$(signal HUP)"
   echo "$saved_watches" >"$watches_file"
