@@ -278,7 +278,8 @@ TEST_F(BuildPackageTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
       {"c/outings/Lake./outing.def",
        "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
       {"c/fish/AUX/fish.def",
-       "Cannot build: the item folder's name \"AUX\" cannot stand in a package: it is the device name \"AUX\""},
+       "Cannot build: the item folder's name \"AUX\" cannot stand in a package: it is the device name "
+       "\"AUX\""},
       {"c/outings/Lake/outing.def ",
        "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: it ends in a "
        "space"},
