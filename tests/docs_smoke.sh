@@ -20,6 +20,9 @@ check() {
   if [ "$1" = ok ]; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAIL: $2" >&2; fi
 }
 pack() { $runner "$exe" "$@" | tr -d '\r'; }
+# Whether LINES, one item a line, hold LINE as a whole line; no process,
+# since the checks run by the hundred.
+holds_line() { [[ $'\n'"$1"$'\n' == *$'\n'"$2"$'\n'* ]]; }
 
 # The lines of the reference under "## NAME", up to the next "## ".
 section() { awk -v heading="## $1" '$0 == heading { inside = 1; next } inside && /^## / { exit } inside' "$doc"; }
@@ -36,8 +39,9 @@ help_options() {
 table_options() { grep '^| `-' | cut -d'|' -f2 | grep -oP '(?<![\w-])--?[a-z][a-z-]*' || true; }
 
 program_help=$(pack --help)
+doc_text=$(<"$doc")
 while IFS= read -r line; do
-  grep -qxF -- "$line" "$doc" && check ok || check no "docs/command-line.md lacks the --help line: $line"
+  holds_line "$doc_text" "$line" && check ok || check no "docs/command-line.md lacks the --help line: $line"
 done <<<"$program_help"
 
 verbs=$(sed -En 's/^(usage:)? *quorvel-pack ([a-z]+) .*/\2/p' <<<"$program_help")
@@ -47,17 +51,17 @@ for verb in $verbs; do
   [ -n "$text" ] || { check no "docs/command-line.md has no section \"## $verb\""; continue; }
   verb_help=$(pack "$verb" --help)
   usage=$(head -n 1 <<<"$verb_help")
-  grep -qxF -- "$usage" <<<"$text" && check ok || check no "## $verb does not show its usage line: $usage"
+  holds_line "$text" "$usage" && check ok || check no "## $verb does not show its usage line: $usage"
   listed=$(help_options <<<"$verb_help")
   [ -n "$listed" ] || check no "$verb --help lists no options: $verb_help"
   documented=$(table_options <<<"$text")
   # --help and --version are on every verb and stand once, in the usage
   # lines at the top (checked above).
   for option in $(grep -vxE -- '--help|--version' <<<"$listed"); do
-    grep -qxF -- "$option" <<<"$documented" && check ok || check no "## $verb does not name $option in its option table"
+    holds_line "$documented" "$option" && check ok || check no "## $verb does not name $option in its option table"
   done
   for option in $documented; do
-    grep -qxF -- "$option" <<<"$listed" && check ok || check no "## $verb names $option, which $verb --help does not list"
+    holds_line "$listed" "$option" && check ok || check no "## $verb names $option, which $verb --help does not list"
   done
 done
 
@@ -67,6 +71,7 @@ slugs() {
   awk '/^```/ { fenced = !fenced; next } !fenced && /^#+ / { sub(/^#+ /, ""); print }' "$1" |
     tr 'A-Z' 'a-z' | sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g'
 }
+declare -A headings
 for file in "$root"/README.md "$root"/HACKING.md "$root"/docs/*.md "$root"/bench/README.md; do
   name=${file#"$root"/}
   links=$(grep -oP '\]\(\K[^)]+(?=\))' "$file" || true)
@@ -79,7 +84,8 @@ for file in "$root"/README.md "$root"/HACKING.md "$root"/docs/*.md "$root"/bench
     [ -z "$path" ] || target=$(dirname "$file")/$path
     [ -e "$target" ] || { check no "$name links to $link: no such file"; continue; }
     if [ -n "$fragment" ]; then
-      slugs "$target" | grep -qxF -- "$fragment" && check ok || check no "$name links to $link: no such heading"
+      [ -n "${headings[$target]:-}" ] || headings[$target]=$(slugs "$target")
+      holds_line "${headings[$target]}" "$fragment" && check ok || check no "$name links to $link: no such heading"
     else
       check ok
     fi
