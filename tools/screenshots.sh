@@ -1,7 +1,8 @@
 #!/bin/bash
-# Takes the README's pictures of quorvel.exe under wine: the main dialog with
-# a dropped file's path, after a build, the About box over it, and the box
-# that lists what a build left out. Wine's virtual desktop draws the window
+# Takes the pictures of quorvel.exe under wine that the README and
+# docs/dialog.md show: the main dialog with a dropped file's path, after a
+# build, the About box over it, and the box that lists what a build left
+# out. Wine's virtual desktop draws the window
 # frames and captions, so no window manager is needed.
 # usage: tools/screenshots.sh [BUILD_DIR]   (default build/windows, built first)
 set -euo pipefail
