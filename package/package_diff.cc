@@ -133,14 +133,18 @@ class ComparingSink : public RecordSink {
     Report(difference);
   }
 
-  void Describe(std::string_view folderLine, std::string_view name, RecordDifference* difference) const {
+  static void Describe(std::string_view folderLine, std::string_view name, RecordDifference* difference) {
     difference->folderLine.assign(folderLine);
     difference->nameLine.assign(name);
+  }
+
+  // The path of a record that only the build has, which no reader has shown.
+  std::string ShownBuiltPath(std::string_view folderLine, std::string_view name) const {
     std::string path = folderLine == kRootFolderLine ? std::string() : std::string(folderLine);
     path += name;
     std::string text;
     // What a build writes always converts back; the bytes are shown if not.
-    difference->shownPath = DisplayText(codePage_->ToUtf8(path, &text) ? text : path);
+    return DisplayText(codePage_->ToUtf8(path, &text) ? text : path);
   }
 
   void ReportHeader(HeaderDifference difference) {
@@ -164,6 +168,7 @@ class ComparingSink : public RecordSink {
       RecordDifference difference;
       difference.change = RecordChange::kAdded;
       Describe(folderLine, name, &difference);
+      difference.shownPath = ShownBuiltPath(folderLine, name);
       difference.builtSize = size;
       Report(difference);
       return true;

@@ -297,7 +297,7 @@ bool PackageReader::CheckSizeLine(PackageRecord* record, const std::string& size
 }
 
 bool PackageReader::Next(PackageRecord* record) {
-  if (failed_ || !SkipData()) return false;
+  if (failed_ || !SkipRemainingData()) return false;
   if (begin_ == end_ && !atEnd_ && !Fill()) return false;
   if (begin_ == end_) return false;
   record->number = ++recordNumber_;
@@ -347,9 +347,7 @@ bool PackageReader::ReadData(std::string_view* piece) {
   return true;
 }
 
-bool PackageReader::SkipRemainingData() { return SkipData(); }
-
-bool PackageReader::SkipData() {
+bool PackageReader::SkipRemainingData() {
   while (dataLeft_ > 0) {
     if (failed_) return false;
     size_t available = end_ - begin_;

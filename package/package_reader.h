@@ -134,7 +134,6 @@ class PackageReader {
   }
   // `number` 0 for a header line, else the record's.
   bool ReadLine(uint64_t number, const char* what, uint64_t* offset, std::string* line);
-  bool SkipData();
   bool DataRunsOut();
   bool CheckFolderLine(PackageRecord* record);
   bool CheckName(PackageRecord* record, uint64_t offset);
