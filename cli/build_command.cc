@@ -18,6 +18,7 @@
 #include "package/build_package.h"
 #include "package/dry_run.h"
 #include "package/entry_name.h"
+#include "package/paths.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/file_watcher.h"
@@ -134,11 +135,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
   package::BuildOptions options;
   options.codePage = arguments.codePage;
-  if (!arguments.outputFolder.empty()) {
-    options.outputFolder = arguments.outputFolder;
-    if (!platform::IsPathSeparator(options.outputFolder.back()))
-      options.outputFolder += platform::kPathSeparator;
-  }
+  options.outputFolder = package::AsFolderPrefix(arguments.outputFolder);
   // Ctrl+C, SIGTERM or a closed terminal stop the builds between two files,
   // so that no temporary package is left behind.
   std::string stopError;

@@ -7,6 +7,7 @@
 
 #include "package/entry_name.h"
 #include "package/package_reader.h"
+#include "package/paths.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/ntfs_order.h"
@@ -215,13 +216,6 @@ class ComparingSink : public RecordSink {
   size_t fileBufferSize_ = 0;
 };
 
-// "dir/" of "dir/pkg.dat", "" of "pkg.dat".
-std::string FolderOf(const std::string& path) {
-  size_t at = path.size();
-  while (at > 0 && !platform::IsPathSeparator(path[at - 1])) --at;
-  return path.substr(0, at);
-}
-
 }  // namespace
 
 DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener) {
@@ -253,8 +247,7 @@ DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener)
     result.packageFault = true;
     result.faultOffset = fault.offset;
     result.faultMessage = fault.message;
-    result.error = DisplayText(request.packagePath) + ": fault at byte " + std::to_string(fault.offset) +
-                   ": " + fault.message;
+    result.error = FaultText(request.packagePath, fault);
     return result;
   }
   if (result.build.outcome == BuildOutcome::kFailed || result.build.outcome == BuildOutcome::kNoStatus) {

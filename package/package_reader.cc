@@ -390,4 +390,8 @@ bool PackageReader::DataRunsOut() {
                               std::to_string(left) + " bytes left)");
 }
 
+std::string FaultText(const std::string& packagePath, const ReadFault& fault) {
+  return DisplayText(packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
+}
+
 }  // namespace package

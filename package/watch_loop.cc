@@ -4,14 +4,13 @@
 
 #include "package/entry_name.h"
 #include "package/package_kind.h"
+#include "package/paths.h"
 #include "package/temporary_package.h"
 #include "platform/file_names.h"
 
 namespace package {
 
 namespace {
-
-std::string WorkingFolder() { return std::string(".") + platform::kPathSeparator; }
 
 std::string Plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -272,18 +271,6 @@ std::string DescribeBuild(const BuildResult& result) {
   if (!result.ignored.empty()) line += ", " + std::to_string(result.ignored.size()) + " ignored";
   if (result.unchanged) line += " (same bytes: the package in place was left as it was)";
   return line;
-}
-
-std::string ParentFolder(const std::string& folder) {
-  size_t end = folder.size();
-  if (end > 0 && platform::IsPathSeparator(folder[end - 1])) --end;
-  if (end == 0) return folder;
-  size_t cut = end;
-  while (cut > 0 && !platform::IsPathSeparator(folder[cut - 1])) --cut;
-  if (cut > 0) return folder.substr(0, cut);
-  // A relative path ends in the working directory, which is its own parent.
-  std::string_view last(folder.data(), end);
-  return last == "." ? folder : WorkingFolder();
 }
 
 WatchEnd RunWatch(std::string_view sourcePath, const BuildOptions& options, WatchEnvironment& environment) {
