@@ -1,6 +1,4 @@
-// The verbs of quorvel-pack. Each returns the process exit code:
-// 0 done, 1 done with something left out (diff: the package differs),
-// 2 failed or wrong usage.
+// The verbs of quorvel-pack. Each returns the process exit code.
 #ifndef QUORVEL_CLI_COMMANDS_H_
 #define QUORVEL_CLI_COMMANDS_H_
 
@@ -9,7 +7,15 @@
 
 namespace cli {
 
-enum ExitCode { kExitOk = 0, kExitWarnings = 1, kExitFailed = 2 };
+enum ExitCode {
+  kExitOk = 0,
+  // Done, with something left out: build, extract.
+  kExitWarnings = 1,
+  // diff's 1: the package is not what a build would write.
+  kExitDiffers = 1,
+  // Failed, or wrong usage.
+  kExitFailed = 2,
+};
 
 struct Verb {
   const char* name;

@@ -191,7 +191,7 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     case package::DiffOutcome::kIdentical:
       return kExitOk;
     case package::DiffOutcome::kDifferent:
-      return kExitWarnings;
+      return kExitDiffers;
     case package::DiffOutcome::kFailed:
       break;
   }

@@ -39,7 +39,7 @@ TEST(DiffCommand, PrintsHeaderThenRecordsThenTheVerdict) {
   tree.AddFile("c/outings/Pond/a.txt", "alphA");
   std::filesystem::remove(tree.root() / "c/outings/Pond/b.txt");
   VerbOutput changed = RunVerb(RunDiff, {package, tree.Path("c/outings/Pond/outing.def")});
-  EXPECT_EQ(kExitWarnings, changed.exitCode) << changed.err;
+  EXPECT_EQ(kExitDiffers, changed.exitCode) << changed.err;
   EXPECT_EQ(
       "header content path: \"outings/Lake\" in the package, \"outings/Pond\" built\n"
       "changed a.txt: first difference at byte 4 (5 bytes in the package, 5 built)\n"

@@ -191,7 +191,7 @@ TEST_F(JsonVerbs, DiffNamesEveryDifference) {
   tree_.AddFile("c/outings/Lake/readme.txt", "reAdme");
   tree_.AddFile("c/outings/Lake/new.txt", "new");
   VerbOutput changed = RunVerb(RunDiff, {"--json", Package(), Source()});
-  EXPECT_EQ(kExitWarnings, changed.exitCode) << changed.err;
+  EXPECT_EQ(kExitDiffers, changed.exitCode) << changed.err;
   Json document = Parsed(changed);
   EXPECT_EQ(Package(), document["package"]);
   EXPECT_EQ(Source(), document["source"]);

@@ -1,7 +1,5 @@
 #include "cli/package_input.h"
 
-#include "package/entry_name.h"
-
 namespace cli {
 
 bool OpenPackageInput(const std::string& path, unsigned codePage, PackageInput* input, std::string* error) {
@@ -13,9 +11,7 @@ bool OpenPackageInput(const std::string& path, unsigned codePage, PackageInput* 
 }
 
 std::string FaultText(const PackageInput& input) {
-  const package::ReadFault& fault = input.reader->fault();
-  return package::DisplayText(input.path) + ": fault at byte " + std::to_string(fault.offset) + ": " +
-         fault.message;
+  return package::FaultText(input.path, input.reader->fault());
 }
 
 Json PackageJson(const std::string& path, const PackageInput* input) {

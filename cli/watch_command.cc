@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/verb_parser.h"
+#include "package/paths.h"
 #include "package/watch_loop.h"
 #include "platform/file_system.h"
 #include "platform/file_watcher.h"
@@ -125,12 +126,7 @@ int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
   WatchVerb arguments;
   int exitCode;
   if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
-  if (!arguments.outputFolder.empty()) {
-    arguments.options.outputFolder = arguments.outputFolder;
-    if (!platform::IsPathSeparator(arguments.outputFolder.back())) {
-      arguments.options.outputFolder.push_back(platform::kPathSeparator);
-    }
-  }
+  arguments.options.outputFolder = package::AsFolderPrefix(arguments.outputFolder);
   std::string error;
   arguments.options.cancel = platform::CatchStopRequests(&error);
   if (!arguments.options.cancel) {

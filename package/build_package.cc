@@ -294,7 +294,7 @@ std::string WalkRefusal(const PackagePlan& plan, const WalkContext& context) {
   return "Cannot build: " + DisplayText(plan.sourcePath) + " " + problem;
 }
 
-// Hands the header and every record of the plan to context.writer. In the
+// Hands the header and every record of the plan to context.sink. In the
 // output folder the package's own name and temporary packages are never
 // packed, and the package in place nowhere.
 void WalkPlan(const PackagePlan& plan, const BuildOptions& options, WalkContext& context) {
@@ -310,7 +310,7 @@ void WalkPlan(const PackagePlan& plan, const BuildOptions& options, WalkContext&
   platform::FileIdentity identity;
   if (platform::IdentifyFile(outputFolder + plan.packageFileName, &identity))
     context.excluded.push_back(identity);
-  if (!context.writer.WriteHeader(plan.header)) return;
+  if (!context.sink.WriteHeader(plan.header)) return;
   if (PacksItemFolder(plan.kind)) {
     WriteFolderRecords(plan.walkRoot, context, std::string());
   } else {

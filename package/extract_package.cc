@@ -11,6 +11,7 @@
 #include "package/name_case.h"
 #include "package/package_kind.h"
 #include "package/package_reader.h"
+#include "package/paths.h"
 #include "package/source_path.h"
 #include "platform/code_page.h"
 #include "platform/extract_target.h"
@@ -82,10 +83,6 @@ std::string JoinedPath(const PackageRecord& record, size_t folderCount, bool wit
   }
   if (withName) path += (folderCount > 0 ? std::string(1, kFolderLineSeparator) : "") + record.name;
   return path;
-}
-
-std::string FaultText(const std::string& packagePath, const ReadFault& fault) {
-  return DisplayText(packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
 }
 
 // The bytes of the reader's current record, for the target.
@@ -272,8 +269,7 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
           why = "is a file where record " + std::to_string(other.number) + " (" + other.shown +
                 ") needs a folder of that name";
         }
-        Refuse(DisplayText(request_.packagePath) + ": fault at byte " + std::to_string(record.offset) + ": " +
-               record.Describe() + " " + why);
+        Refuse(FaultText(request_.packagePath, ReadFault{record.offset, record.Describe() + " " + why}));
         return true;
       }
       bool folderKnown = folder && std::any_of(earlier.begin(), earlier.end(), [&](const SeenPath& other) {
@@ -438,8 +434,7 @@ bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
 }
 
 bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, std::string* fault) {
-  size_t slash = packagePath.find_last_of(std::string("/") + platform::kPathSeparator);
-  std::string name = slash == std::string::npos ? packagePath : packagePath.substr(slash + 1);
+  std::string name = BaseName(packagePath);
   const std::string shown = DisplayText(packagePath);
   if (name.size() < 4 ||
       !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dat")) {

@@ -8,6 +8,7 @@
 
 #include "package/entry_name.h"
 #include "package/package_reader.h"
+#include "package/paths.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/input_file.h"
@@ -221,6 +222,7 @@ class ComparingSink : public CompareSink {
       RecordDifference difference;
       difference.change = RecordChange::kAdded;
       Describe(folderLine, name, &difference);
+      difference.shownPath = ShownBuiltPath(folderLine, name);
       difference.builtSize = size;
       Report(difference);
       return true;
@@ -354,13 +356,6 @@ class MatchingSink : public CompareSink {
   std::string buffer_;
 };
 
-// "dir/" of "dir/pkg.dat", "" of "pkg.dat".
-std::string FolderOf(const std::string& path) {
-  size_t at = path.size();
-  while (at > 0 && !platform::IsPathSeparator(path[at - 1])) --at;
-  return path.substr(0, at);
-}
-
 }  // namespace
 
 DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener) {
@@ -391,8 +386,7 @@ DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener)
     result.packageFault = true;
     result.faultOffset = fault.offset;
     result.faultMessage = fault.message;
-    result.error = DisplayText(request.packagePath) + ": fault at byte " + std::to_string(fault.offset) +
-                   ": " + fault.message;
+    result.error = FaultText(request.packagePath, fault);
     return result;
   }
   if (result.build.outcome == BuildOutcome::kFailed || result.build.outcome == BuildOutcome::kNoStatus) {

@@ -298,7 +298,7 @@ bool PackageReader::CheckSizeLine(PackageRecord* record, const std::string& size
 }
 
 bool PackageReader::Next(PackageRecord* record) {
-  if (failed_ || !SkipData()) return false;
+  if (failed_ || !SkipRemainingData()) return false;
   if (begin_ == end_ && !atEnd_ && !Fill()) return false;
   if (begin_ == end_) return false;
   record->number = ++recordNumber_;
@@ -348,9 +348,7 @@ bool PackageReader::ReadData(std::string_view* piece) {
   return true;
 }
 
-bool PackageReader::SkipRemainingData() { return SkipData(); }
-
-bool PackageReader::SkipData() {
+bool PackageReader::SkipRemainingData() {
   while (dataLeft_ > 0) {
     if (failed_) return false;
     size_t available = end_ - begin_;
@@ -391,6 +389,10 @@ bool PackageReader::DataRunsOut() {
   return Fail(dataStart_, DescribeStored(recordNumber_, dataFolderLine_, dataNameLine_) + ": data block of " +
                               std::to_string(size) + " bytes runs past the end of the package (" +
                               std::to_string(left) + " bytes left)");
+}
+
+std::string FaultText(const std::string& packagePath, const ReadFault& fault) {
+  return DisplayText(packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
 }
 
 }  // namespace package

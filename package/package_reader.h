@@ -84,6 +84,10 @@ struct ReadFault {
   std::string message;  // names the record or line it is about
 };
 
+// "PKG: fault at byte N: message", the one way every reading verb and diff
+// report a fault of the package file PKG.
+std::string FaultText(const std::string& packagePath, const ReadFault& fault);
+
 class PackageReader {
  public:
   // `source` and `codePage` must outlive the reader.
@@ -134,7 +138,6 @@ class PackageReader {
   }
   // `number` 0 for a header line, else the record's.
   bool ReadLine(uint64_t number, const char* what, uint64_t* offset, std::string* line);
-  bool SkipData();
   bool DataRunsOut();
   bool CheckFolderLine(PackageRecord* record);
   bool CheckName(PackageRecord* record, uint64_t offset);

@@ -235,6 +235,24 @@ TEST(PackageReader, FirstFaultIsNamedWithItsOffset) {
   }
 }
 
+TEST(PackageReader, FaultTextNamesThePackageAndTheByte) {
+  const struct {
+    const char* path;
+    ReadFault fault;
+    const char* text;
+  } kCases[] = {
+      {"p.dat",
+       {0, "header line 1 has no line feed"},
+       "p.dat: fault at byte 0: header line 1 has no line feed"},
+      {"out/fish_Pike.dat",
+       {20000123, "record 2 (b): size line \"0\""},
+       "out/fish_Pike.dat: fault at byte 20000123: record 2 (b): size line \"0\""},
+      // The path is shown as any text a message shows; the message is already shown.
+      {"a\x1b[31m.dat", {7, "why \\x1b"}, "a\\x1b[31m.dat: fault at byte 7: why \\x1b"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.text, FaultText(c.path, c.fault));
+}
+
 // What a record's folder and name line may hold: each is checked as text
 // in the package's code page, component by component, with the one name
 // rule of the build.

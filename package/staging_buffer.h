@@ -1,7 +1,6 @@
-// A buffer that a small file passes through whole when the package writer
-// has no batch to read it into. It is reserved once and kept for the
-// program's run; pages the largest file never reaches are never touched, so
-// they cost address space, not memory.
+// A buffer that a small file passes through whole when the record sink
+// has no batch to read it into. It is allocated on first use, never
+// before, and kept until its owner goes.
 #ifndef QUORVEL_PACKAGE_STAGING_BUFFER_H_
 #define QUORVEL_PACKAGE_STAGING_BUFFER_H_
 
@@ -22,7 +21,6 @@ class StagingBuffer {
     if (!data_) data_ = static_cast<char*>(std::malloc(capacity_));
     return data_;
   }
-  size_t capacity() const { return capacity_; }
 
  private:
   size_t capacity_;

@@ -19,7 +19,7 @@ namespace {
 using platform::EntryType;
 using platform::FolderEntry;
 
-// For files below the direct copy's size when the writer has no batch.
+// For files below the direct copy's size when the sink has no batch.
 // One per thread, kept for the thread's life so that a walk allocates
 // nothing per file; a walk uses it only between the read and the write of
 // one file, never across a nested call, so the recursion may share it.
@@ -118,9 +118,9 @@ CopyOutcome CopySmallFile(WalkContext& context, platform::SourceFile& file, cons
                           std::string_view name, const std::string& path) {
   std::string error;
   uint64_t size = file.size();
-  // Straight into the writer's batch where it has one: the record counts
+  // Straight into the sink's batch where it has one: the record counts
   // only once committed.
-  char* space = context.writer.ReserveRecord(relativeFolder, name, size);
+  char* space = context.sink.ReserveRecord(relativeFolder, name, size);
   char* data = space ? space : WalkerBuffer().data();
   if (!data) {
     LeaveOut(context, path, "no memory to read it into");
@@ -134,9 +134,9 @@ CopyOutcome CopySmallFile(WalkContext& context, platform::SourceFile& file, cons
     return CopyOutcome::kDone;
   }
   if (space) {
-    context.writer.CommitRecord();
-  } else if (!context.writer.WriteRecord(relativeFolder, name, data, size)) {
-    return CopyOutcome::kDone;  // the writer holds the error and the build fails
+    context.sink.CommitRecord();
+  } else if (!context.sink.WriteRecord(relativeFolder, name, data, size)) {
+    return CopyOutcome::kDone;  // the sink holds the error and the build fails
   }
   CountPacked(context, size);
   return CopyOutcome::kDone;
@@ -145,7 +145,7 @@ CopyOutcome CopySmallFile(WalkContext& context, platform::SourceFile& file, cons
 CopyOutcome CopyLargeFile(WalkContext& context, platform::SourceFile& file, const std::string& relativeFolder,
                           std::string_view name, const std::string& path) {
   std::string error;
-  switch (context.writer.WriteRecordFromFile(relativeFolder, name, file, &error)) {
+  switch (context.sink.WriteRecordFromFile(relativeFolder, name, file, &error)) {
     case RecordOutcome::kWritten:
       CountPacked(context, file.size());
       break;
@@ -155,7 +155,7 @@ CopyOutcome CopyLargeFile(WalkContext& context, platform::SourceFile& file, cons
       LeaveOut(context, path, error);
       break;
     case RecordOutcome::kWriteFailed:
-      break;  // the writer holds the error and the build fails
+      break;  // the sink holds the error and the build fails
   }
   return CopyOutcome::kDone;
 }
@@ -202,7 +202,7 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
       unsettled = "was being written while it was read";
       continue;
     }
-    CopyOutcome outcome = file.size() >= kDirectCopyMinimumSize || !context.writer.needsData()
+    CopyOutcome outcome = file.size() >= kDirectCopyMinimumSize || !context.sink.needsData()
                               ? CopyLargeFile(context, file, relativeFolder, packageName, path)
                               : CopySmallFile(context, file, relativeFolder, packageName, path);
     if (outcome == CopyOutcome::kDone) return;
@@ -275,7 +275,7 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
   std::string path;
   FolderEntry entry;
   CaseTwins twins;
-  while (context.writer.ok() && !context.cancelled() && listing.Next(&entry)) {
+  while (context.sink.ok() && !context.cancelled() && listing.Next(&entry)) {
     path.assign(root).append(entry.name);
     // One-byte names are never packed, and a build's own output and the
     // ignore file are not content; all pass without a word.

@@ -23,10 +23,10 @@ constexpr uint64_t kDirectCopyMinimumSize = 64 * 1024;
 // What a walk appends to, what it must never pack, and what it learns on
 // the way.
 struct WalkContext {
-  WalkContext(RecordSink& writer, const platform::CodePage& codePage) : writer(writer), codePage(codePage) {}
+  WalkContext(RecordSink& sink, const platform::CodePage& codePage) : sink(sink), codePage(codePage) {}
 
   // The package file, or whatever else takes the records.
-  RecordSink& writer;
+  RecordSink& sink;
   // Names inside the package are written in this code page.
   const platform::CodePage& codePage;
 

@@ -197,8 +197,10 @@ TEST(WriteFolderRecords, FilesReadStraightIntoTheBatchPackTheSameRecords) {
   }
 }
 
-TEST(WriteFolderRecords, ShortReadLeavesNoTraceWhateverTheBatch) {
+TEST(WriteFolderRecords, ShortReadYieldsNoRecordAndIsReportedWhateverTheBatch) {
   // Kernel attribute files list a size of a page but give far fewer bytes.
+  // Batch 0 is the walk without a batch; the records either side must not
+  // carry a trace of the file.
   const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
   TestTree tree;
   tree.AddFile("a1.txt", "before");
@@ -226,21 +228,6 @@ TEST(WriteFolderRecords, UnreadableFileYieldsNoRecordAndIsReported) {
   EXPECT_EQ(RecordBytes(".", "open.txt", "fine"), out.records);
   ASSERT_EQ(1u, out.leftOut.size());
   EXPECT_NE(std::string::npos, out.leftOut[0].find("locked.txt")) << out.leftOut[0];
-}
-
-TEST(WriteFolderRecords, ShortReadYieldsNoRecordAndIsReported) {
-  // Kernel attribute files list a size of a page but give far fewer bytes.
-  const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
-  TestTree tree;
-  tree.AddFile("ok.txt", "fine");
-  if (!testing_support::MakeSymbolicLink(shortFile, tree.Path("short.txt")) ||
-      testing_support::ReadFileBytes(shortFile).empty()) {
-    GTEST_SKIP() << "no file here lists more bytes than it gives";
-  }
-  WalkOutput out = WalkFolder(tree.Path("", true));
-  EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
-  ASSERT_EQ(1u, out.leftOut.size());
-  EXPECT_NE(std::string::npos, out.leftOut[0].find("short.txt")) << out.leftOut[0];
 }
 
 TEST(WriteFolderRecords, LinkToAFolderIsReportedNotFollowed) {

@@ -5,6 +5,7 @@
 #include "base/counted.h"
 #include "package/entry_name.h"
 #include "package/package_kind.h"
+#include "package/paths.h"
 #include "package/temporary_package.h"
 #include "platform/file_names.h"
 
@@ -12,7 +13,6 @@ namespace package {
 
 namespace {
 
-std::string WorkingFolder() { return std::string(".") + platform::kPathSeparator; }
 
 // With nothing to watch, a look every few seconds: the system gives no
 // event to wait for.
@@ -268,18 +268,6 @@ std::string DescribeBuild(const BuildResult& result) {
   if (!result.ignored.empty()) line += ", " + std::to_string(result.ignored.size()) + " ignored";
   if (result.unchanged) line += " (same bytes: the package in place was left as it was)";
   return line;
-}
-
-std::string ParentFolder(const std::string& folder) {
-  size_t end = folder.size();
-  if (end > 0 && platform::IsPathSeparator(folder[end - 1])) --end;
-  if (end == 0) return folder;
-  size_t cut = end;
-  while (cut > 0 && !platform::IsPathSeparator(folder[cut - 1])) --cut;
-  if (cut > 0) return folder.substr(0, cut);
-  // A relative path ends in the working directory, which is its own parent.
-  std::string_view last(folder.data(), end);
-  return last == "." ? folder : WorkingFolder();
 }
 
 WatchEnd RunWatch(std::string_view sourcePath, const BuildOptions& options, WatchEnvironment& environment) {

@@ -53,11 +53,6 @@ WatchEnd RunWatch(std::string_view sourcePath, const BuildOptions& options, Watc
 // The line that describes a build: its status text, then files and bytes.
 std::string DescribeBuild(const BuildResult& result);
 
-// The folder that holds `folder` (both ending with the separator); the
-// working directory ("." and the separator) above a relative path's first
-// folder, and `folder` itself for a root.
-std::string ParentFolder(const std::string& folder);
-
 }  // namespace package
 
 #endif  // QUORVEL_PACKAGE_WATCH_LOOP_H_

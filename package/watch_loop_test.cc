@@ -368,13 +368,6 @@ TEST(WatchLoopTest, APathThatCanMakeNoPackageIsRefusedAtOnce) {
   EXPECT_TRUE(environment.watches.empty());
 }
 
-TEST(WatchLoopTest, ParentFolderTable) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/a/b/c/", "/a/b/"}, {"/a/", "/"}, {"/", "/"}, {"a/b/", "a/"}, {"a/", "./"}, {"./", "./"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(P(c.second), ParentFolder(P(c.first))) << c.first;
-}
-
 TEST(WatchLoopTest, DescribeBuildTable) {
   BuildResult one;
   one.outcome = BuildOutcome::kComplete;

@@ -8,9 +8,7 @@
 # skipped (with a word) under a RUNNER such as wine.
 # usage: build_attacks.sh [run=RUNNER] QUORVEL_PACK
 set -euo pipefail
-runner=""
-case "${1:-}" in run=*) runner="${1#run=}"; shift ;; esac
-exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -22,20 +20,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0 failed=0
-
-pass() { passed=$((passed + 1)); echo "ok: $1"; }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $1" >&2
-  [ ! -s "$work/err" ] || sed 's/^/  | /' "$work/err" | head -n 20 >&2
-  return 0
-}
-skip() { echo "skip: $1"; }
-
-native_path() {
-  if [ -n "$runner" ] && [ "${1#/}" != "$1" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
-}
+smoke_evidence=("$work/err")
+# Every attack runs, whatever the one before it found.
+fail() { count_failure "$@"; }
 
 # q [VERB ARGS...]: runs the packer in the current directory; stdout in
 # $out, exit status in $code, standard error in $work/err.
@@ -644,5 +631,4 @@ attack_author_temporaries
 attack_dot_components
 attack_long_folders
 
-echo "build attacks: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+smoke_summary "build attacks"

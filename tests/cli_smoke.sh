@@ -4,40 +4,34 @@
 # bytes: both builds must write the same files.
 # usage: cli_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
-runner=""
-case "${1:-}" in run=*) runner="${1#run=}"; shift ;; esac
-exe=$1 examples=$2
+source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$examples/Content" "$work/Content"
 mkdir "$work/out"
 cd "$work/out"
-
-native_path() {
-  if [ -n "$runner" ] && [ "${1#/}" != "$1" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
-}
+smoke_evidence=("$work/err")
 
 check() {  # check SOURCE EXPECTED_STATUS EXPECTED_EXIT PACKAGE
   local status code=0
   status=$($runner "$exe" build "$(native_path "$1")" 2>"$work/err" | tr -d '\r') || code=$?
   # shellcheck disable=SC2053  # the expected status may hold a * pattern
   if [[ "$status" != $2 ]] || [ "$code" != "$3" ]; then
-    echo "FAIL: build $1: exit $code, status \"$status\"; expected exit $3, \"$2\"" >&2
-    cat "$work/err" >&2
-    exit 1
+    fail "build $1: exit $code, status \"$status\"; expected exit $3, \"$2\""
   fi
   local expected=${5:-$examples/expected/$4}
   if [ -n "$4" ] && ! cmp "$4" "$expected"; then
-    echo "FAIL: $4 differs from $expected" >&2
-    exit 1
+    fail "$4 differs from $expected"
   fi
+  pass
 }
 
 check "$work/Content/outings/Lake Trip/outing.def" "Created package outing_Lake Trip.dat" 0 "outing_Lake Trip.dat"
 check "$work/Content/sound/splash.wav" "Created package sound_splash.dat" 0 sound_splash.dat
 check "$work/Content/sound/none.wav" "Cannot build: * cannot be read: *" 2 ""
-[ ! -e sound_none.dat ] || { echo "FAIL: a sound that cannot be read gave a package" >&2; exit 1; }
+[ ! -e sound_none.dat ] || fail "a sound that cannot be read gave a package"
+pass
 check "outing.def" "Cannot build: select a file inside the item folder" 2 ""
 
 # Names outside ASCII reach the package in Windows-1252 from both builds;
@@ -53,7 +47,8 @@ check "$work/Content/fish/Été/café.txt" "Created package fish_Été.dat" 0 "f
 check "$work/Content/fish/Lodz/Lodz.txt" "Left out 1 item from package fish_Lodz.dat" 1 "fish_Lodz.dat" \
   "$work/expected-lodz.dat"
 grep -q "odz.txt: its name cannot be written in code page 1252" "$work/err" ||
-  { echo "FAIL: the left-out name was not reported" >&2; cat "$work/err" >&2; exit 1; }
+  fail "the left-out name was not reported"
+pass
 
 # Only the item's own names reach the package: below folders the code page
 # cannot hold and far past Windows' 260 characters (some 1,000), the
@@ -69,5 +64,6 @@ check "$deep/outings/Lake Trip/outing.def" "Created package outing_Lake Trip.dat
 cd "$work/out"
 
 code=0; $runner "$exe" 2>/dev/null || code=$?
-[ "$code" = 2 ] || { echo "FAIL: no arguments gave exit $code, expected 2" >&2; exit 1; }
-echo "quorvel-pack smoke: 9 passed, 0 failed"
+[ "$code" = 2 ] || fail "no arguments gave exit $code, expected 2"
+pass
+smoke_summary "quorvel-pack smoke"

@@ -6,17 +6,11 @@
 # so that the test does not hang on the machine's speed.
 # usage: progress_smoke.sh [run=RUNNER] QUORVEL_PACK
 set -euo pipefail
-runner=""
-case "${1:-}" in run=*) runner="${1#run=}"; shift ;; esac
-exe=$(realpath "$1")
+source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-native_path() {
-  if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
-}
 
 # One item of 2,000 small files; more items are hard links to them.
 mkdir -p c/misc/item0 out
@@ -51,15 +45,18 @@ plain tty.txt >tty-plain.txt
 grep -q "packages: $items created" tty-plain.txt || fail "the build on a terminal: $(tail -c 300 tty-plain.txt)"
 grep -aEq "of (about )?[0-9]+ files, [0-9.]+ of (about )?[0-9.]+ MiB: combo_item" tty-plain.txt ||
   fail "no progress line in $elapsed ms on a terminal: $(tail -c 300 tty-plain.txt | od -c | tail -5)"
+pass "$items items in $elapsed ms on a terminal: the progress line is shown"
 
 # The same builds with standard error in a file, and with --quiet.
 rm -f out/*
 $runner "$exe" build -j 1 -o "$(native_path "$work/out")" "@$(native_path "$work/list")" >stdout.txt 2>stderr.txt
 [ ! -s stderr.txt ] || fail "standard error is no terminal, yet: $(head -c 200 stderr.txt)"
+pass "no progress line in a file"
 rm -f out/*
 script -qec "$runner '$exe' build --quiet -j 1 -o '$(native_path "$work/out")' '@$(native_path "$work/list")'" /dev/null \
   >quiet.txt </dev/null || true
 plain quiet.txt >quiet-plain.txt
 grep -q "packages: $items created" quiet-plain.txt || fail "--quiet on a terminal: $(tail -c 300 quiet-plain.txt)"
 ! grep -aq "MiB" quiet-plain.txt || fail "--quiet still showed progress"
-echo "progress smoke: $items items in $elapsed ms, line shown on a terminal, absent on a file and with --quiet"
+pass "no progress line with --quiet"
+smoke_summary "progress smoke"

@@ -11,7 +11,7 @@
 # and that a signal ends the watch within 1 s, exit 0, no temporary left.
 # usage: watch_hostile.sh [run=RUNNER] QUORVEL_PACK
 set -euo pipefail
-source "$(dirname "$0")/smoke_arguments.sh" "$@"
+source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -24,21 +24,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0 skipped=0
 # Only against hangs; the promises are checked with their own limits.
 limit=60
 [ -z "$runner" ] || limit=180
 nobody=65534
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  for f in "$work"/log "$work"/err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
-skip() { echo "skip [$case_name]: $*"; skipped=$((skipped + 1)); }
-native_path() {
-  if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
-}
+smoke_evidence=("$work/log" "$work/err")
 # A build's line, with or without items left out.
 built="package outing_Lake.dat: "
 lines() { tr -d '\r' <"$work/log" | grep -c -- "$1" || true; }
@@ -288,20 +279,20 @@ case_build_hangup() {
 
 cases=(unwatchable_at_start unwatchable_made_later watch_limit item_folder_replaced folder_above_replaced
   emptied_and_refilled_slowly build_hangup)
-for case_name in "${cases[@]}"; do
-  before=$skipped
-  "case_$case_name"
-  [ "$skipped" != "$before" ] || passed=$((passed + 1))
+for smoke_case in "${cases[@]}"; do
+  before=$smoke_skipped
+  "case_$smoke_case"
+  [ "$smoke_skipped" != "$before" ] || pass
 done
 for signal in INT TERM HUP; do
   for state in watching waiting building; do
-    case_name="SIG$signal $state"
+    smoke_case="SIG$signal $state"
     if [ -n "$runner" ] && [ "$signal" != INT ]; then
       skip "wine gives a console program no Windows event for SIG$signal"
       continue
     fi
     signal_in "$signal" "$state"
-    passed=$((passed + 1))
+    pass
   done
 done
-echo "quorvel-pack watch hostile cases: $passed passed, $skipped skipped, 0 failed"
+smoke_summary "quorvel-pack watch hostile cases"

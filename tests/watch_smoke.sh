@@ -6,7 +6,7 @@
 # about order and outcome.
 # usage: watch_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
-source "$(dirname "$0")/smoke_arguments.sh" "$@"
+source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 work=$(mktemp -d)
 pid=""
@@ -15,20 +15,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
 # Generous: wine starts slowly and builds slowly.
 limit=60
 [ -z "$runner" ] || limit=180
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/log "$work"/err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
-ok() { passed=$((passed + 1)); }
-native_path() {
-  if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf "%s" "$1"; fi
-}
+smoke_evidence=("$work/log" "$work/err")
 # Builds (and other lines) written so far.
 lines() { tr -d '\r' <"$work/log" | grep -c "$1" || true; }
 # Waits until the log holds at least N lines matching PATTERN.
@@ -76,12 +67,12 @@ package="$out/outing_Lake Trip.dat"
 # --- The first build, a change, a touch, a burst, a new folder.
 start "$out" "$item/outing.def"
 wait_for "Created package outing_Lake Trip.dat: 4 files, 74 bytes" 1 "first build"
-ok
+pass
 
 printf 'A quiet lake at noon: CHANGED-1\r\n' >"$item/readme.txt"
 wait_for "Created package" 2 "build after a change"
 grep -q "CHANGED-1" "$package" || fail "the package does not hold the changed bytes"
-ok
+pass
 
 before=$(stamp "$package")
 builds=$(lines "Created package")
@@ -93,7 +84,7 @@ after=$(lines "Created package")
 [ "$after" -le $((builds + 1)) ] || fail "a touch gave $((after - builds)) builds"
 [ "$after" = "$builds" ] || tr -d '\r' <"$work/log" | tail -1 | grep -q "same bytes" ||
   fail "the build after a touch does not say the package was left as it was"
-ok
+pass
 
 builds=$(lines "Created package")
 for i in $(seq 1 50); do printf 'save %02d of the burst\r\n' "$i" >"$item/readme.txt"; done
@@ -102,7 +93,7 @@ quiet 2
 burst=$(($(lines "Created package") - builds))
 [ "$burst" -le 2 ] || fail "a burst of 50 saves gave $burst builds"
 grep -q "save 50 of the burst" "$package" || fail "the package does not hold the burst's last save"
-ok
+pass
 
 builds=$(lines "Created package")
 mkdir -p "$item/new folder/deeper"
@@ -110,7 +101,7 @@ printf 'NEW-FOLDER-DATA' >"$item/new folder/deeper/fresh.txt"
 wait_for "Created package" $((builds + 1)) "build after a new folder"
 quiet 1
 grep -q "NEW-FOLDER-DATA" "$package" || fail "the file in a new folder is not packed"
-ok
+pass
 
 # --- The item folder removed: said, waited for, the package kept; restored: built.
 before=$(stamp "$package")
@@ -124,10 +115,10 @@ cp -r "$work/saved" "$item"
 wait_for "is back" 1 "word that the item folder is back"
 wait_for "Created package" $((builds + 1)) "build after the item folder came back"
 grep -q "NEW-FOLDER-DATA" "$package" || fail "the package after the restore lacks the restored file"
-ok
+pass
 stop
 no_temporaries "$out"
-ok
+pass
 
 # --- The package written into the item folder itself: one save, one build.
 rm -f "$item"/*.dat
@@ -141,7 +132,7 @@ quiet 2
 [ "$(lines "Created package")" = 2 ] || fail "one save into the item folder gave $(($(lines "Created package") - 1)) builds"
 grep -q "INTO-ITEM" "$item/outing_Lake Trip.dat" || fail "the package in the item folder lacks the save"
 stop
-ok
+pass
 
 # --- -o pointing at the item folder, for a sound: the one file is watched.
 sound="$work/Content/sound"
@@ -154,7 +145,7 @@ printf 'RIFF-SPLASH-2' >"$sound/splash.wav"
 wait_for "Created package" 2 "build after the sound was saved"
 grep -q "RIFF-SPLASH-2" "$sound/sound_splash.dat" || fail "the sound package lacks the save"
 stop
-ok
+pass
 
 # --- Ctrl+C in the middle of a large build: exit 0, no temporary file, the
 # earlier package untouched.
@@ -185,7 +176,7 @@ if [ -e "$work/big-out/fish_Big Catch.dat" ]; then
 else
   [ "$(lines "Created package")" = 0 ] || fail "a build was reported but no package is there"
 fi
-ok
+pass
 
 # --- Wrong usage and a path that can make no package end at once with exit 2.
 for args in "" "-o" "outing.def"; do
@@ -194,6 +185,6 @@ for args in "" "-o" "outing.def"; do
   $runner "$exe" watch $args >/dev/null 2>&1 || code=$?
   [ "$code" = 2 ] || fail "watch $args gave exit $code, expected 2"
 done
-ok
+pass
 
-echo "quorvel-pack watch smoke: $passed passed, 0 failed"
+smoke_summary "quorvel-pack watch smoke"

@@ -10,14 +10,13 @@
 # limit leaves no file cut short.
 # usage: verbs_smoke.sh [run=RUNNER] QUORVEL_PACK EXAMPLES_DIR
 set -euo pipefail
-source "$(dirname "$0")/../tests/smoke_arguments.sh" "$@"
+source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$examples/Content" "$work/Content"
 cd "$work"
-passed=0
-fail() { echo "FAIL: $*" >&2; cat "$work/err" >&2 2>/dev/null || true; exit 1; }
+smoke_evidence=("$work/err")
 run() { $runner "$exe" "$@" 2>"$work/err" | tr -d '\r'; }
 
 item="Content/outings/Lake Trip"
@@ -32,10 +31,10 @@ count=$(printf '%s\n' "$files" | wc -l)
 bytes=0
 while IFS= read -r path; do bytes=$((bytes + $(stat -c %s "$item/${path//\\//}"))); done <<<"$files"
 [ "$(printf '%s\n' "$list" | tail -n 1)" = "$count files, $bytes bytes" ] || fail "list totals: $list"
-passed=$((passed + 1))
+pass
 
 [ "$(run verify "$package")" = "OK: $count files, $bytes bytes" ] || fail "verify: $(run verify "$package")"
-passed=$((passed + 1))
+pass
 
 run extract "$package" out >/dev/null || fail "extract exited $?"
 while IFS= read -r path; do
@@ -46,14 +45,14 @@ done <<<"$files"
 code=0; run extract "$package" out >/dev/null || code=$?
 [ "$code" = 1 ] || fail "extract over existing files exited $code, expected 1"
 run extract --force "$package" out >/dev/null || fail "extract --force exited $?"
-passed=$((passed + 1))
+pass
 
 good=$'msg\na\n.\nsd\n.\nok.txt\n2\nok'
 printf '%s..\\\nevil.txt\n4\nevil' "$good" >evil.dat
 code=0; run extract evil.dat >/dev/null || code=$?
 [ "$code" = 2 ] && grep -qF "fault at byte ${#good}: record 2 (..\\evil.txt): folder line" "$work/err" || fail "evil.dat: exit $code"
 [ ! -e evil ] && [ ! -e evil.txt ] || fail "evil.dat: something was written"
-passed=$((passed + 1))
+pass
 
 # Header line 3 places the content in the game: ".." there is a fault to
 # every reading verb, and nothing is extracted.
@@ -64,7 +63,7 @@ for verb in list verify extract; do
     fail "$verb up.dat: exit $code"
 done
 [ ! -e up ] || fail "up.dat: something was extracted"
-passed=$((passed + 1))
+pass
 
 # Links planted in the target folder are never followed, with or without
 # --force (under wine a POSIX link looks like a plain folder or file).
@@ -80,7 +79,7 @@ for args in "maps.dat target" "--force maps.dat target" "--force secret.dat targ
 done
 [ "$(cat linked/outside/secret.txt)" = keep ] && [ ! -e linked/outside/lake.bin ] || fail "a link was followed"
 [ -L linked/target/secret.txt ] || fail "the link secret.txt was removed"
-passed=$((passed + 1))
+pass
 
 # Duplicates and case conflicts are refused before anything is written.
 printf '%s.\nOK.txt\n2\nok' "$good" >dup.dat
@@ -93,7 +92,7 @@ code=0; run extract ...dat >/dev/null || code=$?
 mkdir elsewhere && ln -s elsewhere lnk && printf '%s' "$good" >lnk.dat
 code=0; run extract lnk.dat >/dev/null || code=$?
 [ "$code" = 2 ] && [ -z "$(ls elsewhere)" ] || fail "lnk.dat: exit $code, followed the link"
-passed=$((passed + 1))
+pass
 
 # A folder swapped for a link, and back, while extract writes into it.
 mkdir -p race/outside race/target/maps
@@ -110,7 +109,7 @@ for trial in 1 2 3 4; do
   [ -z "$(ls race/outside)" ] || fail "swap race, trial $trial: files outside the target: $(ls race/outside | head -3)"
   rm -rf race/target race/moved; mkdir -p race/target/maps
 done
-passed=$((passed + 1))
+pass
 
 # --force on a full disk: the old file stays as it was, nothing is left beside it.
 if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=256k tmpfs full 2>/dev/null; then
@@ -121,7 +120,9 @@ if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=256k tmpfs full 2>
   umount full
   [ "$result" = "2 mine last.txt " ] || fail "full disk: $result"
   grep -q "not enough space\|No space left\|Disk full" "$work/err" || fail "full disk message"
-  passed=$((passed + 1))
+  pass
+else
+  skip "a full disk needs root to mount a small tmpfs"
 fi
 
 # A file size limit (POSIX): the write fails, is reported, and leaves no
@@ -143,7 +144,9 @@ if [ -z "$runner" ]; then
         fail "ulimit -f --force, run $attempt: left $left"
     done
   done
-  passed=$((passed + 1))
+  pass
+else
+  skip "a file size limit exists only on POSIX"
 fi
 
 version=$(run --version)  # its text is checked against CMake's version by the test quorvel_pack_version
@@ -153,5 +156,5 @@ for verb in list verify extract build diff; do
   code=0; run "$verb" >/dev/null || code=$?
   [ "$code" = 2 ] && grep -q "^usage: quorvel-pack $verb" "$work/err" || fail "$verb without arguments: exit $code"
 done
-passed=$((passed + 1))
-echo "quorvel-pack verbs smoke: $passed passed, 0 failed"
+pass
+smoke_summary "quorvel-pack verbs smoke"
