@@ -13,7 +13,6 @@ namespace package {
 
 namespace {
 
-
 // With nothing to watch, a look every few seconds: the system gives no
 // event to wait for.
 constexpr int kRetryMilliseconds = 2000;

@@ -582,8 +582,8 @@ attack_dot_components() {
   [ -z "$bad" ] && pass "dot components resolved, the named item packed" || fail "dot components:$bad"
 }
 
-# 13. Folders whose paths are about the Windows limit: one too long for the
-# platform is named as too long, never as a link; the rest is packed.
+# 13. Folders whose paths pass the old Windows limit of 260 characters: all
+# are packed, and none is taken for a link.
 attack_long_folders() {
   new_item long
   local base length made=() inside
@@ -602,16 +602,12 @@ attack_long_folders() {
   build "$item/outing.def"
   local bad=""
   if grep -q "a link to a folder" "$work/err"; then bad="named as a link: $(grep "a link to a folder" "$work/err" | head -c 300)"; fi
-  if [ -n "$runner" ]; then
-    # 256 with the separator: 250 fits, the rest are too long.
-    [ "$code" = 1 ] && [ "$out" = "Left out 4 items from package outing_Item.dat" ] &&
-      [ "$(grep -c 'path longer than 256 characters' "$work/err")" = 4 ] || bad+=" exit $code, \"$out\""
-  else
-    [ "$code" = 0 ] || bad+=" exit $code, \"$out\""
-  fi
+  # Both builds reach paths past Windows' 260 characters: every folder is
+  # packed, none is named (as a link or otherwise).
+  [ "$code" = 0 ] && [ "$out" = "Created package outing_Item.dat" ] || bad+=" exit $code, \"$out\""
   local why
   [ -n "$bad" ] || why=$(package_sound outing_Item.dat x) || bad+=" $why"
-  [ -z "$bad" ] && pass "long folder paths named as too long, not as links" || fail "long folders:$bad"
+  [ -z "$bad" ] && pass "long folder paths packed, none taken for a link" || fail "long folders:$bad"
 }
 
 attack_hostile_names
