@@ -12,13 +12,13 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + DisplayText(text) + "\""; }
 
-std::string ByteText(unsigned char c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", c);
-  return text;
+// "C:", "C:\\..." or "C:/...": a drive. "a:b" is no drive but a name with a
+// colon, which the name rule refuses as such.
+bool IsDriveLetterStart(std::string_view text) {
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+         (text.size() == 2 || text[2] == '\\' || text[2] == '/');
 }
-
-bool IsForbiddenByte(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr; }
 
 // A COM or LPT port number: 1-9, or the superscripts ¹ ² ³ (UTF-8), which
 // Windows takes as port numbers too.
@@ -69,12 +69,26 @@ size_t Utf8SequenceLength(std::string_view text) {
 
 }  // namespace
 
+bool IsForbiddenNameByte(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr; }
+
+std::string ByteText(unsigned char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", c);
+  return text;
+}
+
+std::string RootedPathFault(std::string_view text) {
+  if (IsDriveLetterStart(text)) return "begins with a drive letter";
+  if (!text.empty() && (text[0] == '\\' || text[0] == '/')) return "is an absolute path";
+  return "";
+}
+
 std::string NameFault(std::string_view name) {
   if (name.empty()) return "is empty";
   if (name == "." || name == "..") return "is " + Quoted(name);
   for (char c : name) {
     if (c == ':') return "holds a ':' (a drive or a stream)";
-    if (IsForbiddenByte(static_cast<unsigned char>(c))) {
+    if (IsForbiddenNameByte(static_cast<unsigned char>(c))) {
       return "holds the byte " + ByteText(static_cast<unsigned char>(c)) + ", which a file name cannot hold";
     }
   }
