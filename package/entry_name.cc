@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "base/utf8.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -39,32 +40,6 @@ bool IsDeviceName(std::string_view name) {
   std::string_view port = stem.substr(0, 3);
   return (base::EqualsIgnoringAsciiCase(port, "COM") || base::EqualsIgnoringAsciiCase(port, "LPT")) &&
          IsPortNumber(stem.substr(3));
-}
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0.
-size_t Utf8SequenceLength(std::string_view text) {
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  size_t length;
-  unsigned long min;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  unsigned long code = c & (0x3F >> (length - 1));
-  for (size_t i = 1; i < length; ++i) {
-    unsigned char t = static_cast<unsigned char>(text[i]);
-    if ((t & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (t & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
 }
 
 }  // namespace
@@ -109,7 +84,7 @@ std::string Shown(std::string_view text, bool escapeBackslash) {
   std::string shown;
   shown.reserve(text.size());
   while (!text.empty()) {
-    size_t length = Utf8SequenceLength(text);
+    size_t length = base::Utf8SequenceLength(text);
     unsigned char c = static_cast<unsigned char>(text[0]);
     // C1 controls (U+0080 to U+009F) act on some terminals as their escape
     // sequences do.
