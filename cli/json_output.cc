@@ -1,40 +1,8 @@
 #include "cli/json_output.h"
 
-namespace cli {
+#include "base/utf8.h"
 
-bool IsValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length;
-    uint32_t code;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      length = 2, code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3, code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // No overlong form, no surrogate, nothing past U+10FFFF.
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
+namespace cli {
 
 namespace {
 
@@ -56,7 +24,7 @@ void PutBytes(Json& object, const std::string& key, std::string_view bytes) {
 }  // namespace
 
 void PutText(Json& object, const std::string& key, std::string_view text) {
-  if (IsValidUtf8(text)) {
+  if (base::IsValidUtf8(text)) {
     object[key] = std::string(text);
   } else {
     PutBytes(object, key, text);

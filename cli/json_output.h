@@ -17,8 +17,6 @@ namespace cli {
 // Fields come out in the order they were set.
 using Json = nlohmann::ordered_json;
 
-bool IsValidUtf8(std::string_view text);
-
 // object[key] = text when it is valid UTF-8; otherwise null, and
 // object[key + "Bytes"] its bytes as lower-case hex.
 void PutText(Json& object, const std::string& key, std::string_view text);

@@ -6,6 +6,6 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   CWinApp* app = CWinApp::Instance();
   if (app == nullptr) return 1;
-  if (app->InitInstance()) app->Run();
+  app->InitInstance();
   return app->ExitInstance();
 }

@@ -7,8 +7,8 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pP
 // A Unicode dialog: Windows keeps an ANSI edit control's text in the ANSI
 // code page, which would bend a typed path before anyone reads it.
 INT_PTR CDialog::DoModal() {
-  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), OwnerWindow(),
-                           DialogProc, reinterpret_cast<LPARAM>(this));
+  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId),
+                           DialogOwner(m_pParentWnd, this), DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
 BOOL CDialog::OnInitDialog() { return TRUE; }
@@ -35,13 +35,6 @@ bool CDialog::RouteMessage(UINT message, WPARAM wParam, LPARAM, LRESULT*) {
       return false;
   }
   return false;
-}
-
-HWND CDialog::OwnerWindow() const {
-  if (m_pParentWnd != nullptr) return m_pParentWnd->m_hWnd;
-  CWinApp* app = CWinApp::Instance();
-  if (app == nullptr || app->m_pMainWnd == nullptr || app->m_pMainWnd == this) return nullptr;
-  return app->m_pMainWnd->m_hWnd;
 }
 
 void CDialog::CenterWindow() {

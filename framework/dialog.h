@@ -45,7 +45,6 @@ class CDialog : public CWnd {
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-  HWND OwnerWindow() const;
   // Centres over the owner, or in the primary monitor's work area when the
   // dialog has no visible owner.
   void CenterWindow();

@@ -1,5 +1,7 @@
 #include "framework/win_app.h"
 
+#include "framework/wnd.h"
+
 namespace {
 CWinApp* currentApp = nullptr;
 }
@@ -14,19 +16,17 @@ CWinApp* CWinApp::Instance() { return currentApp; }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 
-int CWinApp::Run() {
-  MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-  return 0;
-}
-
 int CWinApp::ExitInstance() { return 0; }
 
 bool CWinApp::RouteCommand(UINT) { return false; }
 
 void CWinApp::OnHelp() {}
+
+HWND DialogOwner(const CWnd* parent, const CWnd* dialog) {
+  if (parent != nullptr) return parent->m_hWnd;
+  CWinApp* app = CWinApp::Instance();
+  if (app == nullptr || app->m_pMainWnd == nullptr || app->m_pMainWnd == dialog) return nullptr;
+  return app->m_pMainWnd->m_hWnd;
+}
 
 void AfxEnableControlContainer() {}

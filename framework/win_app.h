@@ -20,11 +20,11 @@ class CWinApp {
   // The application constructed last; the entry point runs it.
   static CWinApp* Instance();
 
-  // Called once at start-up. FALSE skips the message loop and ends the run.
+  // Called once at start-up: a dialog program runs its dialog here and
+  // returns FALSE, there being no message loop of the application's own.
   virtual BOOL InitInstance();
-  // The message loop, for programs whose InitInstance returns TRUE.
-  virtual int Run();
-  // Called once at the end; its result is the process's exit code.
+  // Called once InitInstance has returned; its result is the process's
+  // exit code.
   virtual int ExitInstance();
 
   // Commands that no window handled; returns whether one was routed.
@@ -35,6 +35,10 @@ class CWinApp {
   // The owner of dialogs created without a parent.
   CWnd* m_pMainWnd = nullptr;
 };
+
+// The window that owns a dialog: its parent, or else the application's main
+// window unless that is the dialog itself; null when there is none.
+HWND DialogOwner(const CWnd* parent, const CWnd* dialog);
 
 // Kept for programs written against a framework that hosts ActiveX controls;
 // nothing here hosts one, so it does nothing.

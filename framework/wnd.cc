@@ -2,14 +2,7 @@
 
 #include <vector>
 
-#include "framework/menu.h"
 #include "platform/wide_text.h"
-
-int CWnd::GetWindowText(char* buffer, int maxCount) const {
-  if (maxCount <= 0) return 0;
-  buffer[0] = '\0';
-  return ::GetWindowTextA(m_hWnd, buffer, maxCount);
-}
 
 std::string CWnd::GetWindowTextUtf8() const {
   const int units = ::GetWindowTextLengthW(m_hWnd);
@@ -38,7 +31,7 @@ std::wstring ShownText(const std::string& text) {
 
 void CWnd::SetWindowTextUtf8(const std::string& text) { ::SetWindowTextW(m_hWnd, ShownText(text).c_str()); }
 
-CMenu* CWnd::GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
+CMenu CWnd::GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
 
 LRESULT CWnd::Default() {
   // The message's parameters are in the window's own character set.

@@ -8,7 +8,7 @@
 
 #include <string>
 
-class CMenu;
+#include "framework/menu.h"
 
 class CWnd {
  public:
@@ -19,9 +19,6 @@ class CWnd {
   HWND GetSafeHwnd() const { return m_hWnd; }
   // A control of this dialog; its handle is null when there is none.
   CWnd GetDlgItem(int id) const { return CWnd(::GetDlgItem(m_hWnd, id)); }
-  // Copies at most maxCount - 1 characters and always ends them.
-  int GetWindowText(char* buffer, int maxCount) const;
-  void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
   // The whole text as UTF-8, read through the wide API so that no
   // character is bent into the ANSI code page.
   std::string GetWindowTextUtf8() const;
@@ -34,8 +31,9 @@ class CWnd {
   void DragAcceptFiles(BOOL accept = TRUE) { ::DragAcceptFiles(m_hWnd, accept); }
   BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
   void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
-  // The window's own system menu (revert FALSE), or null when it has none.
-  CMenu* GetSystemMenu(BOOL revert) const;
+  // The window's own system menu (revert FALSE); its handle is null when
+  // it has none.
+  CMenu GetSystemMenu(BOOL revert) const;
 
   HWND m_hWnd = nullptr;
 

@@ -1,6 +1,6 @@
 #include "package/build_package.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "package/entry_name.h"
@@ -31,24 +31,11 @@ BuildResult Refuse(std::string status, std::string packageFileName = {}) {
 }
 
 // A package file name must be a plain name in the output folder on every
-// platform the package may travel to.
+// platform the package may travel to; DEL, which a Windows name may hold,
+// is refused there too as the control character it is.
 bool HoldsCharacterNotAllowedInFileName(const std::string& name) {
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return true;
-    switch (c) {
-      case '\\':
-      case '/':
-      case ':':
-      case '*':
-      case '?':
-      case '"':
-      case '<':
-      case '>':
-      case '|':
-        return true;
-    }
-  }
-  return false;
+  return std::any_of(name.begin(), name.end(),
+                     [](unsigned char c) { return IsForbiddenNameByte(c) || c == 0x7F; });
 }
 
 bool HoldsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
@@ -211,10 +198,8 @@ bool PlanPackage(std::string_view sourcePath, const platform::CodePage& codePage
   for (const ReachingName& reaching : NamesReachingPackage(plan->kind, parts)) {
     for (char c : *reaching.name) {
       if (static_cast<unsigned char>(c) >= 0x20) continue;
-      char code[8];
-      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
-      *refusal =
-          "Cannot build: the source path " + DisplayText(path) + " holds the control character " + code;
+      *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " +
+                 ByteText(static_cast<unsigned char>(c));
       return false;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "base/utf8.h"
 #include "platform/file_system.h"
 
 namespace package {
@@ -12,13 +13,13 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + DisplayText(text) + "\""; }
 
-std::string ByteText(unsigned char c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", c);
-  return text;
+// "C:", "C:\\..." or "C:/...": a drive. "a:b" is no drive but a name with a
+// colon, which the name rule refuses as such.
+bool IsDriveLetterStart(std::string_view text) {
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+         (text.size() == 2 || text[2] == '\\' || text[2] == '/');
 }
-
-bool IsForbiddenByte(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr; }
 
 // A COM or LPT port number: 1-9, or the superscripts ¹ ² ³ (UTF-8), which
 // Windows takes as port numbers too.
@@ -41,40 +42,28 @@ bool IsDeviceName(std::string_view name) {
          IsPortNumber(stem.substr(3));
 }
 
-// Length of the valid UTF-8 sequence at the start of `text`, or 0.
-size_t Utf8SequenceLength(std::string_view text) {
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  size_t length;
-  unsigned long min;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  unsigned long code = c & (0x3F >> (length - 1));
-  for (size_t i = 1; i < length; ++i) {
-    unsigned char t = static_cast<unsigned char>(text[i]);
-    if ((t & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (t & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+}  // namespace
+
+bool IsForbiddenNameByte(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr; }
+
+std::string ByteText(unsigned char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", c);
+  return text;
 }
 
-}  // namespace
+std::string RootedPathFault(std::string_view text) {
+  if (IsDriveLetterStart(text)) return "begins with a drive letter";
+  if (!text.empty() && (text[0] == '\\' || text[0] == '/')) return "is an absolute path";
+  return "";
+}
 
 std::string NameFault(std::string_view name) {
   if (name.empty()) return "is empty";
   if (name == "." || name == "..") return "is " + Quoted(name);
   for (char c : name) {
     if (c == ':') return "holds a ':' (a drive or a stream)";
-    if (IsForbiddenByte(static_cast<unsigned char>(c))) {
+    if (IsForbiddenNameByte(static_cast<unsigned char>(c))) {
       return "holds the byte " + ByteText(static_cast<unsigned char>(c)) + ", which a file name cannot hold";
     }
   }
@@ -95,7 +84,7 @@ std::string Shown(std::string_view text, bool escapeBackslash) {
   std::string shown;
   shown.reserve(text.size());
   while (!text.empty()) {
-    size_t length = Utf8SequenceLength(text);
+    size_t length = base::Utf8SequenceLength(text);
     unsigned char c = static_cast<unsigned char>(text[0]);
     // C1 controls (U+0080 to U+009F) act on some terminals as their escape
     // sequences do.

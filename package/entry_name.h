@@ -19,6 +19,18 @@ namespace package {
 // "its name ends in a dot" reads: "ends in a dot", "is the device name ...".
 std::string NameFault(std::string_view name);
 
+// Whether `c` is a byte that no name NameFault passes may hold.
+bool IsForbiddenNameByte(unsigned char c);
+
+// Why `text`, a record's name or folder line read from a package, leads
+// away from the item folder as a whole: "begins with a drive letter" or "is
+// an absolute path"; "" when it does not. NameFault refuses such a text too,
+// for its ':' or its separator; this says what the text tries to do.
+std::string RootedPathFault(std::string_view text);
+
+// A byte as the messages name it: "0x0A".
+std::string ByteText(unsigned char c);
+
 // Why a name's bytes in the package's code page cannot stand in a record,
 // or "" when they can: in a double-byte code page (932, 936, 949, 950) the
 // second byte of a character may be 0x5C, which a reader of a folder line

@@ -83,6 +83,24 @@ TEST(NameFault, SaysWhatIsWrong) {
   EXPECT_EQ("is empty", NameFault(""));
 }
 
+TEST(RootedPathFault, NamesADriveOrARootAndNothingElse) {
+  const struct {
+    const char* text;
+    const char* fault;
+  } cases[] = {
+      {"C:", "begins with a drive letter"},
+      {"c:\\x", "begins with a drive letter"},
+      {"z:/x", "begins with a drive letter"},
+      {"\\x", "is an absolute path"},
+      {"/x", "is an absolute path"},
+      {"a:b", ""},  // a colon, which NameFault refuses
+      {"1:\\x", ""},
+      {"x\\", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.fault, RootedPathFault(c.text)) << c.text;
+}
+
 TEST(DisplayText, EscapesControlBytesAndBrokenUtf8Only) {
   EXPECT_EQ("plain \xC5\x81odz.txt", DisplayText("plain \xC5\x81odz.txt"));
   EXPECT_EQ("\\x1b[31mred\\x0a", DisplayText("\x1b[31mred\n"));

@@ -1,6 +1,7 @@
 #include "package/name_case.h"
 
 #include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace package {
 
@@ -27,19 +28,6 @@ char32_t UpperLetter(char32_t c) {
   return c;
 }
 
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string FoldNameCase(std::string_view name) {
@@ -52,7 +40,7 @@ std::string FoldNameCase(std::string_view name) {
         (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
       char32_t letter =
           (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3F);
-      AppendUtf8(UpperLetter(letter), &folded);
+      base::AppendUtf8(UpperLetter(letter), &folded);
       i += 2;
     } else {
       folded.push_back(static_cast<char>(base::AsciiUpper(c)));

@@ -13,22 +13,6 @@ namespace {
 
 std::string Quoted(const std::string& shown) { return "\"" + shown + "\""; }
 
-// "C:", "C:\..." or "C:/...": a drive. "a:b" is no drive but a name with a
-// colon, which the name rule refuses as such.
-bool IsDriveLetterStart(std::string_view text) {
-  return text.size() >= 2 && text[1] == ':' &&
-         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
-         (text.size() == 2 || text[2] == '\\' || text[2] == '/');
-}
-
-// Why a folder or name line, as UTF-8, would lead away from the item
-// folder as a whole; "" when it does not.
-std::string PathFault(std::string_view text) {
-  if (IsDriveLetterStart(text)) return "begins with a drive letter";
-  if (!text.empty() && (text[0] == '\\' || text[0] == '/')) return "is an absolute path";
-  return "";
-}
-
 // Why header line 3, as UTF-8, is not what a build writes there: "sound",
 // "." or a category's word, a slash and an item folder's name that passes
 // the name rule, the game placing the content by it; "" when it is.
@@ -249,7 +233,7 @@ bool PackageReader::CheckFolderLine(PackageRecord* record) {
     return Fail(record->offset,
                 Describe(*record) + ": folder line " + Quoted(DisplayPackageText(text)) + " " + why);
   };
-  std::string why = PathFault(text);
+  std::string why = RootedPathFault(text);
   if (!why.empty()) return refuse(why);
   // A 0x5C that is part of a character (code page 932 and its like) reads
   // as a backslash to a reader of bytes: the build never writes one.
@@ -282,7 +266,7 @@ bool PackageReader::CheckName(PackageRecord* record, uint64_t offset) {
     return Fail(offset, Describe(*record) + ": name line " + Quoted(Shown(line)) +
                             " is not text in code page " + std::to_string(codePage_->number()));
   }
-  std::string why = PathFault(record->name);
+  std::string why = RootedPathFault(record->name);
   if (why.empty()) why = NameFault(record->name);
   if (why.empty() && !PackageBytesFault(line).empty()) {
     why = "holds " + PackageBytesFault(line) + " in code page " + std::to_string(codePage_->number());

@@ -1,7 +1,6 @@
 #include <windows.h>
 
-#include <cstdint>
-
+#include "base/utf8.h"
 #include "platform/wide_text.h"
 
 namespace platform {
@@ -28,39 +27,13 @@ bool WideToUtf8(std::wstring_view wide, std::string* text) {
                              &(*text)[0], n, nullptr, nullptr) == n;
 }
 
-namespace {
-
-void AppendUtf8(uint32_t code, std::string* text) {
-  if (code < 0x80) {
-    text->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    text->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    text->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    text->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    text->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
-}  // namespace
-
 std::string WideToUtf8Keeping(std::wstring_view wide) {
   std::string text;
   text.reserve(wide.size());
-  for (size_t i = 0; i < wide.size(); ++i) {
-    uint32_t unit = wide[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] < 0xE000) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      ++i;
-    }
-    AppendUtf8(unit, &text);
+  while (!wide.empty()) {
+    size_t length = 0;
+    base::AppendUtf8(base::Utf16CodePoint(wide, &length), &text);
+    wide.remove_prefix(length);
   }
   return text;
 }

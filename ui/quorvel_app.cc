@@ -21,6 +21,6 @@ BOOL CQuorvelApp::InitInstance() {
   dlg.DoModal();
   m_pMainWnd = nullptr;
 
-  // The dialog has ended: skip the message loop and end the program.
+  // The dialog has ended, and with it the program.
   return FALSE;
 }

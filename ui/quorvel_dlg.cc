@@ -74,12 +74,12 @@ BOOL CQuorvelDlg::OnInitDialog() {
 }
 
 void CQuorvelDlg::AppendAboutItem() {
-  CMenu* systemMenu = GetSystemMenu(FALSE);
-  if (systemMenu == nullptr) return;
+  CMenu systemMenu = GetSystemMenu(FALSE);
+  if (systemMenu.m_hMenu == nullptr) return;
   std::string aboutText = LoadResourceString(IDS_ABOUT_MENU);
   if (aboutText.empty()) return;
-  systemMenu->AppendMenu(MF_SEPARATOR);
-  systemMenu->AppendMenu(MF_STRING, IDM_ABOUT, aboutText.c_str());
+  systemMenu.AppendMenu(MF_SEPARATOR);
+  systemMenu.AppendMenu(MF_STRING, IDM_ABOUT, aboutText.c_str());
 }
 
 void CQuorvelDlg::OnSysCommand(UINT id, LPARAM) {
@@ -111,8 +111,8 @@ void CQuorvelDlg::OnPaint() {
 HCURSOR CQuorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CQuorvelDlg::OnBrowse() {
-  CFileDialog fileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr, 0,
-                         TRUE);
+  // No default extension, file name or filter; the main dialog owns it.
+  CFileDialog fileDialog(TRUE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
   fileDialog.DoModal();  // after Cancel the path is empty, and so is the box
 
   GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName());
