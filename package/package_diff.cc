@@ -222,7 +222,6 @@ class ComparingSink : public CompareSink {
       RecordDifference difference;
       difference.change = RecordChange::kAdded;
       Describe(folderLine, name, &difference);
-      difference.shownPath = ShownBuiltPath(folderLine, name);
       difference.builtSize = size;
       Report(difference);
       return true;
