@@ -74,16 +74,6 @@ void RecordKeys(const PackageRecord& record, bool withFolders, std::vector<uint6
   keys->push_back(hasher.Key(false));
 }
 
-std::string JoinedPath(const PackageRecord& record, size_t folderCount, bool withName) {
-  std::string path;
-  for (size_t i = 0; i < folderCount; ++i) {
-    if (i > 0) path += kFolderLineSeparator;
-    path += record.folders[i];
-  }
-  if (withName) path += (folderCount > 0 ? std::string(1, kFolderLineSeparator) : "") + record.name;
-  return path;
-}
-
 std::string FaultText(const std::string& packagePath, const ReadFault& fault) {
   return DisplayText(packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
 }
@@ -256,8 +246,10 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
       auto candidate = candidates.find(Group(recordKeys[i]));
       if (candidate == candidates.end()) continue;
       bool folder = IsFolderKey(recordKeys[i]);
-      SeenPath path{folder, JoinedPath(record, folder ? i + 1 : record.folders.size(), !folder), "",
-                    record.number};
+      SeenPath path{folder,
+                    folder ? RecordPath(record.folders.data(), i, record.folders[i])
+                           : RecordPath(record.folders, record.name),
+                    "", record.number};
       std::vector<SeenPath>& earlier = seen[*candidate];
       for (const SeenPath& other : earlier) {
         if ((folder && other.folder) || !SameNameIgnoringCase(path.path, other.path)) continue;

@@ -17,23 +17,12 @@ namespace package {
 
 namespace {
 
-std::string_view FolderLineOf(std::string_view folderLine) {
-  return folderLine.empty() ? std::string_view(kRootFolderLine) : folderLine;
-}
-
 // The components of a record's path, folders first: the folder line "a\b\"
-// and the name "c" give a, b, c. The item folder's "." gives none.
+// and the name "c" give a, b, c.
 void PathComponents(std::string_view folderLine, std::string_view name,
                     std::vector<std::string_view>* parts) {
   parts->clear();
-  if (folderLine != kRootFolderLine) {
-    size_t start = 0;
-    for (size_t at = folderLine.find(kFolderLineSeparator); at != std::string_view::npos;
-         at = folderLine.find(kFolderLineSeparator, start)) {
-      parts->push_back(folderLine.substr(start, at - start));
-      start = at + 1;
-    }
-  }
+  FolderLineNames(folderLine, parts);
   parts->push_back(name);
 }
 
@@ -83,7 +72,7 @@ class CompareSink : public RecordSink {
 
   bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
                    uint64_t size) override {
-    return Compare(FolderLineOf(folderLine), name, data, size);
+    return Compare(WrittenFolderLine(folderLine), name, data, size);
   }
 
   RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
@@ -110,8 +99,9 @@ class CompareSink : public RecordSink {
       *sourceError = error;
       return RecordOutcome::kSourceFailed;
     }
-    return Compare(FolderLineOf(folderLine), name, fileBuffer_.get(), size) ? RecordOutcome::kWritten
-                                                                            : RecordOutcome::kWriteFailed;
+    return Compare(WrittenFolderLine(folderLine), name, fileBuffer_.get(), size)
+               ? RecordOutcome::kWritten
+               : RecordOutcome::kWriteFailed;
   }
 
   bool ok() const override { return ok_; }
@@ -130,8 +120,7 @@ class CompareSink : public RecordSink {
   void Describe(std::string_view folderLine, std::string_view name, RecordDifference* difference) const {
     difference->folderLine.assign(folderLine);
     difference->nameLine.assign(name);
-    std::string path = folderLine == kRootFolderLine ? std::string() : std::string(folderLine);
-    path += name;
+    std::string path = RecordPath(folderLine, name);
     std::string text;
     // What a build writes always converts back; the bytes are shown if not.
     difference->shownPath = DisplayPackageText(codePage_->ToUtf8(path, &text) ? text : path);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -27,6 +28,24 @@ constexpr char kFirstHeaderLine[] = "msg";
 constexpr char kLastHeaderLine[] = "sd";
 constexpr char kRootFolderLine[] = ".";
 constexpr char kFolderLineSeparator = '\\';
+
+// Folder lines and record paths are spelled here and nowhere else. A walk
+// keeps the item folder's line empty; it is written as ".".
+
+// The line of the folder `name` inside the folder whose line is `folderLine`.
+std::string SubFolderLine(std::string_view folderLine, std::string_view name);
+// The line as written: "." for the item folder.
+std::string_view WrittenFolderLine(std::string_view folderLine);
+// The folder names of a line, outermost first, appended to `names`; the
+// item folder's line has none. Bytes after the last backslash are no name.
+void FolderLineNames(std::string_view folderLine, std::vector<std::string_view>* names);
+// A record's path: its folders' names and its own name, each but the last
+// followed by a backslash ("maps\deep\c.dat").
+std::string RecordPath(std::string_view folderLine, std::string_view name);
+std::string RecordPath(const std::string* folders, size_t folderCount, std::string_view name);
+inline std::string RecordPath(const std::vector<std::string>& folders, std::string_view name) {
+  return RecordPath(folders.data(), folders.size(), name);
+}
 
 struct PackageHeader {
   std::string fileName;     // line 2: the selected file's name

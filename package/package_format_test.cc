@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/test_platform.h"
 #include "tests/test_tree.h"
@@ -20,6 +21,38 @@ std::string WriteToString(void (*write)(PackageWriter&)) {
   write(writer);
   EXPECT_TRUE(writer.ok()) << writer.error();
   return testing_support::ReadBackAndClose(stream);
+}
+
+// Each folder's names, the line a walk keeps for it, the line written, and
+// a file "f" in it: the folder line both ways and the record path agree.
+TEST(FolderLine, NamesLineAndRecordPathAgree) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string line, written, path;
+  } cases[] = {
+      {{}, "", ".", "f"},
+      {{"maps"}, "maps\\", "maps\\", "maps\\f"},
+      {{"maps", "deep"}, "maps\\deep\\", "maps\\deep\\", "maps\\deep\\f"},
+      {{"a b", ".x"}, "a b\\.x\\", "a b\\.x\\", "a b\\.x\\f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string line;
+    for (const std::string& name : c.names) line = SubFolderLine(line, name);
+    EXPECT_EQ(c.line, line);
+    EXPECT_EQ(c.written, WrittenFolderLine(line));
+    std::vector<std::string_view> names;
+    FolderLineNames(c.written, &names);
+    EXPECT_EQ(c.names, std::vector<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(c.path, RecordPath(c.written, "f"));
+    EXPECT_EQ(c.path, RecordPath(line, "f"));
+    EXPECT_EQ(c.path, RecordPath(c.names, "f"));
+  }
+  // From a written line too, and a name is never its line's last bytes.
+  EXPECT_EQ("maps\\", SubFolderLine(".", "maps"));
+  std::vector<std::string_view> names{"kept"};
+  FolderLineNames("a\\b", &names);
+  EXPECT_EQ((std::vector<std::string_view>{"kept", "a"}), names);
 }
 
 TEST(PackageWriter, WritesHeaderAndRecordsByteForByte) {

@@ -232,8 +232,7 @@ class CaseTwins {
 void EnterFolder(WalkContext& context, platform::FolderListing& listing, const FolderEntry& entry,
                  const std::string& path, const std::string& relativeFolder) {
   std::string subRoot = path + platform::kPathSeparator;
-  std::string subFolder = relativeFolder;
-  subFolder.append(entry.packageName).push_back('\\');
+  std::string subFolder = SubFolderLine(relativeFolder, entry.packageName);
   if (platform::PathLength(subRoot) > platform::kMaxRootLength) {
     LeaveOut(context, subRoot,
              "path longer than " + std::to_string(platform::kMaxRootLength) + " characters");
