@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/file_system.h"
-
 namespace package {
 
 namespace {
@@ -132,47 +130,8 @@ bool PackageWriter::WriteRecord(std::string_view folderLine, std::string_view na
   return PutRecordLines(folderLine, name, size) && Put(data, static_cast<size_t>(size));
 }
 
-RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine, std::string_view name,
-                                                 platform::SourceFile& file, std::string* sourceError) {
-  uint64_t recordStart = 0;
-  std::string error;
-  // The copy writes to the stream's file behind the batch: the batch goes
-  // first, and again with the record's lines.
-  if (!Flush()) return RecordOutcome::kWriteFailed;
-  if (!platform::TellStream(stream_, &recordStart, &error)) {
-    Fail(error);
-    return RecordOutcome::kWriteFailed;
-  }
-  if (!PutRecordLines(folderLine, name, file.size()) || !Flush()) return RecordOutcome::kWriteFailed;
-  RecordOutcome outcome = RecordOutcome::kWritten;
-  switch (file.AppendTo(stream_, &error)) {
-    case platform::AppendFailure::kNone:
-      if (file.Unchanged()) return RecordOutcome::kWritten;
-      error = "changed while it was read";
-      outcome = RecordOutcome::kSourceChanged;
-      break;
-    case platform::AppendFailure::kTarget:
-      Fail(error);
-      return RecordOutcome::kWriteFailed;
-    case platform::AppendFailure::kSource:
-      // Fewer bytes than announced from a file that changed is a change.
-      if (file.Unchanged()) {
-        outcome = RecordOutcome::kSourceFailed;
-      } else {
-        error = "changed while it was read";
-        outcome = RecordOutcome::kSourceChanged;
-      }
-      break;
-  }
-  // Lines without their whole data would make the rest of the package
-  // unreadable, and data of two versions would be a file that never was:
-  // nothing of the record may stay.
-  *sourceError = error;
-  if (!platform::TruncateStream(stream_, recordStart, &error)) {
-    Fail(error);
-    return RecordOutcome::kWriteFailed;
-  }
-  return outcome;
+bool PackageWriter::WriteRecordLines(std::string_view folderLine, std::string_view name, uint64_t size) {
+  return Flush() && PutRecordLines(folderLine, name, size) && Flush();
 }
 
 }  // namespace package

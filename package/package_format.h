@@ -15,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-
 namespace package {
 
 // The package's own limits, the same on every platform.
@@ -52,45 +50,6 @@ struct PackageHeader {
   std::string contentPath;  // line 3
 };
 
-enum class RecordOutcome {
-  kWritten,
-  kSourceFailed,   // the file could not be read whole; nothing of the record stays
-  kSourceChanged,  // something wrote to the file while it was copied; nothing stays
-  kWriteFailed,    // the package could not be written; the writer has failed
-};
-
-// What a walk hands the header and its records to, in package order: the
-// package file (PackageWriter), or anything else that wants exactly the
-// bytes a build writes, such as a comparison with a package on disk. A
-// failure sticks: ok() stays false and the walk stops.
-class RecordSink {
- public:
-  virtual ~RecordSink() = default;
-
-  virtual bool WriteHeader(const PackageHeader& header) = 0;
-  // `folderLine` empty stands for the walk root and is written as ".".
-  virtual bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
-                           uint64_t size) = 0;
-  // The same record with its data read from the open `file`, whose size()
-  // it announces. When the file cannot be read whole or is written to
-  // meanwhile, nothing of the record counts: the sink stays ok and
-  // `sourceError` says why.
-  virtual RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
-                                            platform::SourceFile& file, std::string* sourceError) = 0;
-  // Where the sink can, a place for the record's `size` data bytes, so that
-  // a file can be read straight into it; the record counts only once
-  // CommitRecord is called. nullptr: the walk reads the file itself and
-  // calls WriteRecord.
-  virtual char* ReserveRecord(std::string_view, std::string_view, uint64_t) { return nullptr; }
-  virtual void CommitRecord() {}
-  // False for a sink that takes records without their data (a dry run):
-  // the walk then opens each file, as a build does, but reads nothing and
-  // hands it to WriteRecordFromFile.
-  virtual bool needsData() const { return true; }
-
-  virtual bool ok() const = 0;
-};
-
 // Appends the header and records to an open binary stream. A failed write
 // sticks: ok() stays false and error() says what failed.
 //
@@ -98,37 +57,39 @@ class RecordSink {
 // and hands the stream large blocks; the stream is best unbuffered then, and
 // Flush must be called before it is closed. Without, every call leaves its
 // bytes in the stream.
-class PackageWriter : public RecordSink {
+class PackageWriter {
  public:
   explicit PackageWriter(std::FILE* stream, size_t batchSize = 0);
 
-  bool WriteHeader(const PackageHeader& header) override;
-  bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
-                   uint64_t size) override;
-  // The data is copied straight from the file to the stream; a record whose
-  // file fails or changes is cut off the stream again.
-  RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
-                                    platform::SourceFile& file, std::string* sourceError) override;
+  bool WriteHeader(const PackageHeader& header);
+  // `folderLine` empty stands for the walk root and is written as ".".
+  bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data, uint64_t size);
+  // For data that reaches the stream some other way (copied from a file):
+  // hands the batch to the stream and writes the record's lines straight
+  // after it. The caller appends the `size` data bytes to stream(), and
+  // calls Fail when that write fails so that the failure sticks.
+  bool WriteRecordLines(std::string_view folderLine, std::string_view name, uint64_t size);
+  bool Fail(std::string error);
 
   // With a batch: writes a record's lines into the batch and returns where
   // its `size` data bytes go, so that a file can be read straight into the
   // package; nullptr when there is no batch or the record does not fit in
   // one. The record counts only once CommitRecord is called: any other call
   // first takes it back.
-  char* ReserveRecord(std::string_view folderLine, std::string_view name, uint64_t size) override;
-  void CommitRecord() override;
+  char* ReserveRecord(std::string_view folderLine, std::string_view name, uint64_t size);
+  void CommitRecord();
 
   // Hands the batch to the stream.
   bool Flush();
 
-  bool ok() const override { return ok_; }
+  bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  std::FILE* stream() const { return stream_; }
 
  private:
   bool Put(const char* bytes, size_t count);
   bool PutLine(std::string_view text);
   bool PutRecordLines(std::string_view folderLine, std::string_view name, uint64_t size);
-  bool Fail(std::string error);
 
   std::FILE* stream_;
   std::unique_ptr<char[]> batch_;
