@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "package/entry_name.h"
+#include "package/package_order.h"
 #include "package/package_reader.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/input_file.h"
-#include "platform/ntfs_order.h"
 
 namespace package {
 
@@ -26,18 +26,9 @@ void PathComponents(std::string_view folderLine, std::string_view name,
   parts->push_back(name);
 }
 
-// The order a build writes records in: depth first, each folder's entries
-// in NTFS order, a folder's records at its name's place. Names that NTFS
-// order ties (letter case on Linux) fall back to their bytes, so that the
-// order is total.
-bool ComponentLess(std::string_view a, std::string_view b) {
-  if (platform::NtfsNameLess(a.data(), a.size(), b.data(), b.size())) return true;
-  if (platform::NtfsNameLess(b.data(), b.size(), a.data(), a.size())) return false;
-  return a < b;
-}
-
+// The order a build writes records in, path by path.
 bool PathLess(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), ComponentLess);
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), PackageNameLess);
 }
 
 // The first byte at which `stored` (handed over in pieces by `next`)

@@ -7,6 +7,7 @@
 
 #include "package/entry_name.h"
 #include "package/name_case.h"
+#include "package/package_order.h"
 #include "package/staging_buffer.h"
 #include "package/temporary_package.h"
 #include "package/work_files.h"
@@ -315,10 +316,12 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
     }
     return;
   }
+  std::vector<FolderEntry>& entries = listing.entries();
+  SortInPackageOrder(&entries);
   std::string path;
-  FolderEntry entry;
   CaseTwins twins;
-  while (context.writer.ok() && !context.cancelled() && listing.Next(&entry)) {
+  for (const FolderEntry& entry : entries) {
+    if (!context.writer.ok() || context.cancelled()) break;
     path.assign(root).append(entry.name);
     // One-byte names are never packed, and a build's own output and the
     // ignore file are not content; all pass without a word.
@@ -415,8 +418,7 @@ void CountFolderRecords(const std::string& root, const platform::CodePage& codeP
     platform::FolderListing listing;
     std::string error;
     if (!listing.Open(root, codePage, &error)) return;
-    FolderEntry entry;
-    while (listing.Next(&entry)) {
+    for (const FolderEntry& entry : listing.entries()) {
       if (PackageNameLength(entry) <= 1) continue;
       if (ignore) {
         std::string relative = root.substr(std::min(itemRootLength, root.size())) + std::string(entry.name);
