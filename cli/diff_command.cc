@@ -77,8 +77,7 @@ std::string RecordLine(const package::RecordDifference& difference) {
 Json RecordJson(const package::RecordDifference& difference, const platform::CodePage& codePage) {
   Json object;
   object["change"] = ChangeName(difference.change);
-  std::string folder = difference.folderLine == package::kRootFolderLine ? "" : difference.folderLine;
-  PutStored(object, "path", folder + difference.nameLine, codePage);
+  PutStored(object, "path", package::RecordPath(difference.folderLine, difference.nameLine), codePage);
   bool inPackage = difference.change != package::RecordChange::kAdded;
   bool built = difference.change != package::RecordChange::kRemoved;
   object["packageSize"] = inPackage ? Json(difference.packageSize) : Json(nullptr);

@@ -32,13 +32,6 @@ struct ListVerb {
   }
 };
 
-// "maps\deep\c.dat" as UTF-8, not escaped.
-std::string PathText(const package::PackageRecord& record) {
-  std::string path;
-  for (const std::string& folder : record.folders) path += folder + package::kFolderLineSeparator;
-  return path + record.name;
-}
-
 int ListJson(const ListVerb& arguments, PackageInput& input, const std::string& openError, std::FILE* out,
              std::FILE* err) {
   JsonObjectWriter document(out);
@@ -60,7 +53,7 @@ int ListJson(const ListVerb& arguments, PackageInput& input, const std::string& 
       package::PackageRecord record;
       while (reader.Next(&record) && reader.SkipRemainingData()) {
         Json element;
-        PutText(element, "path", PathText(record));
+        PutText(element, "path", package::RecordPath(record.folders, record.name));
         element["size"] = record.size;
         element["offset"] = record.offset;
         document.Element(element);

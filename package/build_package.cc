@@ -425,7 +425,8 @@ BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& option
   std::setvbuf(stream, nullptr, _IONBF, 0);
 
   PackageWriter writer(stream, kPackageBatch);
-  WalkContext context(writer, codePage);
+  PackageSink sink(writer);
+  WalkContext context(sink, codePage);
   platform::FileIdentity identity;
   if (platform::IdentifyOpenFile(stream, &identity)) context.excluded.push_back(identity);
   WalkPlan(plan, options, context);

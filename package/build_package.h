@@ -15,6 +15,7 @@
 #include "package/omissions.h"
 #include "package/package_format.h"
 #include "package/package_kind.h"
+#include "package/walkers.h"
 #include "platform/file_system.h"
 
 namespace package {

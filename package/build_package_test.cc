@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "package/package_format.h"
+#include "package/package_order.h"
 #include "package/temporary_package.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
-#include "platform/ntfs_order.h"
 #include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
@@ -83,14 +83,13 @@ TEST_F(BuildPackageTest, EachKindNamesWritesAndFillsItsPackage) {
       expected += RecordBytes(".", fileName, "selected");
     } else {
       // The item folder lists deeper, sibling.txt and the selected file in
-      // NTFS order: upper-cased letters, byte by byte.
+      // package order: upper-cased letters, byte by byte.
       std::vector<std::pair<std::string, std::string>> entries = {
           {"deeper", RecordBytes("deeper\\", "inner.txt", "in")},
           {"sibling.txt", RecordBytes(".", "sibling.txt", "sib")}};
       if (!fileName.empty()) entries.push_back({fileName, RecordBytes(".", fileName, "selected")});
-      std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return platform::NtfsNameLess(a.first.data(), a.first.size(), b.first.data(), b.first.size());
-      });
+      std::sort(entries.begin(), entries.end(),
+                [](const auto& a, const auto& b) { return PackageNameLess(a.first, b.first); });
       for (const auto& entry : entries) expected += entry.second;
     }
     EXPECT_EQ(expected, Output(c.packageFileName));

@@ -26,9 +26,7 @@ class DryRunSink : public RecordSink {
     return true;
   }
   bool WriteRecord(std::string_view folderLine, std::string_view name, const char*, uint64_t size) override {
-    std::string path = Text(folderLine);
-    path += Text(name);
-    run_->records.push_back({DisplayPackageText(path), size});
+    run_->records.push_back({DisplayPackageText(Text(RecordPath(folderLine, name))), size});
     return true;
   }
   RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,

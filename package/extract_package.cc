@@ -75,16 +75,6 @@ void RecordKeys(const PackageRecord& record, bool withFolders, std::vector<uint6
   keys->push_back(hasher.Key(false));
 }
 
-std::string JoinedPath(const PackageRecord& record, size_t folderCount, bool withName) {
-  std::string path;
-  for (size_t i = 0; i < folderCount; ++i) {
-    if (i > 0) path += kFolderLineSeparator;
-    path += record.folders[i];
-  }
-  if (withName) path += (folderCount > 0 ? std::string(1, kFolderLineSeparator) : "") + record.name;
-  return path;
-}
-
 // The bytes of the reader's current record, for the target.
 class RecordContent : public platform::FileContent {
  public:
@@ -253,8 +243,10 @@ bool Extraction::ResolveCandidates(const std::set<uint64_t>& candidates) {
       auto candidate = candidates.find(Group(recordKeys[i]));
       if (candidate == candidates.end()) continue;
       bool folder = IsFolderKey(recordKeys[i]);
-      SeenPath path{folder, JoinedPath(record, folder ? i + 1 : record.folders.size(), !folder), "",
-                    record.number};
+      SeenPath path{folder,
+                    folder ? RecordPath(record.folders.data(), i, record.folders[i])
+                           : RecordPath(record.folders, record.name),
+                    "", record.number};
       std::vector<SeenPath>& earlier = seen[*candidate];
       for (const SeenPath& other : earlier) {
         if ((folder && other.folder) || !SameNameIgnoringCase(path.path, other.path)) continue;

@@ -7,49 +7,29 @@
 #include <utility>
 
 #include "package/entry_name.h"
+#include "package/package_order.h"
 #include "package/package_reader.h"
 #include "package/paths.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/input_file.h"
-#include "platform/ntfs_order.h"
 
 namespace package {
 
 namespace {
 
-std::string_view FolderLineOf(std::string_view folderLine) {
-  return folderLine.empty() ? std::string_view(kRootFolderLine) : folderLine;
-}
-
 // The components of a record's path, folders first: the folder line "a\b\"
-// and the name "c" give a, b, c. The item folder's "." gives none.
+// and the name "c" give a, b, c.
 void PathComponents(std::string_view folderLine, std::string_view name,
                     std::vector<std::string_view>* parts) {
   parts->clear();
-  if (folderLine != kRootFolderLine) {
-    size_t start = 0;
-    for (size_t at = folderLine.find(kFolderLineSeparator); at != std::string_view::npos;
-         at = folderLine.find(kFolderLineSeparator, start)) {
-      parts->push_back(folderLine.substr(start, at - start));
-      start = at + 1;
-    }
-  }
+  FolderLineNames(folderLine, parts);
   parts->push_back(name);
 }
 
-// The order a build writes records in: depth first, each folder's entries
-// in NTFS order, a folder's records at its name's place. Names that NTFS
-// order ties (letter case on Linux) fall back to their bytes, so that the
-// order is total.
-bool ComponentLess(std::string_view a, std::string_view b) {
-  if (platform::NtfsNameLess(a.data(), a.size(), b.data(), b.size())) return true;
-  if (platform::NtfsNameLess(b.data(), b.size(), a.data(), a.size())) return false;
-  return a < b;
-}
-
+// The order a build writes records in, path by path.
 bool PathLess(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), ComponentLess);
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), PackageNameLess);
 }
 
 // The first byte at which `stored` (handed over in pieces by `next`)
@@ -84,7 +64,7 @@ class CompareSink : public RecordSink {
 
   bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
                    uint64_t size) override {
-    return Compare(FolderLineOf(folderLine), name, data, size);
+    return Compare(WrittenFolderLine(folderLine), name, data, size);
   }
 
   RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
@@ -111,8 +91,9 @@ class CompareSink : public RecordSink {
       *sourceError = error;
       return RecordOutcome::kSourceFailed;
     }
-    return Compare(FolderLineOf(folderLine), name, fileBuffer_.get(), size) ? RecordOutcome::kWritten
-                                                                            : RecordOutcome::kWriteFailed;
+    return Compare(WrittenFolderLine(folderLine), name, fileBuffer_.get(), size)
+               ? RecordOutcome::kWritten
+               : RecordOutcome::kWriteFailed;
   }
 
   bool ok() const override { return ok_; }
@@ -131,8 +112,7 @@ class CompareSink : public RecordSink {
   void Describe(std::string_view folderLine, std::string_view name, RecordDifference* difference) const {
     difference->folderLine.assign(folderLine);
     difference->nameLine.assign(name);
-    std::string path = folderLine == kRootFolderLine ? std::string() : std::string(folderLine);
-    path += name;
+    std::string path = RecordPath(folderLine, name);
     std::string text;
     // What a build writes always converts back; the bytes are shown if not.
     difference->shownPath = DisplayPackageText(codePage_->ToUtf8(path, &text) ? text : path);

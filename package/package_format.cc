@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/file_system.h"
-
 namespace package {
 
 namespace {
@@ -16,10 +14,6 @@ std::string_view SizeText(uint64_t size, char (&text)[24]) {
   return std::string_view(text, static_cast<size_t>(length));
 }
 
-std::string_view FolderLineText(std::string_view folderLine) {
-  return folderLine.empty() ? std::string_view(kRootFolderLine) : folderLine;
-}
-
 char* CopyLine(char* to, std::string_view text) {
   std::memcpy(to, text.data(), text.size());
   to[text.size()] = '\n';
@@ -27,6 +21,39 @@ char* CopyLine(char* to, std::string_view text) {
 }
 
 }  // namespace
+
+std::string SubFolderLine(std::string_view folderLine, std::string_view name) {
+  std::string line(folderLine == kRootFolderLine ? std::string_view() : folderLine);
+  line.append(name).push_back(kFolderLineSeparator);
+  return line;
+}
+
+std::string_view WrittenFolderLine(std::string_view folderLine) {
+  return folderLine.empty() ? std::string_view(kRootFolderLine) : folderLine;
+}
+
+void FolderLineNames(std::string_view folderLine, std::vector<std::string_view>* names) {
+  if (folderLine == kRootFolderLine) return;
+  size_t start = 0;
+  for (size_t at = folderLine.find(kFolderLineSeparator); at != std::string_view::npos;
+       at = folderLine.find(kFolderLineSeparator, start)) {
+    names->push_back(folderLine.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+std::string RecordPath(std::string_view folderLine, std::string_view name) {
+  std::string path(folderLine == kRootFolderLine ? std::string_view() : folderLine);
+  path.append(name);
+  return path;
+}
+
+std::string RecordPath(const std::string* folders, size_t folderCount, std::string_view name) {
+  std::string path;
+  for (size_t i = 0; i < folderCount; ++i) path.append(folders[i]).push_back(kFolderLineSeparator);
+  path.append(name);
+  return path;
+}
 
 PackageWriter::PackageWriter(std::FILE* stream, size_t batchSize)
     : stream_(stream), batch_(batchSize > 0 ? new char[batchSize] : nullptr), batchSize_(batchSize) {}
@@ -64,7 +91,7 @@ char* PackageWriter::ReserveRecord(std::string_view folderLine, std::string_view
   if (!ok_ || !batch_) return nullptr;
   char sizeText[24];
   std::string_view sizeLine = SizeText(size, sizeText);
-  std::string_view folder = FolderLineText(folderLine);
+  std::string_view folder = WrittenFolderLine(folderLine);
   size_t lines = folder.size() + name.size() + sizeLine.size() + 3;
   if (lines > batchSize_ || size > batchSize_ - lines) return nullptr;
   size_t length = lines + static_cast<size_t>(size);
@@ -95,7 +122,7 @@ bool PackageWriter::Fail(std::string error) {
 
 bool PackageWriter::PutRecordLines(std::string_view folderLine, std::string_view name, uint64_t size) {
   char sizeText[24];
-  return PutLine(FolderLineText(folderLine)) && PutLine(name) && PutLine(SizeText(size, sizeText));
+  return PutLine(WrittenFolderLine(folderLine)) && PutLine(name) && PutLine(SizeText(size, sizeText));
 }
 
 bool PackageWriter::WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
@@ -103,47 +130,8 @@ bool PackageWriter::WriteRecord(std::string_view folderLine, std::string_view na
   return PutRecordLines(folderLine, name, size) && Put(data, static_cast<size_t>(size));
 }
 
-RecordOutcome PackageWriter::WriteRecordFromFile(std::string_view folderLine, std::string_view name,
-                                                 platform::SourceFile& file, std::string* sourceError) {
-  uint64_t recordStart = 0;
-  std::string error;
-  // The copy writes to the stream's file behind the batch: the batch goes
-  // first, and again with the record's lines.
-  if (!Flush()) return RecordOutcome::kWriteFailed;
-  if (!platform::TellStream(stream_, &recordStart, &error)) {
-    Fail(error);
-    return RecordOutcome::kWriteFailed;
-  }
-  if (!PutRecordLines(folderLine, name, file.size()) || !Flush()) return RecordOutcome::kWriteFailed;
-  RecordOutcome outcome = RecordOutcome::kWritten;
-  switch (file.AppendTo(stream_, &error)) {
-    case platform::AppendFailure::kNone:
-      if (file.Unchanged()) return RecordOutcome::kWritten;
-      error = "changed while it was read";
-      outcome = RecordOutcome::kSourceChanged;
-      break;
-    case platform::AppendFailure::kTarget:
-      Fail(error);
-      return RecordOutcome::kWriteFailed;
-    case platform::AppendFailure::kSource:
-      // Fewer bytes than announced from a file that changed is a change.
-      if (file.Unchanged()) {
-        outcome = RecordOutcome::kSourceFailed;
-      } else {
-        error = "changed while it was read";
-        outcome = RecordOutcome::kSourceChanged;
-      }
-      break;
-  }
-  // Lines without their whole data would make the rest of the package
-  // unreadable, and data of two versions would be a file that never was:
-  // nothing of the record may stay.
-  *sourceError = error;
-  if (!platform::TruncateStream(stream_, recordStart, &error)) {
-    Fail(error);
-    return RecordOutcome::kWriteFailed;
-  }
-  return outcome;
+bool PackageWriter::WriteRecordLines(std::string_view folderLine, std::string_view name, uint64_t size) {
+  return Flush() && PutRecordLines(folderLine, name, size) && Flush();
 }
 
 }  // namespace package

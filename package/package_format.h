@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/file_system.h"
+#include <vector>
 
 namespace package {
 
@@ -28,48 +27,27 @@ constexpr char kLastHeaderLine[] = "sd";
 constexpr char kRootFolderLine[] = ".";
 constexpr char kFolderLineSeparator = '\\';
 
+// Folder lines and record paths are spelled here and nowhere else. A walk
+// keeps the item folder's line empty; it is written as ".".
+
+// The line of the folder `name` inside the folder whose line is `folderLine`.
+std::string SubFolderLine(std::string_view folderLine, std::string_view name);
+// The line as written: "." for the item folder.
+std::string_view WrittenFolderLine(std::string_view folderLine);
+// The folder names of a line, outermost first, appended to `names`; the
+// item folder's line has none. Bytes after the last backslash are no name.
+void FolderLineNames(std::string_view folderLine, std::vector<std::string_view>* names);
+// A record's path: its folders' names and its own name, each but the last
+// followed by a backslash ("maps\deep\c.dat").
+std::string RecordPath(std::string_view folderLine, std::string_view name);
+std::string RecordPath(const std::string* folders, size_t folderCount, std::string_view name);
+inline std::string RecordPath(const std::vector<std::string>& folders, std::string_view name) {
+  return RecordPath(folders.data(), folders.size(), name);
+}
+
 struct PackageHeader {
   std::string fileName;     // line 2: the selected file's name
   std::string contentPath;  // line 3
-};
-
-enum class RecordOutcome {
-  kWritten,
-  kSourceFailed,   // the file could not be read whole; nothing of the record stays
-  kSourceChanged,  // something wrote to the file while it was copied; nothing stays
-  kWriteFailed,    // the package could not be written; the writer has failed
-};
-
-// What a walk hands the header and its records to, in package order: the
-// package file (PackageWriter), or anything else that wants exactly the
-// bytes a build writes, such as a comparison with a package on disk. A
-// failure sticks: ok() stays false and the walk stops.
-class RecordSink {
- public:
-  virtual ~RecordSink() = default;
-
-  virtual bool WriteHeader(const PackageHeader& header) = 0;
-  // `folderLine` empty stands for the walk root and is written as ".".
-  virtual bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
-                           uint64_t size) = 0;
-  // The same record with its data read from the open `file`, whose size()
-  // it announces. When the file cannot be read whole or is written to
-  // meanwhile, nothing of the record counts: the sink stays ok and
-  // `sourceError` says why.
-  virtual RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
-                                            platform::SourceFile& file, std::string* sourceError) = 0;
-  // Where the sink can, a place for the record's `size` data bytes, so that
-  // a file can be read straight into it; the record counts only once
-  // CommitRecord is called. nullptr: the walk reads the file itself and
-  // calls WriteRecord.
-  virtual char* ReserveRecord(std::string_view, std::string_view, uint64_t) { return nullptr; }
-  virtual void CommitRecord() {}
-  // False for a sink that takes records without their data (a dry run):
-  // the walk then opens each file, as a build does, but reads nothing and
-  // hands it to WriteRecordFromFile.
-  virtual bool needsData() const { return true; }
-
-  virtual bool ok() const = 0;
 };
 
 // Appends the header and records to an open binary stream. A failed write
@@ -79,37 +57,39 @@ class RecordSink {
 // and hands the stream large blocks; the stream is best unbuffered then, and
 // Flush must be called before it is closed. Without, every call leaves its
 // bytes in the stream.
-class PackageWriter : public RecordSink {
+class PackageWriter {
  public:
   explicit PackageWriter(std::FILE* stream, size_t batchSize = 0);
 
-  bool WriteHeader(const PackageHeader& header) override;
-  bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
-                   uint64_t size) override;
-  // The data is copied straight from the file to the stream; a record whose
-  // file fails or changes is cut off the stream again.
-  RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
-                                    platform::SourceFile& file, std::string* sourceError) override;
+  bool WriteHeader(const PackageHeader& header);
+  // `folderLine` empty stands for the walk root and is written as ".".
+  bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data, uint64_t size);
+  // For data that reaches the stream some other way (copied from a file):
+  // hands the batch to the stream and writes the record's lines straight
+  // after it. The caller appends the `size` data bytes to stream(), and
+  // calls Fail when that write fails so that the failure sticks.
+  bool WriteRecordLines(std::string_view folderLine, std::string_view name, uint64_t size);
+  bool Fail(std::string error);
 
   // With a batch: writes a record's lines into the batch and returns where
   // its `size` data bytes go, so that a file can be read straight into the
   // package; nullptr when there is no batch or the record does not fit in
   // one. The record counts only once CommitRecord is called: any other call
   // first takes it back.
-  char* ReserveRecord(std::string_view folderLine, std::string_view name, uint64_t size) override;
-  void CommitRecord() override;
+  char* ReserveRecord(std::string_view folderLine, std::string_view name, uint64_t size);
+  void CommitRecord();
 
   // Hands the batch to the stream.
   bool Flush();
 
-  bool ok() const override { return ok_; }
+  bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  std::FILE* stream() const { return stream_; }
 
  private:
   bool Put(const char* bytes, size_t count);
   bool PutLine(std::string_view text);
   bool PutRecordLines(std::string_view folderLine, std::string_view name, uint64_t size);
-  bool Fail(std::string error);
 
   std::FILE* stream_;
   std::unique_ptr<char[]> batch_;

@@ -81,12 +81,7 @@ bool FileSource::Skip(uint64_t count, uint64_t* skipped, std::string* error) {
 }
 
 std::string PackageRecord::ShownPath() const {
-  std::string path;
-  for (const std::string& folder : folders) {
-    path += folder;
-    path += kFolderLineSeparator;
-  }
-  path += name;
+  std::string path = RecordPath(folders, name);
   // Most names are plain printable ASCII, which shows as it is.
   bool plain = std::all_of(path.begin(), path.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
   return plain ? path : DisplayPackageText(path);
@@ -118,8 +113,7 @@ bool PackageReader::ToText(std::string_view stored, std::string* text) const {
 
 std::string PackageReader::DescribeStored(uint64_t number, const std::string& folderLine,
                                           const std::string& nameLine) const {
-  return "record " + std::to_string(number) + " (" +
-         Shown(folderLine == kRootFolderLine ? nameLine : folderLine + nameLine) + ")";
+  return "record " + std::to_string(number) + " (" + Shown(RecordPath(folderLine, nameLine)) + ")";
 }
 
 PackageReader::~PackageReader() = default;
@@ -246,15 +240,14 @@ bool PackageReader::CheckFolderLine(PackageRecord* record) {
     return refuse("is neither \".\" nor ends in a backslash");
   }
   // The record's strings are reused from record to record.
+  folderNames_.clear();
+  FolderLineNames(text, &folderNames_);
   size_t count = 0;
-  for (size_t start = 0; start < text.size(); ++count) {
-    size_t end = text.find(kFolderLineSeparator, start);
-    std::string_view component(text.data() + start, end - start);
+  for (std::string_view component : folderNames_) {
     why = NameFault(component);
     if (!why.empty()) return refuse("holds a name that " + why);
     if (count == record->folders.size()) record->folders.emplace_back();
-    record->folders[count].assign(component.data(), component.size());
-    start = end + 1;
+    record->folders[count++].assign(component.data(), component.size());
   }
   record->folders.resize(count);
   return true;

@@ -160,6 +160,7 @@ class PackageReader {
   bool failed_ = false;
   ReadFault fault_;
   std::string sizeLine_;
+  std::vector<std::string_view> folderNames_;  // of the folder line being checked
 };
 
 }  // namespace package

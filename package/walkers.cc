@@ -7,12 +7,57 @@
 
 #include "package/entry_name.h"
 #include "package/name_case.h"
+#include "package/package_order.h"
 #include "package/staging_buffer.h"
 #include "package/temporary_package.h"
 #include "package/work_files.h"
 #include "platform/file_names.h"
 
 namespace package {
+
+RecordOutcome PackageSink::WriteRecordFromFile(std::string_view folderLine, std::string_view name,
+                                               platform::SourceFile& file, std::string* sourceError) {
+  uint64_t recordStart = 0;
+  std::string error;
+  // The copy writes to the stream's file behind the writer's batch, which
+  // goes first.
+  if (!writer_.Flush()) return RecordOutcome::kWriteFailed;
+  std::FILE* stream = writer_.stream();
+  if (!platform::TellStream(stream, &recordStart, &error)) {
+    writer_.Fail(error);
+    return RecordOutcome::kWriteFailed;
+  }
+  if (!writer_.WriteRecordLines(folderLine, name, file.size())) return RecordOutcome::kWriteFailed;
+  RecordOutcome outcome = RecordOutcome::kWritten;
+  switch (file.AppendTo(stream, &error)) {
+    case platform::AppendFailure::kNone:
+      if (file.Unchanged()) return RecordOutcome::kWritten;
+      error = "changed while it was read";
+      outcome = RecordOutcome::kSourceChanged;
+      break;
+    case platform::AppendFailure::kTarget:
+      writer_.Fail(error);
+      return RecordOutcome::kWriteFailed;
+    case platform::AppendFailure::kSource:
+      // Fewer bytes than announced from a file that changed is a change.
+      if (file.Unchanged()) {
+        outcome = RecordOutcome::kSourceFailed;
+      } else {
+        error = "changed while it was read";
+        outcome = RecordOutcome::kSourceChanged;
+      }
+      break;
+  }
+  // Lines without their whole data would make the rest of the package
+  // unreadable, and data of two versions would be a file that never was:
+  // nothing of the record may stay.
+  *sourceError = error;
+  if (!platform::TruncateStream(stream, recordStart, &error)) {
+    writer_.Fail(error);
+    return RecordOutcome::kWriteFailed;
+  }
+  return outcome;
+}
 
 namespace {
 
@@ -232,8 +277,7 @@ class CaseTwins {
 void EnterFolder(WalkContext& context, platform::FolderListing& listing, const FolderEntry& entry,
                  const std::string& path, const std::string& relativeFolder) {
   std::string subRoot = path + platform::kPathSeparator;
-  std::string subFolder = relativeFolder;
-  subFolder.append(entry.packageName).push_back('\\');
+  std::string subFolder = SubFolderLine(relativeFolder, entry.packageName);
   if (platform::PathLength(subRoot) > platform::kMaxRootLength) {
     LeaveOut(context, subRoot,
              "path longer than " + std::to_string(platform::kMaxRootLength) + " characters");
@@ -272,10 +316,12 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
     }
     return;
   }
+  std::vector<FolderEntry>& entries = listing.entries();
+  SortInPackageOrder(&entries);
   std::string path;
-  FolderEntry entry;
   CaseTwins twins;
-  while (context.sink.ok() && !context.cancelled() && listing.Next(&entry)) {
+  for (const FolderEntry& entry : entries) {
+    if (!context.sink.ok() || context.cancelled()) break;
     path.assign(root).append(entry.name);
     // One-byte names are never packed, and a build's own output and the
     // ignore file are not content; all pass without a word.
@@ -372,8 +418,7 @@ void CountFolderRecords(const std::string& root, const platform::CodePage& codeP
     platform::FolderListing listing;
     std::string error;
     if (!listing.Open(root, codePage, &error)) return;
-    FolderEntry entry;
-    while (listing.Next(&entry)) {
+    for (const FolderEntry& entry : listing.entries()) {
       if (PackageNameLength(entry) <= 1) continue;
       if (ignore) {
         std::string relative = root.substr(std::min(itemRootLength, root.size())) + std::string(entry.name);

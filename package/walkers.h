@@ -15,6 +15,69 @@
 
 namespace package {
 
+enum class RecordOutcome {
+  kWritten,
+  kSourceFailed,   // the file could not be read whole; nothing of the record stays
+  kSourceChanged,  // something wrote to the file while it was copied; nothing stays
+  kWriteFailed,    // the package could not be written; the sink has failed
+};
+
+// What a walk hands the header and its records to, in package order: the
+// package file (PackageSink), or anything else that wants exactly the
+// bytes a build writes, such as a comparison with a package on disk. A
+// failure sticks: ok() stays false and the walk stops.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+
+  virtual bool WriteHeader(const PackageHeader& header) = 0;
+  // `folderLine` empty stands for the walk root and is written as ".".
+  virtual bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
+                           uint64_t size) = 0;
+  // The same record with its data read from the open `file`, whose size()
+  // it announces. When the file cannot be read whole or is written to
+  // meanwhile, nothing of the record counts: the sink stays ok and
+  // `sourceError` says why.
+  virtual RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
+                                            platform::SourceFile& file, std::string* sourceError) = 0;
+  // Where the sink can, a place for the record's `size` data bytes, so that
+  // a file can be read straight into it; the record counts only once
+  // CommitRecord is called. nullptr: the walk reads the file itself and
+  // calls WriteRecord.
+  virtual char* ReserveRecord(std::string_view, std::string_view, uint64_t) { return nullptr; }
+  virtual void CommitRecord() {}
+  // False for a sink that takes records without their data (a dry run):
+  // the walk then opens each file, as a build does, but reads nothing and
+  // hands it to WriteRecordFromFile.
+  virtual bool needsData() const { return true; }
+
+  virtual bool ok() const = 0;
+};
+
+// The package file as a walk's sink: records go to `writer`, and a large
+// file's data straight from the file to the writer's stream.
+class PackageSink : public RecordSink {
+ public:
+  explicit PackageSink(PackageWriter& writer) : writer_(writer) {}
+
+  bool WriteHeader(const PackageHeader& header) override { return writer_.WriteHeader(header); }
+  bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
+                   uint64_t size) override {
+    return writer_.WriteRecord(folderLine, name, data, size);
+  }
+  // A record whose file fails or changes is cut off the stream again.
+  RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
+                                    platform::SourceFile& file, std::string* sourceError) override;
+  char* ReserveRecord(std::string_view folderLine, std::string_view name, uint64_t size) override {
+    return writer_.ReserveRecord(folderLine, name, size);
+  }
+  void CommitRecord() override { writer_.CommitRecord(); }
+  bool ok() const override { return writer_.ok(); }
+
+ private:
+  PackageWriter& writer_;
+};
+
 // Files of at least this many bytes go from file to package without a stop
 // in this process's memory; smaller ones are read whole first and batched,
 // which costs fewer system calls.

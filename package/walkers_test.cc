@@ -22,6 +22,141 @@ namespace {
 using testing_support::RecordBytes;
 using testing_support::TestTree;
 
+// Bytes that differ from offset to offset, so that a misplaced block shows.
+std::string PatternBytes(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) ^ (i >> 9));
+  return bytes;
+}
+
+// Writes a header, a small record, the record under test and a small record
+// after it, and returns everything the stream holds.
+template <typename WriteMiddle>
+std::string WriteAround(WriteMiddle writeMiddle, bool* writerOk) {
+  std::FILE* stream = std::tmpfile();
+  EXPECT_NE(nullptr, stream);
+  PackageWriter writer(stream);
+  writer.WriteHeader({"item.def", "."});
+  writer.WriteRecord("", "before", "b4", 2);
+  writeMiddle(writer);
+  writer.WriteRecord("z\\", "after", "AF", 2);
+  *writerOk = writer.ok();
+  return testing_support::ReadBackAndClose(stream);
+}
+
+TEST(PackageSink, RecordFromFileHasTheBytesOfTheRecordFromMemory) {
+  // Around the copy chunk and the stream buffer (1 MiB), and a file that
+  // takes several chunks.
+  const size_t sizes[] = {1, 4095, 65536, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, 3 * (1u << 20) + 7};
+  for (size_t size : sizes) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const std::string content = PatternBytes(size, static_cast<unsigned>(size));
+    testing_support::TestTree tree;
+    tree.AddFile("data.bin", content);
+    bool fromMemoryOk = false, fromFileOk = false;
+    std::string fromMemory = WriteAround(
+        [&](PackageWriter& w) { w.WriteRecord("maps\\", "data.bin", content.data(), size); }, &fromMemoryOk);
+    std::string sourceError;
+    RecordOutcome outcome = RecordOutcome::kWriteFailed;
+    platform::SourceFile file;
+    ASSERT_TRUE(file.Open(tree.Path("data.bin"), &sourceError)) << sourceError;
+    std::string fromFile = WriteAround(
+        [&](PackageWriter& w) {
+          outcome = PackageSink(w).WriteRecordFromFile("maps\\", "data.bin", file, &sourceError);
+        },
+        &fromFileOk);
+    EXPECT_TRUE(fromMemoryOk && fromFileOk);
+    EXPECT_EQ(RecordOutcome::kWritten, outcome) << sourceError;
+    ASSERT_EQ(fromMemory.size(), fromFile.size());
+    EXPECT_TRUE(fromMemory == fromFile) << "the packages differ";
+  }
+}
+
+TEST(PackageSink, RecordFromFileChangedDuringTheCopyLeavesNoTrace) {
+  // The record announces the size the file had when it was opened; a file
+  // cut short or grown since is another version, and no part of it stays.
+  struct ChangeCase {
+    const char* name;
+    uint64_t sizeThen, sizeNow;
+  };
+  const ChangeCase cases[] = {
+      {"one byte short", 100, 99},
+      {"short past the first chunk", 2u << 20, (1u << 20) + 5},
+      {"grown", 70000, 70001},
+  };
+  bool plainOk = false;
+  std::string withoutRecord = WriteAround([](PackageWriter&) {}, &plainOk);
+  ASSERT_TRUE(plainOk);
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TestTree tree;
+    tree.AddFile("data.bin", PatternBytes(static_cast<size_t>(c.sizeThen), 5));
+    std::string sourceError;
+    platform::SourceFile file;
+    ASSERT_TRUE(file.Open(tree.Path("data.bin"), &sourceError)) << sourceError;
+    std::filesystem::resize_file(tree.Path("data.bin"), c.sizeNow);
+    RecordOutcome outcome = RecordOutcome::kWritten;
+    bool ok = false;
+    std::string bytes = WriteAround(
+        [&](PackageWriter& w) {
+          outcome = PackageSink(w).WriteRecordFromFile("", "data.bin", file, &sourceError);
+        },
+        &ok);
+    EXPECT_EQ(RecordOutcome::kSourceChanged, outcome);
+    EXPECT_TRUE(ok) << "a source that fails must not fail the package";
+    EXPECT_EQ("changed while it was read", sourceError);
+    ASSERT_EQ(withoutRecord.size(), bytes.size());
+    EXPECT_TRUE(withoutRecord == bytes) << "part of the changed record stayed";
+  }
+}
+
+TEST(PackageSink, RecordFromFileThatGivesFewerBytesThanItsSizeLeavesNoTrace) {
+  // Kernel attribute files list a size of a page but give far fewer bytes,
+  // without changing.
+  const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+  platform::SourceFile file;
+  std::string sourceError;
+  if (!file.Open(shortFile, &sourceError) || file.size() < 100)
+    GTEST_SKIP() << "no file gives fewer bytes here";
+  bool plainOk = false, ok = false;
+  std::string withoutRecord = WriteAround([](PackageWriter&) {}, &plainOk);
+  RecordOutcome outcome = RecordOutcome::kWritten;
+  std::string bytes = WriteAround(
+      [&](PackageWriter& w) {
+        outcome = PackageSink(w).WriteRecordFromFile("", "enabled", file, &sourceError);
+      },
+      &ok);
+  EXPECT_EQ(RecordOutcome::kSourceFailed, outcome);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(0u, sourceError.find("gave ")) << sourceError;
+  EXPECT_TRUE(withoutRecord == bytes) << "part of the short record stayed";
+}
+
+TEST(PackageSink, RecordFromFileThatCannotBeWrittenFailsTheWriter) {
+  testing_support::TestTree tree;
+  tree.AddFileOfSize("big.bin", 300000);
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(nullptr, stream);
+  PackageWriter writer(stream);
+  std::string sourceError;
+  RecordOutcome outcome = RecordOutcome::kWritten;
+  {
+    auto limit = testing_support::LimitFileWrites(100000);
+    if (!limit) {
+      std::fclose(stream);
+      GTEST_SKIP() << "this platform cannot make writes fail";
+    }
+    platform::SourceFile file;
+    ASSERT_TRUE(file.Open(tree.Path("big.bin"), &sourceError)) << sourceError;
+    outcome = PackageSink(writer).WriteRecordFromFile("", "big.bin", file, &sourceError);
+  }
+  std::fclose(stream);
+  EXPECT_EQ(RecordOutcome::kWriteFailed, outcome);
+  EXPECT_FALSE(writer.ok());
+  EXPECT_FALSE(writer.error().empty());
+  EXPECT_EQ("", sourceError);
+}
+
 struct WalkOutput {
   std::string records;  // the bytes the walk appended
   std::vector<std::string> leftOut;
@@ -42,7 +177,8 @@ template <typename Walk>
 WalkOutput RunWalk(Walk walk, size_t batch = 0) {
   std::FILE* stream = std::tmpfile();
   PackageWriter writer(stream, batch);
-  WalkContext context(writer, Windows1252());
+  PackageSink sink(writer);
+  WalkContext context(sink, Windows1252());
   walk(context);
   EXPECT_TRUE(writer.Flush()) << writer.error();
   WalkOutput out;

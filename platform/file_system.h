@@ -52,8 +52,8 @@ enum class EntryType {
   kUnknown,     // its status cannot be read, or it is a link that leads nowhere
 };
 
-// One entry of a folder listing; the views stay valid until the next call
-// to FolderListing::Next.
+// One entry of a folder listing; the views stay valid until the listing is
+// opened again or destroyed.
 struct FolderEntry {
   std::string_view name;  // as the file system stores it, UTF-8
   // The name in the package's code page; valid only when nameConverts.
@@ -62,15 +62,14 @@ struct FolderEntry {
   EntryType type = EntryType::kUnknown;
   uint64_t size = 0;         // as listed; a record takes its size from the open file
   std::string_view problem;  // why, for kUnknown
+  size_t listIndex = 0;      // its place in the listing as the file system gave it
 };
 
 class SourceFile;
 
-// Lists one folder's entries, without "." and "..", sorted as the package
-// order wants them on every platform and file system: by the name in the
-// package's code page, ASCII letters compared as upper case and every other
-// byte as it is (what an NTFS folder gives). Names that do not convert come
-// last, by their own bytes.
+// Lists one folder's entries, without "." and "..", in the order the file
+// system gives them, which differs from one to the next: the walk puts them
+// in package order itself.
 class FolderListing {
  public:
   FolderListing();
@@ -81,9 +80,10 @@ class FolderListing {
   // `folder` ends with the separator. False when it cannot be listed;
   // `error` then says why.
   bool Open(const std::string& folder, const CodePage& codePage, std::string* error);
-  // False when there is no further entry; failed() then tells whether the
-  // listing ended on an error rather than at its end.
-  bool Next(FolderEntry* entry);
+  // The entries listed, for the caller to reorder as it needs.
+  std::vector<FolderEntry>& entries();
+  // True when the listing ended on an error rather than at its end;
+  // entries() then holds what came before.
   bool failed() const;
   // The listed folder itself.
   const FileIdentity& identity() const;

@@ -1,5 +1,4 @@
-// POSIX file system: opendir/readdir with fstatat, entries sorted in package
-// order so that a tree packs the same bytes as on Windows; files opened
+// POSIX file system: opendir/readdir with fstatat; files opened
 // relative to their listed folder and read from one descriptor; file data
 // copied into a package by copy_file_range where the kernel has it.
 #include <dirent.h>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/ntfs_order.h"
 
 namespace platform {
 
@@ -87,8 +85,8 @@ struct FolderListing::Impl {
   std::string folder;
   DIR* dir = nullptr;  // kept open after listing, for OpenFile
   std::string names;
-  std::vector<ListedEntry> entries;
-  size_t next = 0;
+  std::vector<ListedEntry> listed;
+  std::vector<FolderEntry> entries;  // views into names
   bool failed = false;
   FileIdentity identity;
 
@@ -106,8 +104,8 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
   m.CloseFolder();
   m.folder = folder;
   m.names.clear();
+  m.listed.clear();
   m.entries.clear();
-  m.next = 0;
   m.failed = false;
   DIR* dir = opendir(FolderOrDot(folder).c_str());
   if (!dir) {
@@ -139,37 +137,19 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     e.packageNameLength = packageName.size();
     m.names.append(d->d_name, e.nameLength + 1);
     m.names.append(packageName).push_back('\0');
-    m.entries.push_back(std::move(e));
+    m.listed.push_back(std::move(e));
   }
-  const char* base = m.names.data();
-  std::sort(m.entries.begin(), m.entries.end(), [base](const ListedEntry& a, const ListedEntry& b) {
-    if (a.nameConverts != b.nameConverts) return a.nameConverts;
-    const char* x = base + a.nameOffset + (a.nameConverts ? a.nameLength + 1 : 0);
-    const char* y = base + b.nameOffset + (b.nameConverts ? b.nameLength + 1 : 0);
-    size_t xLength = a.nameConverts ? a.packageNameLength : a.nameLength;
-    size_t yLength = b.nameConverts ? b.packageNameLength : b.nameLength;
-    if (NtfsNameLess(x, xLength, y, yLength)) return true;
-    if (NtfsNameLess(y, yLength, x, xLength)) return false;
-    // Names that differ only in letter case: any fixed order keeps two
-    // builds of one tree identical.
-    return std::strcmp(x, y) < 0;
-  });
+  // The names are all in: their views stay put from here.
+  for (const ListedEntry& e : m.listed) {
+    const char* name = m.names.data() + e.nameOffset;
+    m.entries.push_back({std::string_view(name, e.nameLength),
+                         std::string_view(name + e.nameLength + 1, e.packageNameLength), e.nameConverts,
+                         e.type, e.size, e.problem, m.entries.size()});
+  }
   return true;
 }
 
-bool FolderListing::Next(FolderEntry* entry) {
-  Impl& m = *impl_;
-  if (m.next >= m.entries.size()) return false;
-  const ListedEntry& e = m.entries[m.next++];
-  const char* name = m.names.data() + e.nameOffset;
-  entry->name = std::string_view(name, e.nameLength);
-  entry->packageName = std::string_view(name + e.nameLength + 1, e.packageNameLength);
-  entry->nameConverts = e.nameConverts;
-  entry->type = e.type;
-  entry->size = e.size;
-  entry->problem = e.problem;
-  return true;
-}
+std::vector<FolderEntry>& FolderListing::entries() { return impl_->entries; }
 
 bool FolderListing::failed() const { return impl_->failed; }
 

@@ -66,8 +66,7 @@ std::vector<Listed> List(const std::string& folder, unsigned codePage = 1252) {
     ADD_FAILURE() << folder << ": " << error;
     return entries;
   }
-  FolderEntry entry;
-  while (listing.Next(&entry)) {
+  for (const FolderEntry& entry : listing.entries()) {
     entries.push_back({std::string(entry.name), std::string(entry.packageName), entry.nameConverts,
                        entry.type, entry.size});
   }
@@ -75,64 +74,11 @@ std::vector<Listed> List(const std::string& folder, unsigned codePage = 1252) {
   return entries;
 }
 
-std::vector<std::string> Names(const std::vector<Listed>& entries) {
-  std::vector<std::string> names;
-  for (const Listed& e : entries) names.push_back(e.name);
-  return names;
-}
-
 const Listed* Find(const std::vector<Listed>& entries, const std::string& name) {
   for (const Listed& e : entries) {
     if (e.name == name) return &e;
   }
   return nullptr;
-}
-
-// ---- Listing order -------------------------------------------------------
-
-// Package order whatever order the file system lists in: ASCII letters as
-// upper case, every other byte of the code page as it is, names that do
-// not convert last. Wine lists "éa" before "Éb" and "€" after both, and
-// some systems list "_x" before "ax".
-TEST(FolderListing, ListsInPackageOrder) {
-  TestTree tree;
-  const std::vector<std::string> expected = {
-      "ax",
-      "Ax2",
-      "b.txt",
-      "z",
-      "[x",
-      "_x",
-      "\xE2\x82\xAC",  // € (0x80 in 1252)
-      "\xC3\x89"
-      "b",  // Éb (0xC9)
-      "\xC3\xA9"
-      "a",                // éa (0xE9)
-      "\xC5\x81odz.txt",  // Łodz.txt: no exact match in 1252, last
-  };
-  // Made in an order of their own, so that creation order proves nothing.
-  for (size_t i = expected.size(); i-- > 0;) WriteFile(tree.Path(expected[i]), "data " + expected[i]);
-  EXPECT_EQ(expected, Names(List(tree.Path("", true))));
-}
-
-TEST(FolderListing, NamesDifferingOnlyInCaseComeUpperCaseFirst) {
-  TestTree tree;
-  WriteFile(tree.Path("foo"), "lower");
-  WriteFile(tree.Path("Foo"), "upper");
-  std::vector<Listed> entries = List(tree.Path("", true));
-  if (entries.size() < 2) GTEST_SKIP() << "names here are not case-sensitive";
-  EXPECT_EQ((std::vector<std::string>{"Foo", "foo"}), Names(entries));
-}
-
-TEST(FolderListing, OrdersByTheNameInTheChosenCodePage) {
-  TestTree tree;
-  // In 1250 Ł converts (0xA3), so it sorts among the others, after 'M'.
-  for (const char* name : {"\xC5\x81odz.txt", "Lodz.txt", "Mazury"}) WriteFile(tree.Path(name), name);
-  std::vector<Listed> entries = List(tree.Path("", true), 1250);
-  EXPECT_EQ((std::vector<std::string>{"Lodz.txt", "Mazury", "\xC5\x81odz.txt"}), Names(entries));
-  ASSERT_EQ(3u, entries.size());
-  EXPECT_TRUE(entries[2].nameConverts);
-  EXPECT_EQ("\xA3odz.txt", entries[2].packageName);
 }
 
 // ---- Names ---------------------------------------------------------------
@@ -151,8 +97,7 @@ TEST(FolderListing, NameOutsideTheCodePageKeepsItsOwnFile) {
   std::string error;
   ASSERT_TRUE(listing.Open(tree.Path("", true), page, &error)) << error;
   std::map<std::string, std::string> contents;
-  FolderEntry entry;
-  while (listing.Next(&entry)) {
+  for (const FolderEntry& entry : listing.entries()) {
     const std::string name(entry.name);
     EXPECT_EQ(name != stroke, entry.nameConverts) << name;
     if (entry.nameConverts) {

@@ -7,8 +7,8 @@
 // with reparse tag 0, but a handle opened on it reports a plain folder; a
 // link that leads nowhere is not listed at all; a folder is listed in
 // wine's own case-insensitive order; a file named "nul.txt" or "AUX" opens
-// the device. Hence the folder check on an open handle below, the sort,
-// and the file-type check on every handle a file is read from.
+// the device. Hence the folder check on an open handle below and the
+// file-type check on every handle a file is read from.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/ntfs_order.h"
 #include "platform/wide_text.h"
 #include "platform/win32_handle.h"
 
@@ -173,16 +172,6 @@ struct ListedEntry {
   std::string problem;
 };
 
-bool PackageOrderLess(const ListedEntry& a, const ListedEntry& b) {
-  if (a.nameConverts != b.nameConverts) return a.nameConverts;
-  const std::string& x = a.nameConverts ? a.packageName : a.name;
-  const std::string& y = b.nameConverts ? b.packageName : b.name;
-  if (!a.nameConverts) return x < y;
-  if (NtfsNameLess(x.data(), x.size(), y.data(), y.size())) return true;
-  if (NtfsNameLess(y.data(), y.size(), x.data(), x.size())) return false;
-  return x < y;  // names that differ only in letter case, as on a case-sensitive disk
-}
-
 bool IsDotName(const wchar_t* name) {
   return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
 }
@@ -192,8 +181,8 @@ bool IsDotName(const wchar_t* name) {
 struct FolderListing::Impl {
   std::wstring folder;  // as given, ending with a separator
   FileIdentity identity;
-  std::vector<ListedEntry> entries;
-  size_t next = 0;
+  std::vector<ListedEntry> listed;
+  std::vector<FolderEntry> entries;  // views into listed
   bool failed = false;
 };
 
@@ -201,8 +190,8 @@ FolderListing::FolderListing() : impl_(std::make_unique<Impl>()) {}
 FolderListing::~FolderListing() = default;
 
 bool FolderListing::Open(const std::string& folder, const CodePage& codePage, std::string* error) {
+  impl_->listed.clear();
   impl_->entries.clear();
-  impl_->next = 0;
   impl_->failed = false;
   impl_->identity = FileIdentity();
   if (!ToWide(folder, &impl_->folder, error)) return false;
@@ -247,27 +236,21 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     entry.type = classified.type;
     entry.problem = std::move(classified.problem);
     entry.size = entry.type == EntryType::kFile ? Join64(data.nFileSizeHigh, data.nFileSizeLow) : 0;
-    impl_->entries.push_back(std::move(entry));
+    impl_->listed.push_back(std::move(entry));
   } while (FindNextFileW(find.get(), &data));
   // What was listed before an error is still handed out; failed() tells.
   impl_->failed = GetLastError() != ERROR_NO_MORE_FILES;
-  std::sort(impl_->entries.begin(), impl_->entries.end(), PackageOrderLess);
+  // Every entry is in: the strings the views point into stay put from here.
+  for (const ListedEntry& listed : impl_->listed) {
+    impl_->entries.push_back({listed.name, listed.packageName, listed.nameConverts, listed.type, listed.size,
+                              listed.problem, impl_->entries.size()});
+  }
   return true;
 }
 
-bool FolderListing::Next(FolderEntry* entry) {
-  if (impl_->next >= impl_->entries.size()) return false;
-  const ListedEntry& listed = impl_->entries[impl_->next++];
-  entry->name = listed.name;
-  entry->packageName = listed.packageName;
-  entry->nameConverts = listed.nameConverts;
-  entry->type = listed.type;
-  entry->size = listed.size;
-  entry->problem = listed.problem;
-  return true;
-}
+std::vector<FolderEntry>& FolderListing::entries() { return impl_->entries; }
 
-bool FolderListing::failed() const { return impl_->failed && impl_->next >= impl_->entries.size(); }
+bool FolderListing::failed() const { return impl_->failed; }
 
 const FileIdentity& FolderListing::identity() const { return impl_->identity; }
 
@@ -460,12 +443,11 @@ unsigned SourceFile::MillisecondsUntilSettled() const {
 bool FolderListing::OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file,
                              std::string* error) {
   file->Close();
-  // The entry just handed out is opened by its name exactly as listed.
-  if (impl_->next > 0) {
-    const ListedEntry& current = impl_->entries[impl_->next - 1];
-    if (entry.name.data() == current.name.data()) {
-      return file->impl_->Open(impl_->folder + current.wideName, error);
-    }
+  // An entry of this listing is opened by its name exactly as listed.
+  if (entry.listIndex < impl_->listed.size()) {
+    const ListedEntry& listed = impl_->listed[entry.listIndex];
+    if (entry.name.data() == listed.name.data())
+      return file->impl_->Open(impl_->folder + listed.wideName, error);
   }
   return file->Open(path, error);
 }
