@@ -8,16 +8,15 @@
 # to one of its headings.
 # usage: docs_smoke.sh [run=RUNNER] QUORVEL_PACK SOURCE_DIR
 set -euo pipefail
-# smoke_arguments.sh calls its second argument `examples`; here it is the
+# smoke_lib.sh calls its second argument `examples`; here it is the
 # source tree.
-source "$(dirname "$0")/smoke_arguments.sh" "$@"
+source "$(dirname "$0")/smoke_lib.sh" "$@"
 root=$examples
 doc=$root/docs/command-line.md
 [ -f "$doc" ] || { echo "FAIL: $doc is missing" >&2; exit 1; }
 
-passed=0 failed=0
-check() {
-  if [ "$1" = ok ]; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAIL: $2" >&2; fi
+check() {  # check ok|bad MESSAGE
+  if [ "$1" = ok ]; then pass; else count_failure "$2"; fi
 }
 pack() { $runner "$exe" "$@" | tr -d '\r'; }
 # Whether LINES, one item a line, hold LINE as a whole line; no process,
@@ -92,5 +91,4 @@ for file in "$root"/README.md "$root"/HACKING.md "$root"/docs/*.md "$root"/bench
   done <<<"$links"
 done
 
-echo "docs_smoke: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+smoke_summary "docs_smoke"
