@@ -257,7 +257,11 @@ attack_replaced_files() {
     rm -rf x
     if ! why=$(package_sound outing_Item.dat x); then bad="build $i: $why"; break; fi
     for f in small.txt large.txt; do
-      [ -f "x/$f" ] || continue
+      # A file rewritten without a pause may be left out, but then named.
+      if [ ! -f "x/$f" ]; then
+        [ "$code" = 1 ] || { bad="build $i: $f neither packed nor named (exit $code)"; break 2; }
+        continue
+      fi
       seen=$((seen + 1))
       letters=$(tr -d '\n' <"x/$f" | fold -w1 | sort -u | tr -d '\n')
       case "$f:$letters:$(stat -c %s "x/$f")" in
@@ -268,7 +272,9 @@ attack_replaced_files() {
   done
   kill "$loop" 2>/dev/null || true
   wait "$loop" 2>/dev/null || true
-  [ -n "$bad" ] || [ "$seen" -gt 0 ] || bad="no build packed either file"
+  # A slow build (the sanitizers) may find both files rewritten every time
+  # and name them each time; a build that packs one packs a whole version.
+  [ -n "$bad" ] || [ "$seen" -gt 0 ] || echo "note: no build packed either file; each named them"
   [ -z "$bad" ] && pass "renamed files: every record one whole version ($seen records)" || fail "renamed files: $bad"
 
   # A FIFO and a file take turns under one name.
