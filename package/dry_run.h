@@ -33,7 +33,8 @@ struct DryRun {
 };
 
 // What BuildPackage(sourcePath, options) would write, without writing
-// anything. Files are opened as the build opens them, but not read.
+// anything. Each file is checked as the build's opening would check it
+// (opened, where the platform's listing cannot tell), but not read.
 [[nodiscard]] DryRun DryRunBuild(std::string_view sourcePath, const BuildOptions& options);
 
 }  // namespace package

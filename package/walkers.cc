@@ -208,12 +208,62 @@ CopyOutcome CopyLargeFile(WalkContext& context, platform::SourceFile& file, cons
 // How often a file is read before it is left out as never settled.
 constexpr int kReadAttempts = 3;
 
+// False when the file just opened, whose open handle tells `identity` and
+// `size`, is not to be packed after all; it is then passed over or left
+// out.
+bool WorthPacking(WalkContext& context, const std::string& path, const platform::FileIdentity& identity,
+                  uint64_t size) {
+  // The package itself, reached by another name.
+  if (std::find(context.excluded.begin(), context.excluded.end(), identity) != context.excluded.end()) {
+    PassOver(context, path, "the package this build writes or replaces");
+    return false;
+  }
+  // Emptied since it was listed: an empty file is never packed.
+  if (size == 0) {
+    PassOver(context, path, "empty");
+    return false;
+  }
+  if (size > kMaxFileSize) {
+    LeaveOut(context, path, "larger than " + std::to_string(kMaxFileSize) + " bytes");
+    return false;
+  }
+  return true;
+}
+
+// For a sink that takes no data: the record a build would write, learned
+// without reading the file. Nothing is read, so there is no torn read to
+// wait out either.
+void ListFile(WalkContext& context, platform::FolderListing* listing, const FolderEntry& entry,
+              const std::string& relativeFolder, std::string_view packageName, const std::string& path) {
+  platform::FileProbe probe;
+  std::string error;
+  bool found;
+  if (listing) {
+    found = listing->ProbeFile(entry, path, &probe, &error);
+  } else {
+    platform::SourceFile file;
+    found = file.Open(path, &error);
+    if (found) probe = {file.identity(), file.size()};
+  }
+  if (!found) {
+    LeaveOut(context, path, error);
+    return;
+  }
+  if (!WorthPacking(context, path, probe.identity, probe.size)) return;
+  if (context.sink.WriteRecord(relativeFolder, packageName, nullptr, probe.size))
+    CountPacked(context, probe.size);
+}
+
 // Packs one file whose name has passed every test. Its size comes from the
 // open file, never from the listing. A file written to while it is read, or
 // written so lately that a write still going on would not show, is read
 // again once its time stamp can tell; one that never settles is left out.
 void PackFile(WalkContext& context, platform::FolderListing* listing, const FolderEntry& entry,
               const std::string& relativeFolder, std::string_view packageName, const std::string& path) {
+  if (!context.sink.needsData()) {
+    ListFile(context, listing, entry, relativeFolder, packageName, path);
+    return;
+  }
   unsigned settleMs = 0;
   const char* unsettled = "";
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
@@ -225,21 +275,7 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
       LeaveOut(context, path, error);
       return;
     }
-    // The package itself, reached by another name.
-    if (std::find(context.excluded.begin(), context.excluded.end(), file.identity()) !=
-        context.excluded.end()) {
-      PassOver(context, path, "the package this build writes or replaces");
-      return;
-    }
-    // Emptied since it was listed: an empty file is never packed.
-    if (file.size() == 0) {
-      PassOver(context, path, "empty");
-      return;
-    }
-    if (file.size() > kMaxFileSize) {
-      LeaveOut(context, path, "larger than " + std::to_string(kMaxFileSize) + " bytes");
-      return;
-    }
+    if (!WorthPacking(context, path, file.identity(), file.size())) return;
     // Written so lately that a write still going on would not show: read
     // once its time stamp can tell.
     settleMs = file.MillisecondsUntilSettled();
@@ -247,7 +283,7 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
       unsettled = "was being written while it was read";
       continue;
     }
-    CopyOutcome outcome = file.size() >= kDirectCopyMinimumSize || !context.sink.needsData()
+    CopyOutcome outcome = file.size() >= kDirectCopyMinimumSize
                               ? CopyLargeFile(context, file, relativeFolder, packageName, path)
                               : CopySmallFile(context, file, relativeFolder, packageName, path);
     if (outcome == CopyOutcome::kDone) return;

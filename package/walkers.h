@@ -47,8 +47,8 @@ class RecordSink {
   virtual char* ReserveRecord(std::string_view, std::string_view, uint64_t) { return nullptr; }
   virtual void CommitRecord() {}
   // False for a sink that takes records without their data (a dry run):
-  // the walk then opens each file, as a build does, but reads nothing and
-  // hands it to WriteRecordFromFile.
+  // the walk then only checks each file as opening it would, reads
+  // nothing, and hands its record to WriteRecord without data.
   virtual bool needsData() const { return true; }
 
   virtual bool ok() const = 0;

@@ -67,6 +67,12 @@ struct FolderEntry {
 
 class SourceFile;
 
+// What a look at a file without reading it tells.
+struct FileProbe {
+  FileIdentity identity;
+  uint64_t size = 0;
+};
+
 // Lists one folder's entries, without "." and "..", in the order the file
 // system gives them, which differs from one to the next: the walk puts them
 // in package order itself.
@@ -92,6 +98,10 @@ class FolderListing {
   // SourceFile::Open does. Where the platform can, the file is opened
   // relative to the listed folder, which spares a walk down the path.
   bool OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file, std::string* error);
+  // What OpenFile would find, for a walk that reads nothing: the file's
+  // identity and size, or OpenFile's `error`. Where the listing already
+  // knows them, the file is only checked for reading, not opened.
+  bool ProbeFile(const FolderEntry& entry, const std::string& path, FileProbe* probe, std::string* error);
   // Lets go of what OpenFile keeps open while the walk is in a subfolder,
   // so that a deep tree does not hold one folder open per level; OpenFile
   // opens it again when it needs it.

@@ -47,6 +47,7 @@ struct ListedEntry {
   EntryType type;
   uint64_t size;
   std::string problem;
+  FileIdentity identity;  // of the file a link leads to, for a link
 };
 
 // What a listed name is, read without following it; a link is followed
@@ -71,12 +72,14 @@ void ClassifyEntry(int dirFd, const char* name, ListedEntry* e) {
               : S_ISREG(target.st_mode) ? EntryType::kFile
                                         : EntryType::kOther;
     e->size = e->type == EntryType::kFile ? static_cast<uint64_t>(target.st_size) : 0;
+    e->identity = IdentityOf(target);
     return;
   }
   e->type = S_ISDIR(st.st_mode)   ? EntryType::kFolder
             : S_ISREG(st.st_mode) ? EntryType::kFile
                                   : EntryType::kOther;
   e->size = e->type == EntryType::kFile ? static_cast<uint64_t>(st.st_size) : 0;
+  e->identity = IdentityOf(st);
 }
 
 }  // namespace
@@ -130,7 +133,7 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
       break;
     }
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    ListedEntry e{m.names.size(), std::strlen(d->d_name), 0, false, EntryType::kUnknown, 0, {}};
+    ListedEntry e{m.names.size(), std::strlen(d->d_name), 0, false, EntryType::kUnknown, 0, {}, {}};
     ClassifyEntry(dirFd, d->d_name, &e);
     e.nameConverts = codePage.FromUtf8(std::string_view(d->d_name, e.nameLength), &packageName);
     if (!e.nameConverts) packageName.clear();
@@ -218,6 +221,29 @@ bool FolderListing::OpenFile(const FolderEntry& entry, const std::string& path, 
   std::string name(entry.name);
   return TakeOpenedFile(openat(dirfd(impl_->dir), name.c_str(), kOpenForReading), &file->impl_->opened,
                         &file->impl_->fd, &file->impl_->identity, error);
+}
+
+bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path, FileProbe* probe,
+                              std::string* error) {
+  if (!impl_->dir) impl_->dir = opendir(FolderOrDot(impl_->folder).c_str());
+  if (!impl_->dir || entry.listIndex >= impl_->listed.size()) {
+    SourceFile file;
+    if (!file.Open(path, error)) return false;
+    probe->identity = file.identity();
+    probe->size = file.size();
+    return true;
+  }
+  // The listing's status of the file stands for the one opening would
+  // read; whether opening for reading would be refused is asked alone.
+  std::string name(entry.name);
+  if (faccessat(dirfd(impl_->dir), name.c_str(), R_OK, AT_EACCESS) != 0) {
+    *error = "cannot open: " + ErrnoText(errno);
+    return false;
+  }
+  const ListedEntry& listed = impl_->listed[entry.listIndex];
+  probe->identity = listed.identity;
+  probe->size = listed.size;
+  return true;
 }
 
 uint64_t SourceFile::size() const { return static_cast<uint64_t>(impl_->opened.st_size); }

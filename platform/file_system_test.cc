@@ -180,6 +180,42 @@ TEST(FolderListing, IdentityIsTheListedFolders) {
   EXPECT_NE(file, listing.identity());
 }
 
+// A look without reading must find what opening finds: the same file by
+// identity and size, through a link too, and the same fault for a file
+// gone since the listing.
+TEST(FolderListing, ProbeFindsWhatOpeningFinds) {
+  TestTree tree;
+  tree.AddFile("item/data.txt", "12345");
+  tree.AddFile("item/gone.txt", "soon gone");
+  const bool link = testing_support::MakeSymbolicLink(tree.Path("item/data.txt"), tree.Path("item/same.txt"));
+  CodePage page = OpenCodePage(1252);
+  FolderListing listing;
+  std::string error;
+  ASSERT_TRUE(listing.Open(tree.Path("item", true), page, &error)) << error;
+  fs::remove(Native(tree.Path("item/gone.txt")));
+  FileIdentity data;
+  ASSERT_TRUE(IdentifyFile(tree.Path("item/data.txt"), &data));
+  for (const FolderEntry& entry : listing.entries()) {
+    const std::string name(entry.name);
+    const std::string path = tree.Path("item/" + name);
+    SourceFile file;
+    std::string openError, probeError;
+    FileProbe probe;
+    const bool opened = listing.OpenFile(entry, path, &file, &openError);
+    ASSERT_EQ(opened, listing.ProbeFile(entry, path, &probe, &probeError)) << name;
+    if (name == "gone.txt") {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(openError, probeError);
+      continue;
+    }
+    ASSERT_TRUE(opened) << name << ": " << openError;
+    EXPECT_EQ(file.identity(), probe.identity) << name;
+    EXPECT_EQ(data, probe.identity) << name;
+    EXPECT_EQ(5u, probe.size) << name;
+  }
+  if (!link) GTEST_SKIP() << "no symbolic links here; the file itself checked";
+}
+
 TEST(FolderListing, MissingFolderIsAnError) {
   TestTree tree;
   CodePage page = OpenCodePage(1252);

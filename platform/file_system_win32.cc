@@ -452,6 +452,17 @@ bool FolderListing::OpenFile(const FolderEntry& entry, const std::string& path, 
   return file->Open(path, error);
 }
 
+// The listing knows no file's identity: the file is opened as a build
+// opens it.
+bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path, FileProbe* probe,
+                              std::string* error) {
+  SourceFile file;
+  if (!OpenFile(entry, path, &file, error)) return false;
+  probe->identity = file.identity();
+  probe->size = file.size();
+  return true;
+}
+
 // Nothing is held open between listings: Windows opens by path anyway.
 void FolderListing::ReleaseFolder() {}
 

@@ -213,6 +213,7 @@ attack_unprivileged() {
   code=0
   setpriv --reuid=65534 --regid=65534 --clear-groups "$exe" build "$item/outing.def" >"$work/out" 2>"$work/err" || code=$?
   out=$(cat "$work/out")
+  cp "$work/err" "$work/build-err"
   local n missing=""
   for n in noexec/f1.txt noread/ private/ closed.txt into-private dangling; do
     grep -qF "Item/$n:" "$work/err" || missing+=" $n"
@@ -224,7 +225,15 @@ attack_unprivileged() {
   local why
   if ! why=$(package_sound outing_Item.dat x); then fail "unprivileged: $why"; return; fi
   [ "$(sort "$work/listed" | tr '\n' ' ')" = "kept.txt outing.def " ] || { fail "unprivileged: package holds $(cat "$work/listed")"; return; }
-  pass "unprivileged: unreadable folders, files and links named"
+  # A dry run as the same user, which checks files without reading them,
+  # names the very entries with the build's reasons.
+  code=0
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$exe" build --dry-run "$item/outing.def" >"$work/dry" 2>/dev/null || code=$?
+  if [ "$code" != 1 ] || ! diff <(sed -n 's/^quorvel-pack: left out //p' "$work/build-err") <(sed -n 's/^left out //p' "$work/dry") >"$work/dry-diff"; then
+    fail "unprivileged: dry run exit $code, differs from the build: $(cat "$work/dry-diff")"
+    return
+  fi
+  pass "unprivileged: unreadable folders, files and links named, by the dry run alike"
 }
 
 # 4. A file replaced by rename over and over while builds run: each record

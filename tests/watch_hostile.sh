@@ -5,7 +5,8 @@
 # folders that cannot be watched (at the start and made later, as an
 # unprivileged user), the watch limit lowered, the item folder and a folder
 # above it renamed away with a new one made at the path, the item emptied
-# and filled again slowly, and SIGINT/SIGTERM/SIGHUP in each state. Each case
+# and filled again slowly, saves to ignored files and to the ignore file,
+# and SIGINT/SIGTERM/SIGHUP in each state. Each case
 # checks the lines printed, that the package follows what is at the path
 # within 2 s of the last change, that 10 s of idle cost under 0.1 s of CPU,
 # and that a signal ends the watch within 1 s, exit 0, no temporary left.
@@ -220,6 +221,24 @@ case_emptied_and_refilled_slowly() {
   end_with "$(signal TERM)"
 }
 
+# The item's ignore file: a save to an ignored file starts no build, a save
+# to the ignore file does, and what it no longer ignores is packed.
+case_ignore_file() {
+  fresh
+  printf '*.psd\n' >"$item/.quorvelignore"
+  printf 'layers\n' >"$item/cover.psd"
+  start "$item/outing.def"
+  wait_for "$built" 1 "first build" >/dev/null
+  [ "$(lines "2 files, .* 1 ignored")" = 1 ] || fail "the first build does not count 2 files and 1 ignored: $(cat "$work/log")"
+  printf 'more layers\n' >>"$item/cover.psd"
+  sleep 1.5
+  [ "$(lines "$built")" = 1 ] || fail "a save to an ignored file gave a build"
+  printf '# nothing ignored now\n' >"$item/.quorvelignore"
+  rebuilt 1 "build after the ignore file changed"
+  holds "more layers"
+  end_with INT
+}
+
 # A large item, so that a signal can come in the middle of its build.
 large_item() {
   local chunk
@@ -278,7 +297,7 @@ case_build_hangup() {
 }
 
 cases=(unwatchable_at_start unwatchable_made_later watch_limit item_folder_replaced folder_above_replaced
-  emptied_and_refilled_slowly build_hangup)
+  emptied_and_refilled_slowly ignore_file build_hangup)
 for smoke_case in "${cases[@]}"; do
   before=$smoke_skipped
   "case_$smoke_case"
