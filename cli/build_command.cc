@@ -75,13 +75,11 @@ struct BuildVerb {
 
 // Two items whose packages would take one name (as the file system
 // compares names) would overwrite each other: refused before any build.
-bool FindDuplicate(std::vector<BuildItem>* items, const package::BuildOptions& options, std::string* error) {
+bool FindDuplicate(std::vector<BuildItem>* items, std::string* error) {
   for (size_t i = 0; i < items->size(); ++i) {
     BuildItem& item = (*items)[i];
-    std::string refusal;
-    package::BuildInputs inputs;
-    if (!package::PlanBuildInputs(item.source, options, &inputs, &refusal)) continue;
-    item.plannedName = inputs.packageFileName;
+    if (!item.plan.pathPlanned()) continue;
+    item.plannedName = item.plan.packageFileName;
     for (size_t k = 0; k < i; ++k) {
       const BuildItem& earlier = (*items)[k];
       if (!earlier.plannedName.empty() && platform::SameFileName(earlier.plannedName, item.plannedName)) {
@@ -106,7 +104,7 @@ int RunDryRuns(std::vector<BuildItem>* items, const package::BuildOptions& optio
     document->BeginArray("packages");
   }
   for (BuildItem& item : *items) {
-    package::DryRun run = package::DryRunBuild(item.source, options);
+    package::DryRun run = package::DryRunBuild(item.plan, options);
     int code = ExitCodeOf(run.build);
     tally.Add(code);
     if (document) {
@@ -151,8 +149,11 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::vector<BuildItem> items;
   std::string error;
   bool expanded = ExpandSourceArguments(arguments.sources, &sources, &error);
-  for (std::string& source : sources) items.push_back(BuildItem{std::move(source), {}, {}});
-  if (!expanded || FindDuplicate(&items, options, &error)) {
+  for (std::string& source : sources) {
+    package::BuildPlan plan = package::PlanBuild(source, options);
+    items.push_back(BuildItem{std::move(source), std::move(plan), {}, {}});
+  }
+  if (!expanded || FindDuplicate(&items, &error)) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     if (arguments.json)
       std::fprintf(out, "%s\n", Json{{"packages", Json::array()}, {"error", error}}.dump().c_str());
@@ -169,7 +170,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     counter = std::thread([&] {
       for (const BuildItem& item : items) {
         if (stopCounting) return;
-        package::BuildSize size = package::EstimateBuildSize(item.source, options);
+        package::BuildSize size = package::EstimateBuildSize(item.plan);
         progress.AddTotals(size.files, size.bytes);
       }
       progress.TotalsKnown();
@@ -192,7 +193,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
       progress.SetItem(item.plannedName.empty() ? item.source : item.plannedName);
       itemOptions.filePacked = [&progress](uint64_t size) { progress.AddDone(1, size); };
     }
-    item.result = package::BuildPackage(item.source, itemOptions);
+    item.result = package::BuildPackage(item.plan, itemOptions);
   };
   BuildInOrder(items.size(), jobs, build, [&](size_t i) {
     const BuildItem& item = items[i];

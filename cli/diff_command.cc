@@ -115,10 +115,6 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     document->Fields(head);
     document->BeginArray("differences");
   }
-  package::DiffRequest request;
-  request.packagePath = arguments.package;
-  request.sourcePath = arguments.source;
-  request.codePage = arguments.codePage;
   package::DiffListener listener;
   listener.header = [&](const package::HeaderDifference& line) {
     if (document) {
@@ -148,7 +144,10 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs("order: the package holds its records in another order than a build writes them\n", out);
     }
   };
-  package::DiffResult result = package::DiffPackage(request, listener);
+  package::BuildOptions options;
+  options.codePage = arguments.codePage;
+  package::DiffResult result =
+      package::DiffPackage(arguments.package, package::PlanBuild(arguments.source, options), listener);
   for (const std::string& item : result.build.leftOut)
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
   if (result.outcome == package::DiffOutcome::kFailed)

@@ -7,8 +7,8 @@
 
 #include "cli/commands.h"
 #include "cli/verb_test_support.h"
-#include "package/build_package.h"
 #include "platform/file_system.h"
+#include "tests/test_build.h"
 #include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
@@ -53,7 +53,7 @@ TEST(ExtractCommand, BuildThenExtractReproducesEveryFile) {
   tree.AddFile("c/stuff/My Item/big.bin", RandomBytes(&random, 1 << 20));
   tree.AddFolder("out");
   ScopedWorkingDirectory cwd(tree.root() / "out");
-  package::BuildResult built = package::BuildPackage(tree.Path("c/stuff/My Item/readme.txt"));
+  package::BuildResult built = testing_support::BuildFromPath(tree.Path("c/stuff/My Item/readme.txt"));
   ASSERT_EQ(package::BuildOutcome::kComplete, built.outcome) << built.statusText;
 
   const std::map<std::string, std::string> expected = FilesBelow(tree.Path("c/stuff/My Item"));

@@ -12,9 +12,9 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/verb_test_support.h"
-#include "package/build_package.h"
 #include "package/extract_package.h"
 #include "platform/file_system.h"
+#include "tests/test_build.h"
 #include "tests/test_tree.h"
 
 namespace cli {
@@ -62,7 +62,7 @@ struct RoundTrip {
     package::BuildOptions options;
     options.codePage = 1252;
     options.outputFolder = tree.Path(out, true);
-    package::BuildResult result = package::BuildPackage(source, options);
+    package::BuildResult result = testing_support::BuildFromPath(source, options);
     EXPECT_NE(package::BuildOutcome::kFailed, result.outcome) << result.statusText;
     return options.outputFolder + result.packageFileName;
   }
@@ -158,7 +158,7 @@ TEST(ExtractItem, JsonReportsTheSourcePathToRebuildWith) {
   package::BuildOptions options;
   options.outputFolder = tree.Path("out", true);
   ASSERT_EQ(package::BuildOutcome::kComplete,
-            package::BuildPackage(tree.Path("c/outings/Lake/outing.def"), options).outcome);
+            testing_support::BuildFromPath(tree.Path("c/outings/Lake/outing.def"), options).outcome);
   VerbOutput json =
       RunVerb(RunExtract, {"--item", "--json", tree.Path("out/outing_Lake.dat"), tree.Path("x")});
   ASSERT_EQ(kExitOk, json.exitCode) << json.err;
@@ -198,7 +198,7 @@ TEST(ExtractItem, RecordsInAnotherOrderRebuildInPackageOrder) {
   package::BuildOptions options;
   options.codePage = 1252;
   options.outputFolder = tree.Path("out", true);
-  ASSERT_EQ(package::BuildOutcome::kComplete, package::BuildPackage(printed, options).outcome);
+  ASSERT_EQ(package::BuildOutcome::kComplete, testing_support::BuildFromPath(printed, options).outcome);
   EXPECT_EQ(header + a + b + def, ReadFileBytes(fs::u8path(tree.Path("out/outing_Lake.dat"))));
 
   const std::string summary =

@@ -81,12 +81,9 @@ class ProgramEnvironment : public package::WatchEnvironment {
   package::BuildResult Build(std::string_view sourcePath, const package::BuildOptions& options) override {
     // The package this build replaces goes only after the line about the
     // new one is out: freeing a large file's blocks takes a while.
-    package::BuildInputs inputs;
-    std::string unused;
-    if (package::PlanBuildInputs(sourcePath, options, &inputs, &unused)) {
-      replaced_.Hold(options.outputFolder + inputs.packageFileName);
-    }
-    return package::BuildPackage(sourcePath, options);
+    package::BuildPlan plan = package::PlanBuild(sourcePath, options);
+    if (plan.pathPlanned()) replaced_.Hold(options.outputFolder + plan.packageFileName);
+    return package::BuildPackage(plan, options);
   }
   void Built(const package::BuildResult& result, const std::string& line) override {
     Print(line);

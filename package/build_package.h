@@ -1,20 +1,18 @@
-// The build command: a source path text becomes one package file in the
-// current working directory.
+// The build command: a planned source path becomes one package file in the
+// output folder.
 #ifndef QUORVEL_PACKAGE_BUILD_PACKAGE_H_
 #define QUORVEL_PACKAGE_BUILD_PACKAGE_H_
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "package/build_options.h"
+#include "package/build_plan.h"
 #include "package/ignore_rules.h"
 #include "package/omissions.h"
-#include "package/package_format.h"
-#include "package/package_kind.h"
 #include "package/walkers.h"
 #include "platform/file_system.h"
 
@@ -59,79 +57,34 @@ struct BuildResult {
   bool hasStatus() const { return outcome != BuildOutcome::kNoStatus; }
 };
 
-struct BuildOptions {
-  // The Windows code page of the names inside the package; 0 for the
-  // platform's default (platform::CodePage::DefaultNumber).
-  unsigned codePage = 0;
-  // Where the package goes: empty for the working directory, otherwise a
-  // folder ending in the platform's separator.
-  std::string outputFolder;
-  // When the new package's bytes equal those of the package in place, that
-  // file keeps its identity and modification time, so that whoever watches
-  // it sees no change.
-  bool keepIdenticalPackage = false;
-  // A package that would hold no file leaves one in place that holds files
-  // as it was: a folder emptied to be filled again must not lose it.
-  bool keepFilledPackage = false;
-  // Set from elsewhere (a signal) to stop the build between two files.
-  const std::atomic<bool>* cancel = nullptr;
-  // Told the size of each file once it is in the package, on the building
-  // thread; for a progress display.
-  std::function<void(uint64_t size)> filePacked;
-  // For a dry run: fill BuildResult::omissions and hints.
-  bool reportOmissions = false;
-};
-
-// What a build of a source path reads and writes, decided from the path
-// alone, before any file is touched.
-struct BuildInputs {
-  // The item folder, or for a sound the folder that holds the file; ends
-  // with the separator, empty for the working directory.
-  std::string folder;
-  PackageKind kind = PackageKind::combo;
-  bool packsFolder = false;  // the whole tree below `folder`, or one file in it
-  std::string fileName;      // the selected file's name
-  std::string packageFileName;
-};
-
-// False, with the status text a build would give, when `sourcePath` can
-// make no package whatever the files hold.
-[[nodiscard]] bool PlanBuildInputs(std::string_view sourcePath, const BuildOptions& options,
-                                   BuildInputs* inputs, std::string* refusal);
-
-// False, with the status text a build would give, when `sourcePath` is
-// longer than a build takes or the code page of `options` cannot hold it
-// exactly (or the platform has no such code page); a build refuses such a
-// path with that very text.
-[[nodiscard]] bool SourcePathFits(std::string_view sourcePath, const BuildOptions& options,
-                                  std::string* refusal);
-
 // The status line of a build that wrote `result`: "Created package ..." or
 // "Left out <n> items from package ...".
 std::string WrittenStatus(const BuildResult& result);
 
-// Builds the package that `sourcePath` (UTF-8) names. The package is
-// written to a temporary file and moved over its final name only when it is
-// whole.
-[[nodiscard]] BuildResult BuildPackage(std::string_view sourcePath, const BuildOptions& options = {});
+// Builds the package `plan` makes, with `options` (its code page is the
+// plan's). A plan that refuses gives its refusal and touches nothing.
+// Otherwise the walk goes into a temporary file, which is moved over the
+// package's name only when it is whole.
+[[nodiscard]] BuildResult BuildPackage(const BuildPlan& plan, const BuildOptions& options = {});
 
-// About how much a build of `sourcePath` packs, from the folder listings
-// alone (see CountFolderRecords); zero when the path makes no package.
+// About how much a build of `plan` packs, from the folder listings alone
+// (see CountFolderRecords); zero when the plan refuses. Converts names in a
+// code page of its own, so it may run beside the build of the same plan.
 struct BuildSize {
   size_t files = 0;
   uint64_t bytes = 0;
 };
-BuildSize EstimateBuildSize(std::string_view sourcePath, const BuildOptions& options);
+BuildSize EstimateBuildSize(const BuildPlan& plan);
 
 // A build without a package file: the header and every record that
-// BuildPackage would write into options.outputFolder go to `sink`, with the
-// same bytes and in the same order, and nothing is written. The walk leaves
-// out what that build would leave out, and the files `excluded` names. The
-// result is the build's, without a status text when a package would be
-// made; kFailed with an empty status when `sink` failed, which then says
-// why.
-[[nodiscard]] BuildResult WalkBuild(std::string_view sourcePath, const BuildOptions& options,
-                                    RecordSink& sink, const std::vector<platform::FileIdentity>& excluded);
+// BuildPackage(plan, options) would write into options.outputFolder go to
+// `sink`, with the same bytes and in the same order, and nothing is
+// written. The walk leaves out what that build would leave out, and the
+// files `excluded` names. The result is the build's, without a status text
+// when a package would be made ("Stopped" when cancelled); kFailed with an
+// empty status when `sink` failed, which then says why.
+[[nodiscard]] BuildResult WalkBuild(const BuildPlan& plan, const BuildOptions& options, RecordSink& sink,
+                                    const std::vector<platform::FileIdentity>& excluded);
 
 }  // namespace package
 

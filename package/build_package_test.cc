@@ -12,6 +12,7 @@
 #include "package/temporary_package.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
+#include "tests/test_build.h"
 #include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
@@ -19,29 +20,15 @@ namespace package {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BuildFromPath;
 using testing_support::HeaderBytes;
 using testing_support::ListFolder;
+using testing_support::Native;
 using testing_support::ReadFileBytes;
 using testing_support::RecordBytes;
 using testing_support::ScopedWorkingDirectory;
-using testing_support::TestTree;
 
-// A content tree under "content/" and an empty working directory "out/".
-class BuildPackageTest : public ::testing::Test {
- protected:
-  BuildPackageTest() {
-    tree_.AddFolder("out");
-    cwd_ = std::make_unique<ScopedWorkingDirectory>(tree_.root() / "out");
-  }
-  ~BuildPackageTest() override { cwd_.reset(); }
-
-  std::string Source(const std::string& relative) const { return tree_.Path("content/" + relative); }
-  std::string Output(const std::string& name) const { return ReadFileBytes(tree_.root() / "out" / name); }
-  std::vector<std::string> OutputFiles() const { return ListFolder(tree_.root() / "out"); }
-
-  TestTree tree_;
-  std::unique_ptr<ScopedWorkingDirectory> cwd_;
-};
+class BuildPackageTest : public testing_support::BuildFixture {};
 
 struct BuildCase {
   const char* source;  // below content/, '/' between components
@@ -74,7 +61,7 @@ TEST_F(BuildPackageTest, EachKindNamesWritesAndFillsItsPackage) {
     tree_.AddFile(folder + "/sibling.txt", "sib");
     tree_.AddFile(folder + "/deeper/inner.txt", "in");
 
-    BuildResult result = BuildPackage(Source(c.source));
+    BuildResult result = BuildFromPath(Source(c.source));
     EXPECT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
     EXPECT_EQ(std::string("Created package ") + c.packageFileName, result.statusText);
 
@@ -100,7 +87,7 @@ TEST_F(BuildPackageTest, EachKindNamesWritesAndFillsItsPackage) {
 }
 
 TEST_F(BuildPackageTest, EmptySourcePathDoesNothing) {
-  BuildResult result = BuildPackage("");
+  BuildResult result = BuildFromPath("");
   EXPECT_FALSE(result.hasStatus());
   EXPECT_EQ("", result.statusText);
   EXPECT_TRUE(OutputFiles().empty());
@@ -108,9 +95,9 @@ TEST_F(BuildPackageTest, EmptySourcePathDoesNothing) {
 
 TEST_F(BuildPackageTest, SecondBuildReplacesTheFirst) {
   tree_.AddFile("content/c/fish/Pike/fish.def", "one");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source("c/fish/Pike/fish.def")).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(Source("c/fish/Pike/fish.def")).outcome);
   tree_.AddFile("content/c/fish/Pike/fish.def", "two!");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source("c/fish/Pike/fish.def")).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(Source("c/fish/Pike/fish.def")).outcome);
   EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "two!"),
             Output("fish_Pike.dat"));
   EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
@@ -126,7 +113,7 @@ TEST_F(BuildPackageTest, NeverPacksItsOwnPackage) {
       HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def");
   for (int build = 1; build <= 2; ++build) {
     SCOPED_TRACE(build);
-    BuildResult result = BuildPackage(source);
+    BuildResult result = BuildFromPath(source);
     EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
     EXPECT_EQ(expected, ReadFileBytes("outing_Lake.dat"));
   }
@@ -155,7 +142,7 @@ TEST_F(BuildPackageTest, OutputOfBuildsInTheItemFolderIsNeitherPackedNorReported
   ASSERT_LE(0, std::fputs("live!", live.stream()));
   std::fflush(live.stream());
 
-  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing.def"));
   EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
   EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def") +
                 RecordBytes("quorvel-1-1.tmp\\", "inside.txt", "a folder is content whatever its name") +
@@ -222,7 +209,7 @@ TEST_F(BuildPackageTest, CaseTwinsPackTheFirstAndNameTheOthers) {
   if (ReadFileBytes(tree_.root() / (item + "README.TXT")) != "upper")
     GTEST_SKIP() << "this file system makes one file of names that differ in letter case";
 
-  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing.def"));
   EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
   EXPECT_EQ("Left out 4 items from package outing_Lake.dat", result.statusText);
   EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "CAF\xC9.txt", "upper e") +
@@ -257,42 +244,17 @@ TEST_F(BuildPackageTest, DotComponentsAreResolvedBeforeTheAnalysis) {
                                  Source("c/outings/Pond/../Lake/maps/./../outing.def")};
   for (const std::string& source : fromOut) {
     SCOPED_TRACE(source);
-    BuildResult result = BuildPackage(source);
+    BuildResult result = BuildFromPath(source);
     EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
     EXPECT_EQ(expected, Output("outing_Lake.dat"));
   }
   ScopedWorkingDirectory inItem(tree_.root() / "content/c/outings/Lake");
   for (const char* source : {"maps/../outing.def", "./outing.def", "../Lake/outing.def"}) {
     SCOPED_TRACE(source);
-    BuildResult result = BuildPackage(source);
+    BuildResult result = BuildFromPath(source);
     EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
     EXPECT_EQ(expected, ReadFileBytes("outing_Lake.dat"));
   }
-}
-
-// A name the header or the package name would take from the path must be a
-// real name: refused before anything is touched.
-TEST_F(BuildPackageTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"c/outings/Lake./outing.def",
-       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
-      {"c/fish/AUX/fish.def",
-       "Cannot build: the item folder's name \"AUX\" cannot stand in a package: it is the device name "
-       "\"AUX\""},
-      {"c/outings/Lake/outing.def ",
-       "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: it ends in a "
-       "space"},
-      {"c/sound/Reel/take.wav.",
-       "Cannot build: the selected file's name \"take.wav.\" cannot stand in a package: it ends in a "
-       "dot"},
-  };
-  for (const auto& [source, status] : cases) {
-    SCOPED_TRACE(source);
-    BuildResult result = BuildPackage(Source(source));
-    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-    EXPECT_EQ(status, result.statusText);
-  }
-  EXPECT_TRUE(OutputFiles().empty());
 }
 
 // Names as an author's machine can hold them, but a package cannot carry
@@ -320,7 +282,7 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
   for (const char* name : hostile) tree_.AddFile(item + name, "hostile");
   tree_.AddFile(item + "NUL\n/inner.txt", "inside a folder whose name cannot be carried");
   tree_.AddFile(item + "caf\xC3\xA9.txt", "fine");  // café.txt
-  BuildResult result = BuildPackage(Source("c/outings/Lake/outing.def"));
+  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing.def"));
   EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
   EXPECT_EQ(std::size(hostile) + 1, result.leftOut.size());
   EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "caf\xE9.txt", "fine") +
@@ -347,7 +309,7 @@ TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
   tree_.AddFile("content/c/fish/Trout/data.txt", "trout");
   std::string mixed = Source("c/fish/Trout/data.txt");
   mixed[mixed.rfind('\\', mixed.rfind('\\') - 1)] = '/';  // ...\\fish/Trout\\data.txt
-  BuildResult result = BuildPackage(mixed);
+  BuildResult result = BuildFromPath(mixed);
   EXPECT_EQ("Created package fish_Trout.dat", result.statusText);
   EXPECT_EQ(HeaderBytes("data.txt", "fish/Trout") + RecordBytes(".", "data.txt", "trout"),
             Output("fish_Trout.dat"));
@@ -356,7 +318,7 @@ TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
 TEST_F(BuildPackageTest, PackageOfTheSameNameElsewhereIsPacked) {
   tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "not ours");
   tree_.AddFile("out/outing_Lake.dat", "earlier package");
-  BuildResult result = BuildPackage(Source("c/outings/Lake/outing_Lake.dat"));
+  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing_Lake.dat"));
   EXPECT_EQ(HeaderBytes("outing_Lake.dat", "outings/Lake") + RecordBytes(".", "outing_Lake.dat", "not ours"),
             Output("outing_Lake.dat"));
 }
@@ -365,7 +327,7 @@ TEST_F(BuildPackageTest, LeftOutItemsAreReportedAndThePackageStaysReadable) {
   tree_.AddFile("content/c/food/Bread/a.txt", "keep");
   tree_.AddFileOfSize("content/c/food/Bread/huge.bin", kMaxFileSize + 1);
   tree_.AddFile("content/c/food/Bread/z.txt", "keep too");
-  BuildResult result = BuildPackage(Source("c/food/Bread/a.txt"));
+  BuildResult result = BuildFromPath(Source("c/food/Bread/a.txt"));
   EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
   EXPECT_EQ("Left out 1 item from package food_Bread.dat", result.statusText);
   ASSERT_EQ(1u, result.leftOut.size());
@@ -400,7 +362,7 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
   for (const NothingCase& c : cases) {
     SCOPED_TRACE(c.source);
     tree_.AddFile("out/" + c.package, "good package");
-    BuildResult result = BuildPackage(Source(c.source));
+    BuildResult result = BuildFromPath(Source(c.source));
     EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
     EXPECT_EQ(0u, result.statusText.find(c.status)) << result.statusText;
     EXPECT_EQ("good package", Output(c.package));
@@ -415,7 +377,7 @@ TEST_F(BuildPackageTest, FailedWriteKeepsTheEarlierPackageAndLeavesNoTemporaryFi
   {
     auto limit = testing_support::LimitFileWrites(50000);
     if (!limit) GTEST_SKIP() << "this platform cannot make writes fail";
-    BuildResult result = BuildPackage(Source("c/fish/Pike/big.bin"));
+    BuildResult result = BuildFromPath(Source("c/fish/Pike/big.bin"));
     EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
     EXPECT_EQ(0u, result.statusText.find("Cannot write package fish_Pike.dat: ")) << result.statusText;
   }
@@ -426,110 +388,11 @@ TEST_F(BuildPackageTest, FailedWriteKeepsTheEarlierPackageAndLeavesNoTemporaryFi
 TEST_F(BuildPackageTest, PackageThatCannotBeSavedIsReportedAndNoTemporaryFileStays) {
   tree_.AddFile("content/c/fish/Pike/fish.def", "x1");
   tree_.AddFile("out/fish_Pike.dat/inside", "a folder where the package would go");
-  BuildResult result = BuildPackage(Source("c/fish/Pike/fish.def"));
+  BuildResult result = BuildFromPath(Source("c/fish/Pike/fish.def"));
   EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
   EXPECT_EQ(0u, result.statusText.find("Cannot save package fish_Pike.dat: ")) << result.statusText;
   EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
   EXPECT_EQ("a folder where the package would go", Output("fish_Pike.dat/inside"));
-}
-
-// '/' in these texts stands for the platform's separator.
-std::string Native(std::string text) {
-  for (char& ch : text) ch = ch == '/' ? platform::kPathSeparator : ch;
-  return text;
-}
-
-TEST_F(BuildPackageTest, RefusedBuildsWriteNothing) {
-  struct RefusalCase {
-    std::string source;
-    std::string status;
-  };
-  const RefusalCase cases[] = {
-      {"outing.def", "Cannot build: select a file inside the item folder"},
-      {"Lake/outing.def", "Cannot build: select a file inside the item folder"},
-      {"/Lake", "Cannot build: select a file inside the item folder"},
-      {"c/sound/*.wav", "Cannot build: " + Native("c/sound/*.wav") + " holds a wildcard (* or ?)"},
-      {"c/x/take?.mp3", "Cannot build: " + Native("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
-      {"c/fish/a*b/x.txt",
-       "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
-      {"c/fish/a:b/x.txt",
-       "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
-      {"c/x/a|b<c>/x.txt",
-       "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
-      {"c/x/q\"\x01/x.txt",
-       "Cannot build: the source path " + Native("c/x/q\"\\x01/x.txt") + " holds the control character 0x01"},
-      // A line feed in the selected file's name would forge records after
-      // the header.
-      {"c/outings/Item/outing.def\nouting\nsd\n.\nevil.dll\n4\nEVIL",
-       "Cannot build: the source path " +
-           Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
-           " holds the control character 0x0A"},
-      // Short enough for the path limits of every platform.
-      {"c/" + std::string(250, 'F') + "/x",
-       "Cannot build: the item folder's name is too long for a package name"},
-      {"c/" + std::string(250, 's') + ".wav",
-       "Cannot build: the sound file's name is too long for a package name"},
-  };
-  for (const RefusalCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    BuildResult result = BuildPackage(Native(c.source));
-    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-    EXPECT_EQ(c.status, result.statusText);
-    EXPECT_TRUE(OutputFiles().empty());
-  }
-}
-
-// The dialog checks a dropped path with SourcePathFits before a build: its
-// refusal must read as the build's own, and a path one character too long
-// is refused whole, never cut to a piece that names another file.
-TEST_F(BuildPackageTest, SourcePathFitsRefusesAsTheBuildDoes) {
-  struct FitCase {
-    unsigned codePage;
-    std::string source;
-    std::string refusedFor;  // what the refusal names; "" when it fits
-  };
-  const std::string stem = Native("c/outings/");
-  const std::string longest = stem + std::string(platform::kMaxPathLength - stem.size(), 'L');
-  const FitCase cases[] = {
-      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), ""},          // Été
-      {1252, Native("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
-      {1250, Native("c/outings/\xC5\x81odz/outing.def"), ""},
-      {1252, Native("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
-      {1252, "c/x/bad\xFFutf8/x.txt", "code page 1252"},
-      {65000, Native("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
-      {1252, longest, ""},
-      {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},
-  };
-  for (const FitCase& c : cases) {
-    SCOPED_TRACE(c.source.substr(0, 60) + " in code page " + std::to_string(c.codePage));
-    BuildOptions options;
-    options.codePage = c.codePage;
-    std::string refusal;
-    EXPECT_EQ(c.refusedFor.empty(), SourcePathFits(c.source, options, &refusal));
-    if (c.refusedFor.empty()) {
-      EXPECT_EQ("", refusal);
-      continue;
-    }
-    BuildResult result = BuildPackage(c.source, options);
-    EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-    EXPECT_EQ(result.statusText, refusal);
-    EXPECT_NE(std::string::npos, refusal.find(c.refusedFor)) << refusal;
-  }
-  // Either separator is shown as the build shows it.
-  BuildOptions options;
-  options.codePage = 1252;
-  std::string refusal;
-  EXPECT_FALSE(SourcePathFits("c/outings/\xC5\x81odz/outing.def", options, &refusal));
-  EXPECT_EQ(BuildPackage("c/outings/\xC5\x81odz/outing.def", options).statusText, refusal);
-  EXPECT_TRUE(OutputFiles().empty());
-}
-
-TEST_F(BuildPackageTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the backslash separates names here";
-  BuildResult result = BuildPackage("c/x/y/a\\b.wav");
-  EXPECT_EQ("Cannot build: package name sound_a\\\\b.dat holds a character that file names cannot hold",
-            result.statusText);
-  EXPECT_TRUE(OutputFiles().empty());
 }
 
 TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
@@ -545,15 +408,14 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
   const std::string packages[] = {"combo_" + folder + ".dat", "sound_" + stem + ".dat"};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(packages[i]);
-    BuildInputs inputs;
-    std::string refusal;
-    EXPECT_TRUE(PlanBuildInputs(sources[i], {}, &inputs, &refusal)) << refusal;
-    EXPECT_EQ(packages[i], inputs.packageFileName);
+    BuildPlan plan = PlanBuild(sources[i], {});
+    EXPECT_TRUE(plan.ready()) << plan.refusal;
+    EXPECT_EQ(packages[i], plan.packageFileName);
     std::error_code ignored;
     bool storable = static_cast<bool>(std::ofstream(tree_.root() / "out" / packages[i]));
     fs::remove(tree_.root() / "out" / packages[i], ignored);
 
-    BuildResult result = BuildPackage(sources[i]);
+    BuildResult result = BuildPackage(plan);
     if (storable) {
       EXPECT_EQ("Created package " + packages[i], result.statusText);
       EXPECT_EQ((std::vector<std::string>{"c", packages[i]}), OutputFiles());
@@ -563,34 +425,6 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
     }
     fs::remove(tree_.root() / "out" / packages[i], ignored);
   }
-}
-
-TEST_F(BuildPackageTest, SourcePathBeyondThePlatformLimitIsRefused) {
-  std::string source = "c";
-  while (source.size() <= platform::kMaxPathLength)
-    source += std::string(1, platform::kPathSeparator) + "abcdefgh";
-  source += std::string(1, platform::kPathSeparator) + "x.wav";
-  BuildResult result = BuildPackage(source);
-  EXPECT_EQ("Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
-                " characters",
-            result.statusText);
-  EXPECT_TRUE(OutputFiles().empty());
-}
-
-TEST_F(BuildPackageTest, ItemFolderPathBeyondTheRootLimitIsRefused) {
-  // The walk root, the path without its file name, may be at most
-  // kMaxRootLength long; with the file name the path itself still fits.
-  const std::string separator(1, platform::kPathSeparator);
-  std::string root = "c" + separator;
-  while (root.size() + 101 <= platform::kMaxRootLength) root += std::string(100, 'a') + separator;
-  root += std::string(platform::kMaxRootLength - root.size(), 'b') + separator;
-  ASSERT_EQ(platform::kMaxRootLength + 1, root.size());
-  ASSERT_LE(root.size() + 1, platform::kMaxPathLength);
-  BuildResult result = BuildPackage(root + "x");
-  EXPECT_EQ("Cannot build: the item folder's path is longer than " +
-                std::to_string(platform::kMaxRootLength) + " characters",
-            result.statusText);
-  EXPECT_TRUE(OutputFiles().empty());
 }
 
 // Only the item's own names reach the package: below folders of any name
@@ -611,7 +445,7 @@ TEST_F(BuildPackageTest, ItemBuildsTheSameBelowAnyFolderAtAnyDepth) {
   options.codePage = 1252;
   options.outputFolder = tree_.Path("short-out", true);
   tree_.AddFolder("short-out");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(tree_.Path("short/" + tail), options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree_.Path("short/" + tail), options).outcome);
   const std::string expected = ReadFileBytes(tree_.root() / "short-out" / "outing_Lake Trip.dat");
   ASSERT_FALSE(expected.empty());
 
@@ -645,7 +479,7 @@ TEST_F(BuildPackageTest, ItemBuildsTheSameBelowAnyFolderAtAnyDepth) {
       const std::string out = "out-" + std::to_string(++made);
       tree_.AddFolder(out);
       options.outputFolder = tree_.Path(out, true);
-      BuildResult result = BuildPackage(source(), options);
+      BuildResult result = BuildFromPath(source(), options);
       ASSERT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
       EXPECT_EQ(expected, ReadFileBytes(tree_.root() / out / "outing_Lake Trip.dat"));
     }
@@ -657,7 +491,7 @@ TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
   tree_.AddFile("content/c/fish/Pike/fish.def", "x1");
   BuildOptions options;
   options.outputFolder = (tree_.root() / "no such folder").string() + platform::kPathSeparator;
-  BuildResult result = BuildPackage(Source("c/fish/Pike/fish.def"), options);
+  BuildResult result = BuildFromPath(Source("c/fish/Pike/fish.def"), options);
   EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
   EXPECT_EQ(0u,
             result.statusText.find("Cannot create package fish_Pike.dat in " + options.outputFolder + ": "))
@@ -668,14 +502,14 @@ TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
 TEST_F(BuildPackageTest, FewSeparators) {
   // One separator is enough for a sound.
   tree_.AddFile("out/s/splash.wav", "wave");
-  BuildResult sound = BuildPackage(Native("s/splash.wav"));
+  BuildResult sound = BuildFromPath(Native("s/splash.wav"));
   EXPECT_EQ("Created package sound_splash.dat", sound.statusText);
   EXPECT_EQ(HeaderBytes("splash.wav", "sound") + RecordBytes(".", "splash.wav", "wave"),
             Output("sound_splash.dat"));
 
   // Two separators: the folder kinds walk the path without its file name.
   tree_.AddFile("out/x/Lake/outing.def", "def");
-  BuildResult outing = BuildPackage(Native("x/Lake/outing.def"));
+  BuildResult outing = BuildFromPath(Native("x/Lake/outing.def"));
   EXPECT_EQ("Created package outing_Lake.dat", outing.statusText);
   EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def"),
             Output("outing_Lake.dat"));
@@ -686,7 +520,7 @@ TEST_F(BuildPackageTest, SoundNamesTheFileAsStored) {
   std::string typed = Source("c/sound/sPLASH.wav");
   platform::FileIdentity identity;
   if (!platform::IdentifyFile(typed, &identity)) GTEST_SKIP() << "file names here are case-sensitive";
-  BuildResult result = BuildPackage(typed);
+  BuildResult result = BuildFromPath(typed);
   EXPECT_EQ("Created package sound_sPLASH.dat", result.statusText);
   EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
             Output("sound_sPLASH.dat"));
@@ -713,7 +547,7 @@ TEST_F(BuildPackageTest, AnIdenticalPackageIsLeftAsItWasWhenAsked) {
     tree_.AddFile(item + "readme.txt", "abc");
     BuildOptions options;
     options.keepIdenticalPackage = c.keepIdentical;
-    ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(Source(item.substr(8) + "fish.def"), options).outcome);
+    ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(Source(item.substr(8) + "fish.def"), options).outcome);
     // An old time, so that a replaced package shows a new one.
     const fs::path package = tree_.root() / "out" / "fish_Pike.dat";
     const auto old = fs::last_write_time(package) - std::chrono::hours(24);
@@ -722,7 +556,7 @@ TEST_F(BuildPackageTest, AnIdenticalPackageIsLeftAsItWasWhenAsked) {
     ASSERT_TRUE(platform::IdentifyFile(package.string(), &before));
 
     tree_.AddFile(item + "readme.txt", c.newContent);
-    BuildResult result = BuildPackage(Source(item.substr(8) + "fish.def"), options);
+    BuildResult result = BuildFromPath(Source(item.substr(8) + "fish.def"), options);
     EXPECT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
     EXPECT_EQ("Created package fish_Pike.dat", result.statusText);
     EXPECT_EQ(2u, result.filesPacked);
@@ -757,13 +591,13 @@ TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
     const std::string source = Source(item.substr(8) + "fish.def");
     tree_.AddFolder(item);
     if (c.filledFirst) tree_.AddFile(item + "fish.def", "def");
-    ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(source).outcome);
+    ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source).outcome);
     const std::string before = Output("fish_Pike.dat");
     fs::remove(tree_.root() / item / "fish.def");
 
     BuildOptions options;
     options.keepFilledPackage = c.keepFilled;
-    BuildResult result = BuildPackage(source, options);
+    BuildResult result = BuildFromPath(source, options);
     EXPECT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
     EXPECT_EQ(0u, result.filesPacked);
     EXPECT_EQ(c.expectKept, result.keptFilled);
@@ -779,7 +613,7 @@ TEST_F(BuildPackageTest, ACancelledBuildWritesNothingAndKeepsTheEarlierPackage) 
     SCOPED_TRACE(source);
     const std::string path = std::string("content/") + source;
     tree_.AddFile(path, "first");
-    BuildResult first = BuildPackage(Source(source));
+    BuildResult first = BuildFromPath(Source(source));
     ASSERT_EQ(BuildOutcome::kComplete, first.outcome) << first.statusText;
     const std::string earlier = Output(first.packageFileName);
 
@@ -787,7 +621,7 @@ TEST_F(BuildPackageTest, ACancelledBuildWritesNothingAndKeepsTheEarlierPackage) 
     std::atomic<bool> cancel{true};
     BuildOptions options;
     options.cancel = &cancel;
-    BuildResult result = BuildPackage(Source(source), options);
+    BuildResult result = BuildFromPath(Source(source), options);
     EXPECT_EQ(BuildOutcome::kCancelled, result.outcome);
     EXPECT_EQ("Stopped: package " + first.packageFileName + " was not written", result.statusText);
     EXPECT_EQ(earlier, Output(first.packageFileName));

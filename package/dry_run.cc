@@ -54,20 +54,14 @@ class DryRunSink : public RecordSink {
 
 }  // namespace
 
-DryRun DryRunBuild(std::string_view sourcePath, const BuildOptions& options) {
+DryRun DryRunBuild(const BuildPlan& plan, const BuildOptions& options) {
   DryRun run;
-  platform::CodePage codePage;
-  std::string error;
-  BuildInputs inputs;
   // A refusal is the walk's to give, word for word.
-  if (codePage.OpenOrDefault(options.codePage, &error) && !sourcePath.empty() &&
-      PlanBuildInputs(sourcePath, options, &inputs, &error)) {
-    run.kind = PackageKindName(inputs.kind);
-  }
+  if (plan.pathPlanned()) run.kind = PackageKindName(plan.kind);
   BuildOptions dryOptions = options;
   dryOptions.reportOmissions = true;
-  DryRunSink sink(codePage, &run);
-  run.build = WalkBuild(sourcePath, dryOptions, sink, {});
+  DryRunSink sink(plan.codePage, &run);
+  run.build = WalkBuild(plan, dryOptions, sink, {});
   if (run.build.outcome == BuildOutcome::kComplete || run.build.outcome == BuildOutcome::kIncomplete) {
     run.build.statusText = WrittenStatus(run.build);
   } else {

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "package/build_package.h"
@@ -32,10 +31,10 @@ struct DryRun {
   std::vector<DryRunRecord> records;
 };
 
-// What BuildPackage(sourcePath, options) would write, without writing
-// anything. Each file is checked as the build's opening would check it
-// (opened, where the platform's listing cannot tell), but not read.
-[[nodiscard]] DryRun DryRunBuild(std::string_view sourcePath, const BuildOptions& options);
+// What BuildPackage(plan, options) would write, without writing anything.
+// Each file is checked as the build's opening would check it (opened,
+// where the platform's listing cannot tell), but not read.
+[[nodiscard]] DryRun DryRunBuild(const BuildPlan& plan, const BuildOptions& options);
 
 }  // namespace package
 

@@ -9,11 +9,13 @@
 #include "package/package_reader.h"
 #include "package/work_files.h"
 #include "platform/file_system.h"
+#include "tests/test_build.h"
 #include "tests/test_tree.h"
 
 namespace package {
 namespace {
 
+using testing_support::BuildFromPath;
 using testing_support::TestTree;
 
 const std::string kSep(1, platform::kPathSeparator);
@@ -100,9 +102,9 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
     options.outputFolder = tree.Path("out", true);
     const std::string source = tree.Path(item + "/outing.def");
 
-    DryRun dry = DryRunBuild(source, options);
+    DryRun dry = DryRunBuild(PlanBuild(source, options), options);
     EXPECT_TRUE(testing_support::ListFolder(tree.root() / "out").empty()) << "a dry run wrote something";
-    BuildResult built = BuildPackage(source, options);
+    BuildResult built = BuildFromPath(source, options);
 
     ASSERT_EQ(built.outcome, dry.build.outcome) << built.statusText;
     EXPECT_EQ(built.statusText, dry.build.statusText);
@@ -154,9 +156,9 @@ TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   // over as well.
   options.outputFolder = tree.Path("c/outings/Lake", true);
   const std::string source = tree.Path("c/outings/Lake/outing.def");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(source, options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
 
-  DryRun dry = DryRunBuild(source, options);
+  DryRun dry = DryRunBuild(PlanBuild(source, options), options);
   EXPECT_EQ(BuildOutcome::kComplete, dry.build.outcome);
   EXPECT_EQ("Created package outing_Lake.dat", dry.build.statusText);
   std::vector<std::string> told;
@@ -180,7 +182,7 @@ TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   EXPECT_EQ("Thumbs.db", dry.build.hints[1].pattern);
 
   tree.AddFile("c/outings/Lake/.quorvelignore", "Thumbs.db\n.git/\n");
-  dry = DryRunBuild(source, options);
+  dry = DryRunBuild(PlanBuild(source, options), options);
   EXPECT_TRUE(dry.build.hints.empty());
   ASSERT_EQ(2u, dry.build.ignored.size());
   EXPECT_EQ(".git/", dry.build.ignored[0].rule);
@@ -195,8 +197,8 @@ TEST(DryRun, RefusesAsTheBuildRefusesAndWritesNothing) {
   BuildOptions options;
   options.outputFolder = tree.Path("out", true);
   for (const std::string& source : {tree.Path("c/outings/Lake/outing.def"), std::string("outing.def")}) {
-    DryRun dry = DryRunBuild(source, options);
-    BuildResult built = BuildPackage(source, options);
+    DryRun dry = DryRunBuild(PlanBuild(source, options), options);
+    BuildResult built = BuildFromPath(source, options);
     EXPECT_EQ(BuildOutcome::kFailed, dry.build.outcome);
     EXPECT_EQ(built.statusText, dry.build.statusText);
     EXPECT_TRUE(dry.records.empty());

@@ -6,11 +6,13 @@
 
 #include "package/build_package.h"
 #include "package/package_diff.h"
+#include "tests/test_build.h"
 #include "tests/test_tree.h"
 
 namespace package {
 namespace {
 
+using testing_support::BuildFromPath;
 using testing_support::HeaderBytes;
 using testing_support::ReadFileBytes;
 using testing_support::RecordBytes;
@@ -39,7 +41,7 @@ TEST(IgnoreFile, KeepsWhatItMatchesOutWithoutMakingTheBuildIncomplete) {
                "# work files\nthumbs.DB\n*.psd\n!keep.psd\nraw/\n/scratch.bin\n");
   BuildOptions options = Into(tree, "out");
 
-  BuildResult result = BuildPackage(tree.Path("c/outings/Lake/outing.def"), options);
+  BuildResult result = BuildFromPath(tree.Path("c/outings/Lake/outing.def"), options);
   EXPECT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
   EXPECT_EQ("Created package outing_Lake.dat", result.statusText);
   EXPECT_TRUE(result.leftOut.empty());
@@ -63,12 +65,12 @@ TEST(IgnoreFile, WithoutOneOrWithOnlyCommentsTheBytesAreTheSame) {
   tree.AddFile("c/outings/Lake/maps/b.txt", "btwo");
   tree.AddFile("c/outings/Lake/maps/.quorvelignore", "only the item folder's file counts");
   BuildOptions before = Into(tree, "before");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(tree.Path("c/outings/Lake/outing.def"), before).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree.Path("c/outings/Lake/outing.def"), before).outcome);
 
   // The ignore file itself is never packed.
   tree.AddFile("c/outings/Lake/.quorvelignore", "\xEF\xBB\xBF# nothing to ignore yet\r\n\r\n");
   BuildOptions after = Into(tree, "after");
-  BuildResult result = BuildPackage(tree.Path("c/outings/Lake/outing.def"), after);
+  BuildResult result = BuildFromPath(tree.Path("c/outings/Lake/outing.def"), after);
   ASSERT_EQ(BuildOutcome::kComplete, result.outcome);
   EXPECT_TRUE(result.ignored.empty());
   EXPECT_FALSE(result.ignoreRules);
@@ -96,7 +98,7 @@ TEST(IgnoreFile, ABuildIsRefusedRatherThanPackWhatWasMeantToStayOut) {
   for (const auto& c : cases) {
     tree.AddFile(std::string(c.item) + "/fish.def", "fish");
     tree.AddFile(std::string(c.item) + "/secret.psd", "layers");
-    BuildResult result = BuildPackage(tree.Path(std::string(c.item) + "/fish.def"), options);
+    BuildResult result = BuildFromPath(tree.Path(std::string(c.item) + "/fish.def"), options);
     EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
     EXPECT_EQ(c.status, result.statusText);
     EXPECT_TRUE(testing_support::ListFolder(tree.root() / "out").empty());
@@ -110,29 +112,28 @@ TEST(IgnoreFile, DiffComparesWithWhatABuildWouldWrite) {
   tree.AddFile("c/outings/Lake/.quorvelignore", "*.psd\n");
   BuildOptions options = Into(tree, "out");
   const std::string source = tree.Path("c/outings/Lake/outing.def");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(source, options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
 
-  DiffRequest request;
-  request.packagePath = tree.Path("out/outing_Lake.dat");
-  request.sourcePath = source;
-  request.codePage = 1252;
+  const std::string package = tree.Path("out/outing_Lake.dat");
+  BuildOptions inCodePage;
+  inCodePage.codePage = 1252;
   std::vector<std::string> added;
   DiffListener listener;
   listener.record = [&](const RecordDifference& d) { added.push_back(d.shownPath); };
 
   // A new work file that the rules keep out changes nothing.
   tree.AddFile("c/outings/Lake/sketch.psd", "more layers");
-  DiffResult same = DiffPackage(request, listener);
+  DiffResult same = DiffPackage(package, PlanBuild(source, inCodePage), listener);
   EXPECT_EQ(DiffOutcome::kIdentical, same.outcome) << same.error;
   EXPECT_EQ(2u, same.build.ignored.size());
 
   tree.AddFile("c/outings/Lake/.quorvelignore", "sketch.psd\n");
-  DiffResult different = DiffPackage(request, listener);
+  DiffResult different = DiffPackage(package, PlanBuild(source, inCodePage), listener);
   EXPECT_EQ(DiffOutcome::kDifferent, different.outcome);
   EXPECT_EQ(std::vector<std::string>{"cover.psd"}, added);
 
   tree.AddFile("c/outings/Lake/.quorvelignore", "[\n");
-  DiffResult refused = DiffPackage(request, listener);
+  DiffResult refused = DiffPackage(package, PlanBuild(source, inCodePage), listener);
   EXPECT_EQ(DiffOutcome::kFailed, refused.outcome);
   EXPECT_NE(std::string::npos, refused.error.find(".quorvelignore line 1")) << refused.error;
 }

@@ -337,35 +337,30 @@ class MatchingSink : public CompareSink {
 
 }  // namespace
 
-DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener) {
+DiffResult DiffPackage(const std::string& packagePath, const BuildPlan& plan, const DiffListener& listener) {
   DiffResult result;
   std::string error;
-  platform::CodePage codePage;
-  if (!codePage.OpenOrDefault(request.codePage, &error)) {
-    result.error = error;
-    return result;
-  }
+  const platform::CodePage& codePage = plan.codePage;
   FileSource source;
-  if (!source.Open(request.packagePath, &error)) {
+  if (!source.Open(packagePath, &error)) {
     result.error = error;
     return result;
   }
   std::vector<platform::FileIdentity> excluded(1);
-  if (!platform::IdentifyFile(request.packagePath, &excluded[0])) excluded.clear();
+  if (!platform::IdentifyFile(packagePath, &excluded[0])) excluded.clear();
 
   PackageReader reader(&source, &codePage);
   ComparingSink sink(&reader, &codePage, &result);
   BuildOptions options;
-  options.codePage = request.codePage;
-  options.outputFolder = FolderOf(request.packagePath);
-  result.build = WalkBuild(request.sourcePath, options, sink, excluded);
+  options.outputFolder = FolderOf(packagePath);
+  result.build = WalkBuild(plan, options, sink, excluded);
   if (sink.ok() && result.build.outcome != BuildOutcome::kFailed) sink.Finish();
   if (!sink.ok()) {
     const ReadFault& fault = reader.fault();
     result.packageFault = true;
     result.faultOffset = fault.offset;
     result.faultMessage = fault.message;
-    result.error = FaultText(request.packagePath, fault);
+    result.error = FaultText(packagePath, fault);
     return result;
   }
   if (result.build.outcome == BuildOutcome::kFailed || result.build.outcome == BuildOutcome::kNoStatus) {
@@ -383,13 +378,13 @@ DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener)
   if (sink.outOfOrder()) {
     result = DiffResult();
     result.orderDiffers = true;
-    if (!reader.Rewind() || !matching.Index(&reader) || !data.Open(request.packagePath, &error)) {
-      result.error = DisplayText(request.packagePath) + ": cannot be read again: " + error;
+    if (!reader.Rewind() || !matching.Index(&reader) || !data.Open(packagePath, &error)) {
+      result.error = DisplayText(packagePath) + ": cannot be read again: " + error;
       return result;
     }
-    result.build = WalkBuild(request.sourcePath, options, matching, excluded);
+    result.build = WalkBuild(plan, options, matching, excluded);
     if (!matching.ok()) {
-      result.error = DisplayText(request.packagePath) + ": cannot be read again";
+      result.error = DisplayText(packagePath) + ": cannot be read again";
       return result;
     }
     if (result.build.outcome == BuildOutcome::kFailed || result.build.outcome == BuildOutcome::kNoStatus) {

@@ -14,12 +14,6 @@
 
 namespace package {
 
-struct DiffRequest {
-  std::string packagePath;
-  std::string sourcePath;
-  unsigned codePage = 0;  // of the package and of the build; 0 for the default
-};
-
 // A header line that differs; the lines are the stored bytes, in the code
 // page.
 struct HeaderDifference {
@@ -81,10 +75,11 @@ struct DiffListener {
   std::function<void()> order;
 };
 
-// Compares the package with a build of the source path into the package's
-// own folder: the walk leaves out what that build would, and the package
-// itself.
-[[nodiscard]] DiffResult DiffPackage(const DiffRequest& request, const DiffListener& listener);
+// Compares the package at `packagePath` with the build of `plan` into the
+// package's own folder: the walk leaves out what that build would, and the
+// package itself. The package is read in the plan's code page.
+[[nodiscard]] DiffResult DiffPackage(const std::string& packagePath, const BuildPlan& plan,
+                                     const DiffListener& listener);
 
 }  // namespace package
 

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "package/build_package.h"
+#include "tests/test_build.h"
 #include "tests/test_tree.h"
 
 namespace package {
 namespace {
 
+using testing_support::BuildFromPath;
 using testing_support::ReadFileBytes;
 using testing_support::TestTree;
 
@@ -111,14 +113,14 @@ TEST_P(DiffCases, NamesEachDifferenceInPackageOrder) {
   BuildOptions options;
   options.outputFolder = tree.Path("out", true);
   const std::string source = tree.Path("c/outings/Lake/outing.def");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(source, options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
   c.change(tree);
 
   std::vector<std::string> records, headerFields;
   DiffListener listener;
   listener.header = [&](const HeaderDifference& h) { headerFields.push_back(h.field); };
   listener.record = [&](const RecordDifference& d) { records.push_back(Line(d)); };
-  DiffResult result = DiffPackage({tree.Path("out/outing_Lake.dat"), source, 0}, listener);
+  DiffResult result = DiffPackage(tree.Path("out/outing_Lake.dat"), PlanBuild(source, {}), listener);
   EXPECT_EQ(c.outcome, result.outcome) << result.error;
   EXPECT_EQ(c.records, records);
   EXPECT_EQ(c.headerFields, headerFields);
@@ -144,7 +146,8 @@ TEST(DiffPackage, DamagedPackageFailsWithTheFaultAndItsOffset) {
   int reported = 0;
   DiffListener listener;
   listener.record = [&](const RecordDifference&) { ++reported; };
-  DiffResult result = DiffPackage({tree.Path("p.dat"), tree.Path("c/outings/Lake/outing.def"), 0}, listener);
+  DiffResult result =
+      DiffPackage(tree.Path("p.dat"), PlanBuild(tree.Path("c/outings/Lake/outing.def"), {}), listener);
   EXPECT_EQ(DiffOutcome::kFailed, result.outcome);
   EXPECT_TRUE(result.packageFault);
   EXPECT_EQ(65u, result.faultOffset);
@@ -157,13 +160,14 @@ TEST(DiffPackage, DamagedPackageFailsWithTheFaultAndItsOffset) {
 TEST(DiffPackage, UnreadablePackageOrSourcePathFails) {
   TestTree tree;
   tree.AddFile("c/outings/Lake/outing.def", "def");
-  DiffResult missing = DiffPackage({tree.Path("none.dat"), tree.Path("c/outings/Lake/outing.def"), 0}, {});
+  DiffResult missing =
+      DiffPackage(tree.Path("none.dat"), PlanBuild(tree.Path("c/outings/Lake/outing.def"), {}), {});
   EXPECT_EQ(DiffOutcome::kFailed, missing.outcome);
   EXPECT_NE(std::string::npos, missing.error.find(tree.Path("none.dat"))) << missing.error;
   EXPECT_FALSE(missing.packageFault);
 
   tree.AddFile("p.dat", "msg\nouting.def\noutings/Lake\nsd\n");
-  DiffResult noItem = DiffPackage({tree.Path("p.dat"), "outing.def", 0}, {});
+  DiffResult noItem = DiffPackage(tree.Path("p.dat"), PlanBuild("outing.def", {}), {});
   EXPECT_EQ(DiffOutcome::kFailed, noItem.outcome);
   EXPECT_EQ("Cannot build: select a file inside the item folder", noItem.error);
 }
@@ -175,10 +179,10 @@ TEST(DiffPackage, ThePackageInsideItsItemIsNotPartOfTheBuild) {
   tree.AddFile("c/fish/Pike/fish.def", "fish");
   BuildOptions options;
   options.outputFolder = tree.Path("c/fish/Pike", true);
-  ASSERT_EQ(BuildOutcome::kComplete, BuildPackage(tree.Path("c/fish/Pike/fish.def"), options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree.Path("c/fish/Pike/fish.def"), options).outcome);
   std::filesystem::rename(tree.root() / "c/fish/Pike/fish_Pike.dat", tree.root() / "c/fish/Pike/kept.dat");
   DiffResult result =
-      DiffPackage({tree.Path("c/fish/Pike/kept.dat"), tree.Path("c/fish/Pike/fish.def"), 0}, {});
+      DiffPackage(tree.Path("c/fish/Pike/kept.dat"), PlanBuild(tree.Path("c/fish/Pike/fish.def"), {}), {});
   EXPECT_EQ(DiffOutcome::kIdentical, result.outcome) << result.error;
   EXPECT_EQ(1u, result.build.filesPacked);
 }

@@ -19,14 +19,19 @@ constexpr int kRetryMilliseconds = 2000;
 
 class WatchLoop {
  public:
-  WatchLoop(std::string_view sourcePath, const BuildInputs& inputs, const BuildOptions& options,
+  WatchLoop(std::string_view sourcePath, const BuildPlan& plan, const BuildOptions& options,
             WatchEnvironment& environment)
-      : sourcePath_(sourcePath), inputs_(inputs), options_(options), environment_(environment) {
+      : sourcePath_(sourcePath),
+        packsFolder_(plan.packsFolder()),
+        fileName_(plan.fileName),
+        packageFileName_(plan.packageFileName),
+        options_(options),
+        environment_(environment) {
     options_.keepIdenticalPackage = true;
     options_.keepFilledPackage = true;
-    folder_ = inputs.folder.empty() ? WorkingFolder() : inputs.folder;
+    folder_ = plan.folder.empty() ? WorkingFolder() : plan.folder;
     outputFolder_ = options.outputFolder.empty() ? WorkingFolder() : options.outputFolder;
-    what_ = inputs.packsFolder ? "The item folder " : "The sound's folder ";
+    what_ = packsFolder_ ? "The item folder " : "The sound's folder ";
   }
 
   // Every round ends in one wait, which is where a stop request is seen.
@@ -75,7 +80,7 @@ class WatchLoop {
       // Another folder now stands at the path: the one watched is gone.
       if (started_ && !missing_ && !(identity == folderIdentity_)) NoteGone();
       folderIdentity_ = identity;
-      if (environment_.StartWatching(folder_, inputs_.packsFolder, &error)) {
+      if (environment_.StartWatching(folder_, packsFolder_, &error)) {
         if (missing_) environment_.Note(what_ + DisplayText(folder_) + " is back");
         missing_ = false;
         treeWatched_ = true;
@@ -199,8 +204,8 @@ class WatchLoop {
       if (!change.lost && change.name.empty()) watching_ = false;
       if (IsOwnOutput(change, &output, &hasOutput, &looked)) continue;
       if (IsIgnored(change)) continue;
-      if (!change.lost && !change.name.empty() && !inputs_.packsFolder &&
-          !platform::SameFileName(change.name, inputs_.fileName)) {
+      if (!change.lost && !change.name.empty() && !packsFolder_ &&
+          !platform::SameFileName(change.name, fileName_)) {
         continue;  // a sound is its one file; the rest of its folder is not packed
       }
       ScheduleBuild(kSettleMilliseconds);
@@ -212,8 +217,7 @@ class WatchLoop {
   bool IsOwnOutput(const platform::FileChange& change, platform::FileIdentity* output, bool* hasOutput,
                    bool* looked) {
     if (change.lost || change.name.empty()) return false;
-    if (!platform::SameFileName(change.name, inputs_.packageFileName) &&
-        !IsTemporaryPackageName(change.name)) {
+    if (!platform::SameFileName(change.name, packageFileName_) && !IsTemporaryPackageName(change.name)) {
       return false;
     }
     if (!*looked) {
@@ -244,7 +248,10 @@ class WatchLoop {
   }
 
   std::string sourcePath_;
-  BuildInputs inputs_;
+  // From the plan at the start; each build plans again, since the item's
+  // ignore file may change between builds.
+  bool packsFolder_;
+  std::string fileName_, packageFileName_;
   BuildOptions options_;
   WatchEnvironment& environment_;
   std::string folder_, outputFolder_, what_;
@@ -270,13 +277,14 @@ std::string DescribeBuild(const BuildResult& result) {
 }
 
 WatchEnd RunWatch(std::string_view sourcePath, const BuildOptions& options, WatchEnvironment& environment) {
-  BuildInputs inputs;
-  std::string refusal;
-  if (!PlanBuildInputs(sourcePath, options, &inputs, &refusal)) {
-    environment.Note(refusal.empty() ? "Cannot build: no source path" : refusal);
+  // An ignore file that cannot be read now refuses only the builds made
+  // while it stays so.
+  BuildPlan plan = PlanBuild(sourcePath, options);
+  if (!plan.pathPlanned()) {
+    environment.Note(plan.refusal.empty() ? "Cannot build: no source path" : plan.refusal);
     return WatchEnd::kRefused;
   }
-  return WatchLoop(sourcePath, inputs, options, environment).Run();
+  return WatchLoop(sourcePath, plan, options, environment).Run();
 }
 
 }  // namespace package

@@ -129,9 +129,9 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
     return;
   }
   const std::string sourcePath = dropped.GetFilePathUtf8(0);
-  std::string refusal;
-  if (!package::SourcePathFits(sourcePath, package::BuildOptions(), &refusal)) {
-    GetDlgItem(IDC_STATUS).SetWindowTextUtf8(refusal);
+  package::BuildPlan plan = package::PlanBuild(sourcePath, package::BuildOptions());
+  if (plan.status == package::PlanStatus::kTextRefused) {
+    GetDlgItem(IDC_STATUS).SetWindowTextUtf8(plan.refusal);
     return;
   }
   CWnd sourceBox = GetDlgItem(IDC_SOURCE_PATH);
@@ -143,22 +143,17 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
 // another item than the one shown, so a path too long is the build's to
 // refuse.
 void CQuorvelDlg::OnOK() {
-  std::string sourcePath = GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8();
-
-  package::BuildResult result = package::BuildPackage(sourcePath);
+  package::BuildPlan plan = package::PlanBuild(GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8(), {});
+  package::BuildResult result = package::BuildPackage(plan);
   if (result.hasStatus()) GetDlgItem(IDC_STATUS).SetWindowTextUtf8(result.statusText);
-  if (result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(sourcePath, result);
+  if (result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(plan, result);
   // Unlike a plain dialog's OK, the dialog stays open for the next build.
 }
 
 // The box disables the dialog while it is open; once it closes, the dialog
 // manager gives the focus back to the control that had it.
-void CQuorvelDlg::ShowLeftOut(const std::string& sourcePath, const package::BuildResult& result) {
-  package::BuildInputs inputs;
-  std::string refusal;
-  if (!package::PlanBuildInputs(sourcePath, package::BuildOptions(), &inputs, &refusal))
-    inputs.folder.clear();
-  CLeftOutDlg leftOutDlg(GetWindowTextUtf8(), result.statusText, InItemFolder(result.leftOut, inputs.folder),
+void CQuorvelDlg::ShowLeftOut(const package::BuildPlan& plan, const package::BuildResult& result) {
+  CLeftOutDlg leftOutDlg(GetWindowTextUtf8(), result.statusText, InItemFolder(result.leftOut, plan.folder),
                          this);
   leftOutDlg.DoModal();
 }

@@ -1,0 +1,230 @@
+#include "package/build_plan.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "package/entry_name.h"
+#include "package/source_path.h"
+#include "platform/file_names.h"
+#include "platform/file_system.h"
+
+namespace package {
+
+namespace {
+
+// A package file name must be a plain name in the output folder on every
+// platform the package may travel to; DEL, which a Windows name may hold,
+// is refused there too as the control character it is.
+bool HoldsCharacterNotAllowedInFileName(const std::string& name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](unsigned char c) { return IsForbiddenNameByte(c) || c == 0x7F; });
+}
+
+bool HoldsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// The path with every separator the platform takes written as its own, so
+// that the analysis sees one kind.
+std::string WithPlatformSeparators(std::string_view sourcePath) {
+  std::string path(sourcePath);
+  for (char& c : path) {
+    if (platform::IsPathSeparator(c)) c = platform::kPathSeparator;
+  }
+  return path;
+}
+
+// The names of the path that reach the package: the selected file's name
+// (header line 2) and, for the kinds that pack it, the item folder's (header
+// line 3 and the package's name). Folders above them never reach it and may
+// hold anything their file system holds.
+struct ReachingName {
+  const char* what;
+  const std::string* name;
+};
+
+std::vector<ReachingName> NamesReachingPackage(PackageKind kind, const SourcePathParts& parts) {
+  std::vector<ReachingName> names{{"the selected file's name", &parts.fileName}};
+  if (PacksItemFolder(kind)) names.push_back({"the item folder's name", &parts.itemFolder});
+  return names;
+}
+
+// False, with the refusal, when a name that reaches the package does not
+// convert to the code page exactly. `path` is shown whole.
+bool CodePageHolds(const std::string& path, PackageKind kind, const SourcePathParts& parts,
+                   const platform::CodePage& codePage, std::string* refusal) {
+  for (const ReachingName& reaching : NamesReachingPackage(kind, parts)) {
+    std::string inCodePage;
+    if (codePage.FromUtf8(*reaching.name, &inCodePage)) continue;
+    *refusal = "Cannot build: the source path " + DisplayText(path) + " holds characters that code page " +
+               std::to_string(codePage.number()) + " cannot hold, in " + reaching.what + " " +
+               DisplayText(*reaching.name);
+    return false;
+  }
+  return true;
+}
+
+// A "." or ".." component: the text alone does not say which folder is the
+// item until the platform has resolved it.
+bool HoldsDotComponent(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != platform::kPathSeparator) continue;
+    std::string_view part = path.substr(start, i - start);
+    if (part == "." || part == "..") return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+// False, with the refusal, when a name the header or the package name takes
+// from the path is no real file or folder name ("..", a trailing dot, a
+// device name): the game would place the content under it.
+bool NamesFromPathAreReal(PackageKind kind, const SourcePathParts& parts, std::string* refusal) {
+  for (const ReachingName& reaching : NamesReachingPackage(kind, parts)) {
+    // A path that ends in its separator selects no file: the line stays empty.
+    if (reaching.name->empty() && reaching.name == &parts.fileName) continue;
+    std::string fault = NameFault(*reaching.name);
+    if (fault.empty()) continue;
+    *refusal = std::string("Cannot build: ") + reaching.what + " \"" + DisplayText(*reaching.name) +
+               "\" cannot stand in a package: it " + fault;
+    return false;
+  }
+  return true;
+}
+
+// False, with the refusal, when `path` (with the platform's separators) is
+// longer than a build takes: a shorter piece of it would name another file.
+bool LengthHolds(const std::string& path, std::string* refusal) {
+  if (platform::PathLength(path) <= platform::kMaxPathLength) return true;
+  *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
+             " characters";
+  return false;
+}
+
+// An ignore file larger than this is no list of patterns.
+constexpr uint64_t kMaxIgnoreFileSize = 1 << 20;
+
+// Reads the item folder's ignore file, if there is one. False with the
+// refusal when it cannot be read or holds a malformed line: a build then
+// would pack what the author meant to keep out.
+bool ReadIgnoreFile(const std::string& walkRoot, std::shared_ptr<const IgnoreRules>* rules,
+                    std::string* refusal) {
+  const std::string path = walkRoot + kIgnoreFileName;
+  platform::FolderEntry entry;
+  std::string storedName, error;
+  // Not there (or the item folder itself cannot be read, which the walk
+  // reports): nothing is ignored.
+  if (!platform::LookUpEntry(path, &entry, &storedName, &error)) return true;
+  std::string text;
+  platform::SourceFile file;
+  if (entry.type != platform::EntryType::kFile) {
+    error = "it is not a file";
+  } else if (file.Open(path, &error)) {
+    if (file.size() > kMaxIgnoreFileSize) {
+      error = "larger than " + std::to_string(kMaxIgnoreFileSize) + " bytes";
+    } else {
+      text.resize(file.size());
+      if (file.ReadAll(&text[0], &error)) error.clear();
+    }
+  }
+  if (!error.empty()) {
+    *refusal = "Cannot build: the ignore file " + DisplayText(path) + " cannot be read: " + error;
+    return false;
+  }
+  auto parsed = std::make_shared<IgnoreRules>();
+  if (!IgnoreRules::Parse(text, DisplayText(path), parsed.get(), &error)) {
+    *refusal = "Cannot build: " + error;
+    return false;
+  }
+  if (!parsed->empty()) *rules = std::move(parsed);
+  return true;
+}
+
+// The checks of the path, in the order a build has always made them; the
+// status of the first that refuses, or kReady with the plan's names filled.
+PlanStatus PlanPath(BuildPlan* plan) {
+  std::string& path = plan->sourcePath;
+  std::string* refusal = &plan->refusal;
+  if (HoldsDotComponent(path)) {
+    std::string resolved, error;
+    if (!platform::ResolveDotComponents(path, &resolved, &error)) {
+      *refusal = "Cannot build: cannot resolve \".\" and \"..\" in " + DisplayText(path) + ": " + error;
+      return PlanStatus::kPathRefused;
+    }
+    path = std::move(resolved);
+  }
+  if (!LengthHolds(path, refusal)) return PlanStatus::kTextRefused;
+  const SourcePathParts parts = AnalyseSourcePath(path, platform::kPathSeparator);
+  const PackageKind kind = DecidePackageKind(parts);
+  // A line feed would end a header line early and let the rest of the name
+  // pose as records; no control character belongs in a name the package
+  // carries.
+  for (const ReachingName& reaching : NamesReachingPackage(kind, parts)) {
+    for (char c : *reaching.name) {
+      if (static_cast<unsigned char>(c) >= 0x20) continue;
+      *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " +
+                 ByteText(static_cast<unsigned char>(c));
+      return PlanStatus::kPathRefused;
+    }
+  }
+  // Every name the path gives the package must reach it unchanged.
+  const platform::CodePage& codePage = plan->codePage;
+  if (!CodePageHolds(path, kind, parts, codePage, refusal)) return PlanStatus::kTextRefused;
+  if (kind == PackageKind::sound) {
+    if (HoldsWildcard(parts.fileName)) {
+      *refusal = "Cannot build: " + DisplayText(path) + " holds a wildcard (* or ?)";
+      return PlanStatus::kPathRefused;
+    }
+  } else if (!parts.hasItemFolder()) {
+    *refusal = "Cannot build: select a file inside the item folder";
+    return PlanStatus::kPathRefused;
+  }
+  const std::string packageFileName = PackageFileNameFor(kind, parts);
+  std::string packageNameBytes;
+  codePage.FromUtf8(packageFileName, &packageNameBytes);
+  // The content path is always shorter than the package name.
+  if (packageNameBytes.size() > kMaxLineLength) {
+    *refusal = std::string("Cannot build: ") +
+               (kind == PackageKind::sound ? "the sound file's name" : "the item folder's name") +
+               " is too long for a package name";
+    return PlanStatus::kPathRefused;
+  }
+  if (HoldsCharacterNotAllowedInFileName(packageFileName)) {
+    *refusal = "Cannot build: package name " + DisplayText(packageFileName) +
+               " holds a character that file names cannot hold";
+    return PlanStatus::kPathRefused;
+  }
+  if (!NamesFromPathAreReal(kind, parts, refusal)) return PlanStatus::kPathRefused;
+  const std::string folder = path.substr(0, path.size() - parts.fileName.size());
+  if (PacksItemFolder(kind) && platform::PathLength(folder) > platform::kMaxRootLength) {
+    *refusal = "Cannot build: the item folder's path is longer than " +
+               std::to_string(platform::kMaxRootLength) + " characters";
+    return PlanStatus::kPathRefused;
+  }
+  plan->kind = kind;
+  plan->folder = folder;
+  plan->fileName = parts.fileName;
+  plan->packageFileName = packageFileName;
+  codePage.FromUtf8(parts.fileName, &plan->header.fileName);
+  codePage.FromUtf8(ContentPathFor(kind, parts), &plan->header.contentPath);
+  return PlanStatus::kReady;
+}
+
+}  // namespace
+
+BuildPlan PlanBuild(std::string_view sourcePath, const BuildOptions& options) {
+  BuildPlan plan;
+  if (sourcePath.empty()) return plan;
+  std::string error;
+  if (!plan.codePage.OpenOrDefault(options.codePage, &error)) {
+    plan.status = PlanStatus::kTextRefused;
+    plan.refusal = "Cannot build: " + error;
+    return plan;
+  }
+  plan.sourcePath = WithPlatformSeparators(sourcePath);
+  plan.status = PlanPath(&plan);
+  if (plan.ready() && plan.packsFolder() && !ReadIgnoreFile(plan.folder, &plan.ignore, &plan.refusal))
+    plan.status = PlanStatus::kIgnoreFileRefused;
+  return plan;
+}
+
+}  // namespace package

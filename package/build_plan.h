@@ -1,0 +1,71 @@
+// The plan of a build: everything the source path decides before a file
+// is packed, made once and handed to the build, its size estimate, a dry
+// run and a diff.
+#ifndef QUORVEL_PACKAGE_BUILD_PLAN_H_
+#define QUORVEL_PACKAGE_BUILD_PLAN_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "package/build_options.h"
+#include "package/ignore_rules.h"
+#include "package/package_format.h"
+#include "package/package_kind.h"
+#include "platform/code_page.h"
+
+namespace package {
+
+enum class PlanStatus {
+  kNoSourcePath,  // an empty source path: a build does nothing and says nothing
+  kReady,         // a build may begin
+  // The text cannot name a package: longer than a build takes, or holding
+  // a name the code page cannot hold exactly (or the platform has no such
+  // code page).
+  kTextRefused,
+  kPathRefused,  // the path can make no package, whatever the files hold
+  // The path makes a package, but the item folder's ignore file cannot be
+  // read or holds a malformed line, which may be mended before a later
+  // build.
+  kIgnoreFileRefused,
+};
+
+struct BuildPlan {
+  PlanStatus status = PlanStatus::kNoSourcePath;
+  // The status line of a build that refuses, naming the path or file;
+  // empty when a build may begin or there is no source path.
+  std::string refusal;
+  // Open unless the platform has no such code page; names inside the
+  // package are written in it.
+  platform::CodePage codePage;
+  // The source path with the platform's separators, "." and ".." resolved.
+  std::string sourcePath;
+
+  // Known when pathPlanned():
+  PackageKind kind = PackageKind::combo;
+  // The item folder, or for a sound the folder that holds the file; ends
+  // with the separator, empty for the working directory.
+  std::string folder;
+  std::string fileName;  // the selected file's name
+  std::string packageFileName;
+  PackageHeader header;  // in the code page
+
+  // Known when ready(): the item folder's ignore rules, for the folder kinds
+  // whose folder has an ignore file that keeps anything out.
+  std::shared_ptr<const IgnoreRules> ignore;
+
+  bool ready() const { return status == PlanStatus::kReady; }
+  bool pathPlanned() const { return ready() || status == PlanStatus::kIgnoreFileRefused; }
+  // The whole tree below `folder` is packed, or else one file in it.
+  bool packsFolder() const { return PacksItemFolder(kind); }
+};
+
+// Plans the build of `sourcePath` (UTF-8) in the code page of `options`:
+// resolves "." and "..", checks every name that reaches the package, and
+// reads the item folder's ignore file. Only the names of the path are
+// looked at, apart from resolving it and that ignore file.
+[[nodiscard]] BuildPlan PlanBuild(std::string_view sourcePath, const BuildOptions& options);
+
+}  // namespace package
+
+#endif  // QUORVEL_PACKAGE_BUILD_PLAN_H_

@@ -1,0 +1,228 @@
+#include "package/build_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "package/build_package.h"
+#include "platform/file_system.h"
+#include "tests/test_build.h"
+
+namespace package {
+namespace {
+
+using testing_support::Native;
+
+class BuildPlanTest : public testing_support::BuildFixture {
+ protected:
+  // The plan of `source`, and a build from it: a plan that refuses gives
+  // the build its status word for word, and nothing is written.
+  BuildPlan PlanAndBuild(const std::string& source, const BuildOptions& options = {}) {
+    BuildPlan plan = PlanBuild(source, options);
+    BuildResult result = BuildPackage(plan, options);
+    if (!plan.ready()) {
+      EXPECT_EQ(plan.status == PlanStatus::kNoSourcePath ? BuildOutcome::kNoStatus : BuildOutcome::kFailed,
+                result.outcome);
+      EXPECT_EQ(plan.refusal, result.statusText);
+      EXPECT_TRUE(OutputFiles().empty());
+    }
+    return plan;
+  }
+};
+
+TEST_F(BuildPlanTest, AnEmptySourcePathPlansNothingAndRefusesNothing) {
+  BuildPlan plan = PlanAndBuild("");
+  EXPECT_EQ(PlanStatus::kNoSourcePath, plan.status);
+  EXPECT_EQ("", plan.refusal);
+  EXPECT_FALSE(plan.pathPlanned());
+}
+
+// What the dialog, the watch and the package name check read from a plan.
+TEST_F(BuildPlanTest, APlanNamesTheFolderTheFileAndThePackage) {
+  struct Case {
+    const char* source;  // below content/
+    PackageKind kind;
+    const char* folder;  // below content/, with the separator
+    const char* fileName;
+    const char* packageFileName;
+  };
+  const Case cases[] = {
+      {"c/outings/Lake/outing.def", PackageKind::outing, "c/outings/Lake/", "outing.def", "outing_Lake.dat"},
+      {"c/sound/Reel/take.wav", PackageKind::sound, "c/sound/Reel/", "take.wav", "sound_take.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    BuildPlan plan = PlanBuild(Source(c.source), {});
+    ASSERT_TRUE(plan.ready()) << plan.refusal;
+    EXPECT_EQ(c.kind, plan.kind);
+    EXPECT_EQ(Source(c.folder), plan.folder);
+    EXPECT_EQ(c.fileName, plan.fileName);
+    EXPECT_EQ(c.packageFileName, plan.packageFileName);
+    EXPECT_EQ(plan.folder + plan.fileName, plan.sourcePath);
+  }
+}
+
+// The ignore file is read with the plan; one that cannot be read refuses
+// the build, but the path itself still makes a package (a watch waits for
+// the file to be mended).
+TEST_F(BuildPlanTest, AnIgnoreFileThatCannotBeReadRefusesTheBuildNotThePath) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/.quorvelignore", "*.psd\n");
+  BuildPlan read = PlanBuild(Source("c/outings/Lake/outing.def"), {});
+  ASSERT_TRUE(read.ready()) << read.refusal;
+  ASSERT_NE(nullptr, read.ignore);
+  EXPECT_TRUE(read.ignore->Covers("cover.psd", false));
+
+  tree_.AddFile("content/c/outings/Lake/.quorvelignore", "[\n");
+  BuildPlan malformed = PlanAndBuild(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(PlanStatus::kIgnoreFileRefused, malformed.status);
+  EXPECT_TRUE(malformed.pathPlanned());
+  EXPECT_EQ("outing_Lake.dat", malformed.packageFileName);
+  EXPECT_NE(std::string::npos, malformed.refusal.find(".quorvelignore line 1")) << malformed.refusal;
+}
+
+// A name the header or the package name would take from the path must be a
+// real name: refused before anything is touched.
+TEST_F(BuildPlanTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"c/outings/Lake./outing.def",
+       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
+      {"c/fish/AUX/fish.def",
+       "Cannot build: the item folder's name \"AUX\" cannot stand in a package: it is the device name "
+       "\"AUX\""},
+      {"c/outings/Lake/outing.def ",
+       "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: it ends in a "
+       "space"},
+      {"c/sound/Reel/take.wav.",
+       "Cannot build: the selected file's name \"take.wav.\" cannot stand in a package: it ends in a "
+       "dot"},
+  };
+  for (const auto& [source, status] : cases) {
+    SCOPED_TRACE(source);
+    BuildPlan plan = PlanAndBuild(Source(source));
+    EXPECT_EQ(PlanStatus::kPathRefused, plan.status);
+    EXPECT_EQ(status, plan.refusal);
+  }
+}
+
+TEST_F(BuildPlanTest, RefusedBuildsWriteNothing) {
+  struct RefusalCase {
+    std::string source;
+    std::string status;
+  };
+  const RefusalCase cases[] = {
+      {"outing.def", "Cannot build: select a file inside the item folder"},
+      {"Lake/outing.def", "Cannot build: select a file inside the item folder"},
+      {"/Lake", "Cannot build: select a file inside the item folder"},
+      {"c/sound/*.wav", "Cannot build: " + Native("c/sound/*.wav") + " holds a wildcard (* or ?)"},
+      {"c/x/take?.mp3", "Cannot build: " + Native("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
+      {"c/fish/a*b/x.txt",
+       "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
+      {"c/fish/a:b/x.txt",
+       "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
+      {"c/x/a|b<c>/x.txt",
+       "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
+      {"c/x/q\"\x01/x.txt",
+       "Cannot build: the source path " + Native("c/x/q\"\\x01/x.txt") + " holds the control character 0x01"},
+      // A line feed in the selected file's name would forge records after
+      // the header.
+      {"c/outings/Item/outing.def\nouting\nsd\n.\nevil.dll\n4\nEVIL",
+       "Cannot build: the source path " +
+           Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
+           " holds the control character 0x0A"},
+      // Short enough for the path limits of every platform.
+      {"c/" + std::string(250, 'F') + "/x",
+       "Cannot build: the item folder's name is too long for a package name"},
+      {"c/" + std::string(250, 's') + ".wav",
+       "Cannot build: the sound file's name is too long for a package name"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    BuildPlan plan = PlanAndBuild(Native(c.source));
+    EXPECT_EQ(PlanStatus::kPathRefused, plan.status);
+    EXPECT_EQ(c.status, plan.refusal);
+    EXPECT_FALSE(plan.pathPlanned());
+  }
+}
+
+// The dialog keeps a dropped path out of its box when the plan refuses its
+// text: that refusal must read as the build's own, and a path one
+// character too long is refused whole, never cut to a piece that names
+// another file.
+TEST_F(BuildPlanTest, TextRefusalsReadAsTheBuildsOwn) {
+  struct FitCase {
+    unsigned codePage;
+    std::string source;
+    std::string refusedFor;  // what the refusal names; "" when it fits
+  };
+  const std::string stem = Native("c/outings/");
+  const std::string longest = stem + std::string(platform::kMaxPathLength - stem.size(), 'L');
+  const FitCase cases[] = {
+      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), ""},          // Été
+      {1252, Native("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
+      {1250, Native("c/outings/\xC5\x81odz/outing.def"), ""},
+      {1252, Native("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
+      {1252, "c/x/bad\xFFutf8/x.txt", "code page 1252"},
+      {65000, Native("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
+      {1252, longest, ""},
+      {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 60) + " in code page " + std::to_string(c.codePage));
+    BuildOptions options;
+    options.codePage = c.codePage;
+    BuildPlan plan = PlanAndBuild(c.source, options);
+    EXPECT_EQ(!c.refusedFor.empty(), plan.status == PlanStatus::kTextRefused) << plan.refusal;
+    if (c.refusedFor.empty()) {
+      EXPECT_EQ("", plan.refusal);
+      continue;
+    }
+    EXPECT_NE(std::string::npos, plan.refusal.find(c.refusedFor)) << plan.refusal;
+  }
+  // Either separator is shown as the build shows it.
+  BuildOptions options;
+  options.codePage = 1252;
+  BuildPlan plan = PlanAndBuild("c/outings/\xC5\x81odz/outing.def", options);
+  EXPECT_EQ(PlanStatus::kTextRefused, plan.status);
+  EXPECT_NE(std::string::npos, plan.refusal.find(Native("c/outings/\xC5\x81odz/outing.def"))) << plan.refusal;
+}
+
+TEST_F(BuildPlanTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the backslash separates names here";
+  BuildPlan plan = PlanAndBuild("c/x/y/a\\b.wav");
+  EXPECT_EQ("Cannot build: package name sound_a\\\\b.dat holds a character that file names cannot hold",
+            plan.refusal);
+}
+
+TEST_F(BuildPlanTest, SourcePathBeyondThePlatformLimitIsRefused) {
+  std::string source = "c";
+  while (source.size() <= platform::kMaxPathLength)
+    source += std::string(1, platform::kPathSeparator) + "abcdefgh";
+  source += std::string(1, platform::kPathSeparator) + "x.wav";
+  BuildPlan plan = PlanAndBuild(source);
+  EXPECT_EQ(PlanStatus::kTextRefused, plan.status);
+  EXPECT_EQ("Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
+                " characters",
+            plan.refusal);
+}
+
+TEST_F(BuildPlanTest, ItemFolderPathBeyondTheRootLimitIsRefused) {
+  // The walk root, the path without its file name, may be at most
+  // kMaxRootLength long; with the file name the path itself still fits.
+  const std::string separator(1, platform::kPathSeparator);
+  std::string root = "c" + separator;
+  while (root.size() + 101 <= platform::kMaxRootLength) root += std::string(100, 'a') + separator;
+  root += std::string(platform::kMaxRootLength - root.size(), 'b') + separator;
+  ASSERT_EQ(platform::kMaxRootLength + 1, root.size());
+  ASSERT_LE(root.size() + 1, platform::kMaxPathLength);
+  BuildPlan plan = PlanAndBuild(root + "x");
+  EXPECT_EQ(PlanStatus::kPathRefused, plan.status);
+  EXPECT_EQ("Cannot build: the item folder's path is longer than " +
+                std::to_string(platform::kMaxRootLength) + " characters",
+            plan.refusal);
+}
+
+}  // namespace
+}  // namespace package
