@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "package/build_options.h"
@@ -46,7 +45,7 @@ struct BuildResult {
   // author's choice, not left out.
   std::vector<IgnoredEntry> ignored;
   // The rules the walk honoured; null when the item has no ignore file (or
-  // the build stopped before reading it).
+  // the plan was refused before reading it).
   std::shared_ptr<const IgnoreRules> ignoreRules;
   // With BuildOptions::reportOmissions: every entry not packed, those a
   // build names (as in leftOut) and those it passes over without a word,
@@ -62,9 +61,10 @@ struct BuildResult {
 std::string WrittenStatus(const BuildResult& result);
 
 // Builds the package `plan` makes, with `options` (its code page is the
-// plan's). A plan that refuses gives its refusal and touches nothing.
-// Otherwise the walk goes into a temporary file, which is moved over the
-// package's name only when it is whole.
+// plan's). A plan that cannot begin gives its refusal (no status for no
+// source path) and touches nothing. Otherwise the walk goes into a
+// temporary file, which is moved over the package's name only when it is
+// whole.
 [[nodiscard]] BuildResult BuildPackage(const BuildPlan& plan, const BuildOptions& options = {});
 
 // About how much a build of `plan` packs, from the folder listings alone

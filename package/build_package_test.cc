@@ -93,6 +93,39 @@ TEST_F(BuildPackageTest, EmptySourcePathDoesNothing) {
   EXPECT_TRUE(OutputFiles().empty());
 }
 
+// The progress totals come from the plan the build then packs: the same
+// files and bytes, with what the ignore file keeps out left out; nothing
+// for a plan that refuses.
+TEST_F(BuildPackageTest, TheSizeEstimateCountsWhatTheBuildPacks) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/maps/m.txt", "a map");
+  tree_.AddFile("content/c/sound/splash.wav", "wave");
+  const std::pair<const char*, BuildSize> cases[] = {
+      {"c/outings/Lake/outing.def", {2, 8}},
+      {"c/sound/splash.wav", {1, 4}},
+  };
+  for (const auto& [source, expected] : cases) {
+    SCOPED_TRACE(source);
+    BuildPlan plan = PlanBuild(Source(source), {});
+    BuildSize size = EstimateBuildSize(plan);
+    EXPECT_EQ(expected.files, size.files);
+    EXPECT_EQ(expected.bytes, size.bytes);
+    BuildResult built = BuildPackage(plan);
+    EXPECT_EQ(size.files, built.filesPacked);
+    EXPECT_EQ(size.bytes, built.bytesPacked);
+  }
+  tree_.AddFile("content/c/outings/Lake/.quorvelignore", "*.psd\n");
+  BuildSize withRules = EstimateBuildSize(PlanBuild(Source("c/outings/Lake/outing.def"), {}));
+  tree_.AddFile("content/c/outings/Lake/cover.psd", "layers");
+  BuildSize withIgnored = EstimateBuildSize(PlanBuild(Source("c/outings/Lake/outing.def"), {}));
+  EXPECT_EQ(withRules.files, withIgnored.files);
+  EXPECT_EQ(withRules.bytes, withIgnored.bytes);
+
+  BuildSize refused = EstimateBuildSize(PlanBuild("outing.def", {}));
+  EXPECT_EQ(0u, refused.files);
+  EXPECT_EQ(0u, refused.bytes);
+}
+
 TEST_F(BuildPackageTest, SecondBuildReplacesTheFirst) {
   tree_.AddFile("content/c/fish/Pike/fish.def", "one");
   ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(Source("c/fish/Pike/fish.def")).outcome);

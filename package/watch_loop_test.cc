@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include "tests/test_tree.h"
+
 namespace package {
 namespace {
 
@@ -191,6 +193,19 @@ TEST(WatchLoopTest, BuildsOnceAtStartThenWhenChangesHaveSettled) {
     EXPECT_EQ(WatchEnd::kStopped, RunWatch(c.source, c.options, environment));
     EXPECT_EQ(c.builds, environment.builds);
   }
+}
+
+// Only a path that can make no package ends the watch at its start; an
+// ignore file that cannot be read refuses the builds until it is mended.
+TEST(WatchLoopTest, AnIgnoreFileThatCannotBeReadDoesNotEndTheWatch) {
+  testing_support::TestTree tree;
+  tree.AddFile("c/outings/Lake/outing.def", "def");
+  tree.AddFile("c/outings/Lake/.quorvelignore", "[\n");
+  ScriptedEnvironment environment({});
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(tree.Path("c/outings/Lake/outing.def"), ToOut(), environment));
+  ScriptedEnvironment refused({});
+  EXPECT_EQ(WatchEnd::kRefused, RunWatch("outing.def", ToOut(), refused));
+  EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"}, refused.lines);
 }
 
 TEST(WatchLoopTest, WatchesTheItemTreeOrTheSoundsFolder) {
