@@ -114,8 +114,7 @@ BuildSize EstimateBuildSize(const BuildPlan& plan) {
     platform::CodePage codePage;
     std::string error;
     if (!codePage.Open(plan.codePage.number(), &error)) return size;
-    CountFolderRecords(plan.folder, codePage, &size.files, &size.bytes, plan.ignore.get(),
-                       plan.folder.size());
+    CountFolderRecords(plan.folder, codePage, &size.files, &size.bytes, plan.ignore.get());
   } else {
     platform::FolderEntry entry;
     std::string storedName, error;

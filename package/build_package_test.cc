@@ -114,12 +114,17 @@ TEST_F(BuildPackageTest, TheSizeEstimateCountsWhatTheBuildPacks) {
     EXPECT_EQ(size.files, built.filesPacked);
     EXPECT_EQ(size.bytes, built.bytesPacked);
   }
+  // Neither the ignore file nor what it keeps out is packed or counted.
   tree_.AddFile("content/c/outings/Lake/.quorvelignore", "*.psd\n");
-  BuildSize withRules = EstimateBuildSize(PlanBuild(Source("c/outings/Lake/outing.def"), {}));
   tree_.AddFile("content/c/outings/Lake/cover.psd", "layers");
-  BuildSize withIgnored = EstimateBuildSize(PlanBuild(Source("c/outings/Lake/outing.def"), {}));
-  EXPECT_EQ(withRules.files, withIgnored.files);
-  EXPECT_EQ(withRules.bytes, withIgnored.bytes);
+  tree_.AddFile("content/c/outings/Lake/maps/.quorvelignore", "below the item: content");
+  BuildPlan withIgnored = PlanBuild(Source("c/outings/Lake/outing.def"), {});
+  BuildSize size = EstimateBuildSize(withIgnored);
+  EXPECT_EQ(3u, size.files);
+  EXPECT_EQ(31u, size.bytes);
+  BuildResult built = BuildPackage(withIgnored);
+  EXPECT_EQ(size.files, built.filesPacked);
+  EXPECT_EQ(size.bytes, built.bytesPacked);
 
   BuildSize refused = EstimateBuildSize(PlanBuild("outing.def", {}));
   EXPECT_EQ(0u, refused.files);

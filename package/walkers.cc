@@ -445,8 +445,12 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
   }
 }
 
-void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
-                        uint64_t* bytes, const IgnoreRules* ignore, size_t itemRootLength) {
+namespace {
+
+// `relative` is the folder's path below the walk root with '/' after each
+// name, as the ignore rules read it; empty for the walk root.
+void CountBelow(const std::string& root, const std::string& relative, const platform::CodePage& codePage,
+                const IgnoreRules* ignore, size_t* files, uint64_t* bytes) {
   std::vector<std::string> folders;
   {
     // Subfolders are counted once this listing is closed: one folder open
@@ -456,13 +460,10 @@ void CountFolderRecords(const std::string& root, const platform::CodePage& codeP
     if (!listing.Open(root, codePage, &error)) return;
     for (const FolderEntry& entry : listing.entries()) {
       if (PackageNameLength(entry) <= 1) continue;
-      if (ignore) {
-        std::string relative = root.substr(std::min(itemRootLength, root.size())) + std::string(entry.name);
-        for (char& c : relative) {
-          if (c == platform::kPathSeparator) c = '/';
-        }
-        if (ignore->Ignoring(relative, IsFolderLike(entry))) continue;
-      }
+      if (relative.empty() && entry.type == EntryType::kFile &&
+          platform::SameFileName(entry.name, kIgnoreFileName))
+        continue;
+      if (ignore && ignore->Ignoring(relative + std::string(entry.name), IsFolderLike(entry))) continue;
       if (entry.type == EntryType::kFolder) {
         folders.emplace_back(entry.name);
       } else if (entry.type == EntryType::kFile && entry.size > 0 && entry.size <= kMaxFileSize) {
@@ -474,8 +475,15 @@ void CountFolderRecords(const std::string& root, const platform::CodePage& codeP
   for (const std::string& folder : folders) {
     std::string subRoot = root + folder + platform::kPathSeparator;
     if (platform::PathLength(subRoot) <= platform::kMaxRootLength)
-      CountFolderRecords(subRoot, codePage, files, bytes, ignore, itemRootLength);
+      CountBelow(subRoot, relative + folder + '/', codePage, ignore, files, bytes);
   }
+}
+
+}  // namespace
+
+void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
+                        uint64_t* bytes, const IgnoreRules* ignore) {
+  CountBelow(root, "", codePage, ignore, files, bytes);
 }
 
 }  // namespace package

@@ -150,9 +150,10 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
 // About what WriteFolderRecords would pack below `root`, from the listings
 // alone: the files and their listed bytes, for a progress display. No file
 // is opened, so files that would be left out on reading still count.
-// Entries the ignore rules match, relative to `itemRoot`, are not counted.
+// `root` is the item folder: the ignore file in it and the entries its
+// rules match are not counted.
 void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
-                        uint64_t* bytes, const IgnoreRules* ignore = nullptr, size_t itemRootLength = 0);
+                        uint64_t* bytes, const IgnoreRules* ignore = nullptr);
 
 }  // namespace package
 
