@@ -5,6 +5,7 @@
 
 #include "platform/file_names.h"
 #include "platform/wide_text.h"
+#include "platform/win32_files.h"
 
 namespace platform {
 
@@ -19,10 +20,7 @@ bool SameFileName(std::string_view a, std::string_view b) {
 
 bool ResolveDotComponents(const std::string& path, std::string* resolved, std::string* error) {
   std::wstring wide;
-  if (!Utf8ToWide(path, &wide)) {
-    *error = "the path is not valid UTF-8";
-    return false;
-  }
+  if (!ToWide(path, &wide, error)) return false;
   std::vector<wchar_t> full(MAX_PATH);
   for (;;) {
     DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
