@@ -1,5 +1,7 @@
 // POSIX source files: read from one descriptor; file data copied into a
 // package by copy_file_range where the kernel has it.
+#include "platform/source_file_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,7 +14,6 @@
 
 #include "platform/posix_files.h"
 #include "platform/source_file.h"
-#include "platform/source_file_posix.h"
 
 namespace platform {
 

@@ -1,6 +1,8 @@
 // Win32 source files, through the wide-character API only. Wine 8 opens a
 // file named "nul.txt" or "AUX" as the device (seen on our machines), hence
 // the file-type check on every handle a file is read from.
+#include "platform/source_file_win32.h"
+
 #include <io.h>
 #include <windows.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/source_file.h"
-#include "platform/source_file_win32.h"
 #include "platform/wide_text.h"
 #include "platform/win32_files.h"
 
