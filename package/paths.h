@@ -1,5 +1,5 @@
 // Path text as the packer builds and takes it apart: pure functions on
-// strings, with the platform's separators (platform/file_system.h) and no
+// strings, with the platform's separators (platform/file_paths.h) and no
 // file system access.
 #ifndef QUORVEL_PACKAGE_PATHS_H_
 #define QUORVEL_PACKAGE_PATHS_H_

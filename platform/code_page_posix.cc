@@ -34,6 +34,13 @@ bool Convert(iconv_t cd, std::string_view in, std::string* out) {
   return true;
 }
 
+// `in` converted with `there`, only when `back` gives `in` again from the
+// result.
+bool RoundTrip(iconv_t there, iconv_t back, std::string_view in, std::string* out) {
+  std::string again;
+  return Convert(there, in, out) && Convert(back, *out, &again) && again == in;
+}
+
 }  // namespace
 
 struct CodePage::Impl {
@@ -79,9 +86,7 @@ bool CodePage::FromUtf8(std::string_view text, std::string* bytes) const {
     bytes->assign(text);
     return true;
   }
-  if (!impl_) return false;
-  std::string back;
-  return Convert(impl_->toPage, text, bytes) && Convert(impl_->fromPage, *bytes, &back) && back == text;
+  return impl_ && RoundTrip(impl_->toPage, impl_->fromPage, text, bytes);
 }
 
 bool CodePage::ToUtf8(std::string_view bytes, std::string* text) const {
@@ -89,9 +94,7 @@ bool CodePage::ToUtf8(std::string_view bytes, std::string* text) const {
     text->assign(bytes);
     return true;
   }
-  if (!impl_) return false;
-  std::string back;
-  return Convert(impl_->fromPage, bytes, text) && Convert(impl_->toPage, *text, &back) && back == bytes;
+  return impl_ && RoundTrip(impl_->fromPage, impl_->toPage, bytes, text);
 }
 
 }  // namespace platform

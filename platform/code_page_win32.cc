@@ -19,17 +19,6 @@ unsigned CodePage::DefaultNumber() { return GetACP(); }
 
 namespace {
 
-bool PageToWide(unsigned page, std::string_view bytes, std::wstring* wide) {
-  wide->clear();
-  if (bytes.empty()) return true;
-  int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                              nullptr, 0);
-  if (n <= 0) return false;
-  wide->resize(static_cast<size_t>(n));
-  return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                             &(*wide)[0], n) == n;
-}
-
 bool WideToPage(unsigned page, const std::wstring& wide, std::string* bytes) {
   bytes->clear();
   if (wide.empty()) return true;
@@ -65,13 +54,14 @@ bool CodePage::Open(unsigned number, std::string* error) {
 bool CodePage::FromUtf8(std::string_view text, std::string* bytes) const {
   std::wstring wide, back;
   if (!impl_ || !Utf8ToWide(text, &wide) || !WideToPage(number_, wide, bytes)) return false;
-  return PageToWide(number_, *bytes, &back) && back == wide;
+  return CodePageToWide(number_, *bytes, &back) && back == wide;
 }
 
 bool CodePage::ToUtf8(std::string_view bytes, std::string* text) const {
   std::wstring wide;
   std::string back;
-  if (!impl_ || !PageToWide(number_, bytes, &wide) || !WideToPage(number_, wide, &back) || back != bytes) {
+  if (!impl_ || !CodePageToWide(number_, bytes, &wide) || !WideToPage(number_, wide, &back) ||
+      back != bytes) {
     return false;
   }
   return WideToUtf8(wide, text);

@@ -14,6 +14,7 @@
 
 #include "platform/extract_target.h"
 #include "platform/wide_text.h"
+#include "platform/win32_files.h"
 #include "platform/win32_handle.h"
 
 namespace platform {
@@ -41,19 +42,8 @@ NTSTATUS CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK acc
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
   IO_STATUS_BLOCK io;
   return NtCreateFile(result->out(), access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                      kShareAll, disposition,
                       options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
-}
-
-// Where an open handle really lies, links resolved; "" when unknown.
-std::wstring FinalPath(HANDLE handle) {
-  std::wstring path(32768, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (n == 0 || n >= path.size()) return L"";
-  path.resize(n);
-  if (!path.empty() && path.back() == L'\\') path.pop_back();
-  return WithoutExtendedLengthPrefix(path);
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
@@ -65,12 +55,6 @@ bool IsReparsePoint(HANDLE handle) {
   FILE_ATTRIBUTE_TAG_INFO info;
   return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info) &&
          (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-bool DeleteByHandle(HANDLE handle) {
-  FILE_DISPOSITION_INFO info;
-  info.DeleteFile = TRUE;
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 const char kLinkText[] = "a link, which extract does not follow";
@@ -210,10 +194,9 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
     *error = "cannot create " + folder + ": " + Win32ErrorText("CreateDirectoryW", GetLastError());
     return false;
   }
-  impl_->root.Reset(
-      CreateFileW(longPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+  impl_->root.Reset(CreateFileW(
+      longPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!impl_->root.valid()) {
     *error = "cannot open " + folder + ": " + Win32ErrorText("CreateFileW", GetLastError());
     return false;
@@ -232,8 +215,7 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
   if (refuseLink) {
     // The default folder is a plain name in the working directory, named by
     // the package: it must lie there, not be a link the name leads through.
-    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (IsReparsePoint(impl_->root.get()) || !current.valid() ||
         !SamePath(impl_->rootPath, FinalPath(current.get()) + L"\\" + path)) {

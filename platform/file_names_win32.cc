@@ -1,10 +1,10 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/file_names.h"
 #include "platform/wide_text.h"
+#include "platform/win32_files.h"
 
 namespace platform {
 
@@ -19,23 +19,14 @@ bool SameFileName(std::string_view a, std::string_view b) {
 
 bool ResolveDotComponents(const std::string& path, std::string* resolved, std::string* error) {
   std::wstring wide;
-  if (!Utf8ToWide(path, &wide)) {
-    *error = "the path is not valid UTF-8";
+  if (!ToWide(path, &wide, error)) return false;
+  std::wstring full = FullPathOf(wide);
+  if (full.empty()) {
+    *error = Win32ErrorText("GetFullPathNameW", GetLastError());
     return false;
   }
-  std::vector<wchar_t> full(MAX_PATH);
-  for (;;) {
-    DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) {
-      *error = Win32ErrorText("GetFullPathNameW", GetLastError());
-      return false;
-    }
-    if (n < full.size()) {
-      *resolved = WideToUtf8Keeping(std::wstring(full.data(), n));
-      return true;
-    }
-    full.resize(n);  // n counts the terminator when the buffer was too small
-  }
+  *resolved = WideToUtf8Keeping(full);
+  return true;
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/file_system.h"
+#include "platform/file_paths.h"
 
 namespace platform {
 

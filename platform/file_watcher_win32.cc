@@ -6,6 +6,7 @@
 #include "platform/file_names.h"
 #include "platform/file_watcher.h"
 #include "platform/wide_text.h"
+#include "platform/win32_files.h"
 
 namespace platform {
 
@@ -65,9 +66,8 @@ struct FolderWatch {
       return false;
     }
     // Every kind of sharing: the author may rename or remove the folder.
-    folder = CreateFileW(ExtendedLengthPath(wide).c_str(), FILE_LIST_DIRECTORY,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    folder = CreateFileW(ExtendedLengthPath(wide).c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
       *error = "Cannot watch " + at + ": " + Win32ErrorText("CreateFileW", GetLastError());
       return false;

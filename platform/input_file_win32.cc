@@ -2,6 +2,7 @@
 
 #include "platform/input_file.h"
 #include "platform/wide_text.h"
+#include "platform/win32_files.h"
 
 namespace platform {
 
@@ -26,13 +27,9 @@ InputFile::~InputFile() = default;
 
 bool InputFile::Open(const std::string& path, std::string* error) {
   std::wstring wide;
-  if (!Utf8ToWide(path, &wide)) {
-    *error = "the path is not valid UTF-8";
-    return false;
-  }
-  impl_->handle = CreateFileW(ExtendedLengthPath(wide).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (!ToWide(path, &wide, error)) return false;
+  impl_->handle = CreateFileW(ExtendedLengthPath(wide).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) {
     *error = Win32ErrorText("CreateFileW", GetLastError());
     return false;

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// `bytes` in the Windows code page `page`; false on a byte sequence the
+// page does not have.
+bool CodePageToWide(unsigned page, std::string_view bytes, std::wstring* wide);
 // False when `text` is not valid UTF-8.
 bool Utf8ToWide(std::string_view text, std::wstring* wide);
 // False when `wide` holds a lone surrogate.

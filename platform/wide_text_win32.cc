@@ -5,16 +5,18 @@
 
 namespace platform {
 
-bool Utf8ToWide(std::string_view text, std::wstring* wide) {
+bool CodePageToWide(unsigned page, std::string_view bytes, std::wstring* wide) {
   wide->clear();
-  if (text.empty()) return true;
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+  if (bytes.empty()) return true;
+  int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
                               nullptr, 0);
   if (n <= 0) return false;
   wide->resize(static_cast<size_t>(n));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+  return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
                              &(*wide)[0], n) == n;
 }
+
+bool Utf8ToWide(std::string_view text, std::wstring* wide) { return CodePageToWide(CP_UTF8, text, wide); }
 
 bool WideToUtf8(std::wstring_view wide, std::string* text) {
   text->clear();

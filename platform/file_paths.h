@@ -1,0 +1,39 @@
+// Paths as the platform's file functions take them: the separator, the
+// length limits and the working directory. One implementation per platform
+// (file_paths_posix.cc, file_paths_win32.cc).
+//
+// Paths and names are UTF-8 text on every platform; the Windows
+// implementations convert them for the wide-character API, so a name is
+// never changed on the way to a file. Names inside a package are in a
+// Windows code page instead (see code_page.h).
+#ifndef QUORVEL_PLATFORM_FILE_PATHS_H_
+#define QUORVEL_PLATFORM_FILE_PATHS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The separator of paths the packer builds: '\' on Windows, '/' elsewhere.
+extern const char kPathSeparator;
+// True for every separator the platform takes in a typed path: '\' and '/'
+// on Windows, '/' elsewhere.
+bool IsPathSeparator(char c);
+
+// Longest path the platform's file functions take, terminator excluded
+// (259 on Windows), and the longest folder root that still leaves room for
+// a search pattern behind it (256 on Windows); measured by PathLength.
+extern const size_t kMaxPathLength;
+extern const size_t kMaxRootLength;
+// A path's length as the platform counts it against those limits: UTF-16
+// units on Windows, bytes elsewhere.
+size_t PathLength(std::string_view path);
+
+// `path` made absolute against the working directory, as the platform's
+// own calls would read it; false when the working directory is unknown.
+bool AbsolutePath(const std::string& path, std::string* absolute);
+
+}  // namespace platform
+
+#endif  // QUORVEL_PLATFORM_FILE_PATHS_H_

@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include "platform/file_paths.h"
+#include "platform/wide_text.h"
+
+namespace platform {
+
+const char kPathSeparator = '\\';
+// The wide API's own limit of 32,767 units, less the prefix "\\?\UNC\"
+// that long paths are given (ExtendedLengthPath) and the terminator.
+const size_t kMaxPathLength = 32767 - 9;
+const size_t kMaxRootLength = kMaxPathLength - 3;
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+size_t PathLength(std::string_view path) {
+  // One UTF-16 unit per UTF-8 sequence, two for the four-byte ones (outside
+  // the Basic Multilingual Plane); no conversion needed.
+  size_t units = 0;
+  for (char c : path) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) ++units;
+    if (b >= 0xF0) ++units;
+  }
+  return units;
+}
+
+bool AbsolutePath(const std::string& path, std::string* absolute) {
+  std::wstring wide;
+  if (!Utf8ToWide(path, &wide)) return false;
+  std::wstring full = FullPathOf(wide);
+  if (full.empty()) return false;
+  *absolute = WideToUtf8Keeping(full);
+  return true;
+}
+
+}  // namespace platform

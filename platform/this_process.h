@@ -1,0 +1,18 @@
+// What the program asks of its own process; one implementation per
+// platform (this_process_posix.cc, this_process_win32.cc).
+#ifndef QUORVEL_PLATFORM_THIS_PROCESS_H_
+#define QUORVEL_PLATFORM_THIS_PROCESS_H_
+
+namespace platform {
+
+// A size limit on files kills a POSIX process that writes past it unless
+// the signal is ignored; ignored, the write fails like any other and the
+// build can report it. Nothing to do elsewhere.
+void IgnoreFileSizeSignal();
+
+// A number that differs between processes running at the same time.
+unsigned long CurrentProcessId();
+
+}  // namespace platform
+
+#endif  // QUORVEL_PLATFORM_THIS_PROCESS_H_

@@ -1,0 +1,11 @@
+#include <windows.h>
+
+#include "platform/this_process.h"
+
+namespace platform {
+
+void IgnoreFileSizeSignal() {}
+
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+}  // namespace platform
