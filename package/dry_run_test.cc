@@ -214,6 +214,9 @@ TEST(WorkFiles, LookAlikesOfTheTable) {
   } cases[] = {
       {"art/cover.PSD", false, "*.psd"},
       {"scene.blend", false, "*.blend"},
+      {"scene.Blend1", false, "*.blend1"},
+      {"maps/thumbs.DB", false, "Thumbs.db"},
+      {"~", false, "*~"},
       {"notes.bak", false, "*.bak"},
       {"notes.txt~", false, "*~"},
       {"maps/Thumbs.db", false, "Thumbs.db"},

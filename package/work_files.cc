@@ -1,5 +1,6 @@
 #include "package/work_files.h"
 
+#include "base/ascii.h"
 #include "package/ignore_rules.h"
 
 namespace package {
@@ -29,6 +30,15 @@ const WorkFileLook kWorkFiles[] = {
     {"combo_*.dat", "an older package"},
 };
 
+// What a name must end in to match `pattern`: its text after the last
+// '*' (the patterns above hold no other wildcard). Checking that first
+// spares the matcher for nearly every name of a large item.
+bool CanMatch(std::string_view pattern, std::string_view name) {
+  std::string_view tail = pattern.substr(pattern.rfind('*') + 1);
+  return name.size() >= tail.size() &&
+         base::EqualsIgnoringAsciiCase(name.substr(name.size() - tail.size()), tail);
+}
+
 }  // namespace
 
 const WorkFileLook* LooksLikeWorkFile(std::string_view path, bool isFolder) {
@@ -41,7 +51,7 @@ const WorkFileLook* LooksLikeWorkFile(std::string_view path, bool isFolder) {
       if (!isFolder) continue;
       pattern.remove_suffix(1);
     }
-    if (MatchIgnoreName(pattern, name)) return &look;
+    if (CanMatch(pattern, name) && MatchIgnoreName(pattern, name)) return &look;
   }
   return nullptr;
 }
