@@ -237,14 +237,8 @@ void ListFile(WalkContext& context, platform::FolderListing* listing, const Fold
               const std::string& relativeFolder, std::string_view packageName, const std::string& path) {
   platform::FileProbe probe;
   std::string error;
-  bool found;
-  if (listing) {
-    found = listing->ProbeFile(entry, path, &probe, &error);
-  } else {
-    platform::SourceFile file;
-    found = file.Open(path, &error);
-    if (found) probe = {file.identity(), file.size()};
-  }
+  bool found = listing ? listing->ProbeFile(entry, path, &probe, &error)
+                       : platform::ProbeByOpening(path, &probe, &error);
   if (!found) {
     LeaveOut(context, path, error);
     return;

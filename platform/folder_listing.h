@@ -12,6 +12,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_identity.h"
+#include "platform/source_file.h"
 
 namespace platform {
 
@@ -34,14 +35,6 @@ struct FolderEntry {
   uint64_t size = 0;         // as listed; a record takes its size from the open file
   std::string_view problem;  // why, for kUnknown
   size_t listIndex = 0;      // its place in the listing as the file system gave it
-};
-
-class SourceFile;
-
-// What a look at a file without reading it tells.
-struct FileProbe {
-  FileIdentity identity;
-  uint64_t size = 0;
 };
 
 // Lists one folder's entries, without "." and "..", in the order the file

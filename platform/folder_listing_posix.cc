@@ -155,13 +155,7 @@ bool FolderListing::OpenFile(const FolderEntry& entry, const std::string& path, 
 bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path, FileProbe* probe,
                               std::string* error) {
   if (!impl_->dir) impl_->dir = opendir(FolderOrDot(impl_->folder).c_str());
-  if (!impl_->dir || entry.listIndex >= impl_->listed.size()) {
-    SourceFile file;
-    if (!file.Open(path, error)) return false;
-    probe->identity = file.identity();
-    probe->size = file.size();
-    return true;
-  }
+  if (!impl_->dir || entry.listIndex >= impl_->listed.size()) return ProbeByOpening(path, probe, error);
   // The listing's status of the file stands for the one opening would
   // read; whether opening for reading would be refused is asked alone.
   std::string name(entry.name);

@@ -200,8 +200,7 @@ bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path,
                               std::string* error) {
   SourceFile file;
   if (!OpenFile(entry, path, &file, error)) return false;
-  probe->identity = file.identity();
-  probe->size = file.size();
+  *probe = {file.identity(), file.size()};
   return true;
 }
 

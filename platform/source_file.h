@@ -66,6 +66,21 @@ class SourceFile {
   std::unique_ptr<Impl> impl_;
 };
 
+// What a look at a file without reading it tells.
+struct FileProbe {
+  FileIdentity identity;
+  uint64_t size = 0;
+};
+
+// What opening `path` as SourceFile::Open does finds: the file's identity
+// and size, or Open's `error`. The file is closed again.
+inline bool ProbeByOpening(const std::string& path, FileProbe* probe, std::string* error) {
+  SourceFile file;
+  if (!file.Open(path, error)) return false;
+  *probe = {file.identity(), file.size()};
+  return true;
+}
+
 }  // namespace platform
 
 #endif  // QUORVEL_PLATFORM_SOURCE_FILE_H_

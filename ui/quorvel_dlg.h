@@ -28,7 +28,7 @@ class CQuorvelDlg : public CDialog {
 
  private:
   void AppendAboutItem();
-  // Lists what a build of `sourcePath` left out in a box over the dialog.
+  // Lists what the build of `plan` left out in a box over the dialog.
   void ShowLeftOut(const package::BuildPlan& plan, const package::BuildResult& result);
 
   HICON m_hIcon;
