@@ -247,6 +247,9 @@ attack_replaced_files() {
   head -c 5000 /dev/zero | tr '\0' B >"$small/B"
   head -c 100000 /dev/zero | tr '\0' C >"$large/C"
   head -c 300000 /dev/zero | tr '\0' D >"$large/D"
+  # Both names are there before the first build, whenever the loop begins.
+  cp "$small/A" "$item/small.txt"
+  cp "$large/C" "$item/large.txt"
   (
     trap 'exit 0' TERM
     while :; do
