@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/source_path.h"
 #include "platform/file_names.h"

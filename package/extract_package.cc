@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/name_case.h"
 #include "package/package_kind.h"

@@ -5,6 +5,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/name_case.h"
 #include "package/package_order.h"

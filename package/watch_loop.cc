@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/counted.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_kind.h"
 #include "package/paths.h"
 #include "package/temporary_package.h"
