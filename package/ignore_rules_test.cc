@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_tree.h"
+
 namespace package {
 namespace {
+
+using testing_support::Utf16WithMark;
 
 struct MatchCase {
   const char* file;  // the ignore file's text
@@ -159,21 +163,11 @@ TEST(IgnoreRules, DecidesEachPathAsTheLastMatchingLineSays) {
   }
 }
 
-// The bytes of `text` in UTF-16 with its byte order mark.
-std::string Utf16(std::u16string_view text, bool littleEndian) {
-  std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-  for (char16_t unit : text) {
-    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-    bytes += littleEndian ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
-}
-
 // What PowerShell's '>' and Notepad's "Unicode" save reads as its text.
 TEST(IgnoreRules, ReadsUtf16WithEitherByteOrder) {
   for (bool little : {true, false}) {
     IgnoreRules rules =
-        Parsed(Utf16(u"# \u00E9t\u00E9\r\n*.psd\r\n\u00E9t\u00E9/\r\nmap\U0001F5FA.bin", little));
+        Parsed(Utf16WithMark(u"# \u00E9t\u00E9\r\n*.psd\r\n\u00E9t\u00E9/\r\nmap\U0001F5FA.bin", little));
     EXPECT_TRUE(rules.Ignoring("art/cover.psd", false)) << little;
     EXPECT_TRUE(rules.Ignoring("\xC3\xA9t\xC3\xA9", true)) << little;
     EXPECT_TRUE(rules.Ignoring("map\xF0\x9F\x97\xBA.bin", false)) << little;
@@ -194,13 +188,15 @@ TEST(IgnoreRules, RefusesBytesThatAreNoTextInTheirEncoding) {
       // UTF-16 without its mark, and a stray NUL.
       {"*\0.\0p\0s\0d\0\n\0"s, "line 1: " + nul},
       {"ok\r\nok\rx\0y\n"s, "line 3: " + nul},
-      {Utf16(u"ok\n\0"s, true), "line 2: " + nul},
+      {Utf16WithMark(u"ok\n\0"s, true), "line 2: " + nul},
       // Not what the byte order mark says.
       {"\xEF\xBB\xBFok\ncaf\xE9\n", "line 2: bytes that are not UTF-8, which its byte order mark says it is"},
       {"\xEF\xBB\xBF\xC0\xAF", "line 1: bytes that are not UTF-8, which its byte order mark says it is"},
-      {Utf16(u"*.psd\n", true) + "*", ": UTF-16, by its byte order mark, with an odd number of bytes"},
-      {Utf16(u"ok\n\xD800x", false), "line 2: half of a UTF-16 surrogate pair, which is no character"},
-      {Utf16(u"ok\r\xDC00", true), "line 2: half of a UTF-16 surrogate pair, which is no character"},
+      {Utf16WithMark(u"*.psd\n", true) + "*",
+       ": UTF-16, by its byte order mark, with an odd number of bytes"},
+      {Utf16WithMark(u"ok\n\xD800x", false),
+       "line 2: half of a UTF-16 surrogate pair, which is no character"},
+      {Utf16WithMark(u"ok\r\xDC00", true), "line 2: half of a UTF-16 surrogate pair, which is no character"},
   };
   for (const auto& c : cases) {
     IgnoreRules rules;

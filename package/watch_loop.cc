@@ -238,7 +238,7 @@ class WatchLoop {
     for (char& c : relative) {
       if (platform::IsPathSeparator(c)) c = '/';
     }
-    if (platform::SameFileName(relative, kIgnoreFileName)) return false;
+    if (IsIgnoreFileName(relative)) return false;
     // Gone, it counts as a file: a folder-only pattern then lets it through,
     // and one build too many is harmless.
     platform::FileIdentity identity;
