@@ -110,7 +110,7 @@ size_t ReadSet(std::string_view pattern, size_t open, const char32_t* c, bool* h
         std::string_view name = pattern.substr(at + 2, close - at - 3);
         const CharacterClass* known = FindClass(name);
         if (!known) {
-          if (problem) *problem = "an unknown character class \"[:" + std::string(name) + ":]\"";
+          if (problem) *problem = "an unknown character class \"[:" + DisplayFileLine(name) + ":]\"";
           return std::string_view::npos;
         }
         test(known->holds);

@@ -283,6 +283,8 @@ TEST(IgnoreRules, AMalformedLineIsNamedWithItsFileAndLine) {
       {"./x\n", "items/.quorvelignore line 1: \".\" as a name, which matches nothing in \"./x\""},
       {"[a/b]\n", "items/.quorvelignore line 1: a '[' that is not closed in \"[a/b]\""},
       {"[[:foo:]]\n", "items/.quorvelignore line 1: an unknown character class \"[:foo:]\" in \"[[:foo:]]\""},
+      {"[[:\x1B:]]\n",
+       "items/.quorvelignore line 1: an unknown character class \"[:\\x1b:]\" in \"[[:\\x1b:]]\""},
       {"[[::]]\n", "items/.quorvelignore line 1: an unknown character class \"[::]\" in \"[[::]]\""},
       {"[[:digit:]\n", "items/.quorvelignore line 1: a '[' that is not closed in \"[[:digit:]\""},
       // A trailing slash, escaped or not, says "folders only" first.
