@@ -53,11 +53,10 @@ if [ "$wine" = 1 ]; then
     cmake --build build/bench-windows -j2 --target quorvel-pack >/dev/null
     exe=$repo/build/bench-windows/cli/quorvel-pack.exe
   fi
-  # A copy of the prefix in use, so that ending its server at the end never
-  # ends another program's wine processes.
-  shared_prefix=${WINEPREFIX:-$HOME/.wine}
-  export WINEPREFIX=$repo/build/bench-wine-prefix WINEDEBUG=-all
-  [ -f "$WINEPREFIX/system.reg" ] || cp -a "$shared_prefix" "$WINEPREFIX"
+  # A prefix of its own, so that ending its server at the end never ends
+  # another program's wine processes.
+  source "$repo/tools/wine-prefix.sh"
+  use_wine_prefix "$repo/build/bench-wine-prefix"
   # One server for the whole run, so that no timed start pays for it.
   wineserver -p
   trap 'wineserver -k || true' EXIT
