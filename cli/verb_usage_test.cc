@@ -89,6 +89,31 @@ TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
   }
 }
 
+// An operand that begins with a slash is a path on every platform, never
+// an option: each verb goes on to look for the file.
+TEST(VerbUsage, OperandsBeginningWithASlashArePaths) {
+  struct Case {
+    Arguments args;
+    const char* named;  // what the verb's own error names
+  };
+  const Case cases[] = {
+      {{"build", "/Content/outings/x/outing.def"}, "/Content/outings/x/"},
+      {{"build", "/help"}, "Cannot build"},
+      {{"diff", "/no/p.dat", "/Content/outings/x/outing.def"}, "/no/p.dat"},
+      {{"list", "/no/p.dat"}, "/no/p.dat"},
+      {{"verify", "/version"}, "/version"},
+      {{"extract", "/no/p.dat", "/no/dir"}, "/no/p.dat"},
+      {{"watch", "/x.def"}, "Cannot build"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    VerbOutput run = RunProgram(c.args);
+    EXPECT_EQ(kExitFailed, run.exitCode);
+    EXPECT_EQ(std::string::npos, run.err.find("usage: ")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.named)) << run.err;
+  }
+}
+
 TEST(VerbUsage, UnknownOrMissingVerbGivesTheProgramsUsage) {
   const std::string usage = ProgramUsage();
   for (const Verb& verb : Verbs())
