@@ -2,6 +2,9 @@
 // program says to a verb it does not know: one table over all verbs.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "cli/verb_parser.h"
 #include "cli/verb_test_support.h"
 #include "package/entry_name.h"
+#include "tests/test_tree.h"
 
 namespace cli {
 namespace {
@@ -111,6 +115,39 @@ TEST(VerbUsage, OperandsBeginningWithASlashArePaths) {
     EXPECT_EQ(kExitFailed, run.exitCode);
     EXPECT_EQ(std::string::npos, run.err.find("usage: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find(c.named)) << run.err;
+  }
+}
+
+// Output that cannot be written fails the program, whichever verb printed
+// it, and the message says so (a device that is always full takes none).
+TEST(VerbUsage, StandardOutputThatCannotBeWrittenFailsEveryVerb) {
+  testing_support::TestTree tree;
+  tree.AddFile("p.dat", testing_support::HeaderBytes("a.txt", ".") +
+                            testing_support::RecordBytes(".", "a.txt", "one"));
+  const std::string package = tree.Path("p.dat");
+  const std::vector<Arguments> cases = {
+      {"--help"},
+      {"--version"},
+      {"list", "--help"},
+      {"list", package},
+      {"verify", package},
+      {"verify", "--json", package},
+      {"list", "--json", package},
+  };
+  for (const Arguments& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full) GTEST_SKIP() << "no device that is always full";
+    Arguments argv = args;
+    argv.insert(argv.begin(), "quorvel-pack");
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(&arg[0]);
+    std::FILE* err = std::tmpfile();
+    int exitCode = RunQuorvelPack(static_cast<int>(pointers.size()), pointers.data(), full, err);
+    std::fclose(full);
+    EXPECT_EQ(kExitFailed, exitCode);
+    EXPECT_EQ("quorvel-pack: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n",
+              testing_support::ReadBackAndClose(err));
   }
 }
 
