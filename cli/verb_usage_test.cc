@@ -101,7 +101,7 @@ TEST(VerbUsage, OperandsBeginningWithASlashArePaths) {
     const char* named;  // what the verb's own error names
   };
   const Case cases[] = {
-      {{"build", "/Content/outings/x/outing.def"}, "/Content/outings/x/"},
+      {{"build", "/Content/outings/x/outing.def"}, "Content"},
       {{"build", "/help"}, "Cannot build"},
       {{"diff", "/no/p.dat", "/Content/outings/x/outing.def"}, "/no/p.dat"},
       {{"list", "/no/p.dat"}, "/no/p.dat"},

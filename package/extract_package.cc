@@ -103,6 +103,9 @@ class Extraction {
       record->folders.insert(record->folders.begin(), itemFolders_.begin(), itemFolders_.end());
     return true;
   }
+  // False, with the refusal made, when a name of the record that the
+  // records before it did not have is longer than the file system takes.
+  bool CheckNameLengths(const PackageRecord& record, size_t sharedFolders);
   bool FindConflict();
   bool ResolveCandidates(const std::set<uint64_t>& candidates);
   void Write();
@@ -169,7 +172,9 @@ bool Extraction::Plan() {
              ": no build writes this package");
       return false;
     }
-    RecordKeys(record, true, &recordKeys, SharedFolders(lastFolders, record.folders));
+    const size_t shared = SharedFolders(lastFolders, record.folders);
+    if (!CheckNameLengths(record, shared)) return false;
+    RecordKeys(record, true, &recordKeys, shared);
     recordKeys.erase(std::remove_if(recordKeys.begin(), recordKeys.end(),
                                     [&](uint64_t key) {
                                       if (!IsFolderKey(key)) return false;
@@ -200,6 +205,21 @@ bool Extraction::Plan() {
   keys_.shrink_to_fit();
   written_.assign(keys_.size(), false);
   return true;
+}
+
+bool Extraction::CheckNameLengths(const PackageRecord& record, size_t sharedFolders) {
+  auto check = [&](const std::string& name) {
+    std::string why = platform::NameLengthFault(name);
+    if (why.empty()) return true;
+    Refuse(DisplayText(request_.packagePath) + ": " + record.Describe() + " at byte " +
+           std::to_string(record.offset) + ": the name \"" + DisplayText(name) + "\" " + why +
+           ", so nothing is written");
+    return false;
+  };
+  for (size_t i = sharedFolders; i < record.folders.size(); ++i) {
+    if (!check(record.folders[i])) return false;
+  }
+  return check(record.name);
 }
 
 // True, with the refusal made, when two records share a path, differ only

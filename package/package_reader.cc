@@ -32,9 +32,12 @@ std::string ContentPathFault(std::string_view text) {
   return "is neither \"sound\", \".\" nor a category (outings, fish, food), a slash and a name";
 }
 
-// Decimal digits only, no sign, blank or leading zero, 1 to kMaxFileSize.
+constexpr size_t DecimalDigits(uint64_t value) { return value < 10 ? 1 : 1 + DecimalDigits(value / 10); }
+
+// Decimal digits only, no sign, blank or leading zero, 1 to kMaxFileSize;
+// a line longer than kMaxFileSize's digits is too large before it overflows.
 bool ParseSize(std::string_view line, uint64_t* size) {
-  if (line.empty() || line[0] == '0' || line.size() > 8) return false;
+  if (line.empty() || line[0] == '0' || line.size() > DecimalDigits(kMaxFileSize)) return false;
   uint64_t value = 0;
   for (char c : line) {
     if (c < '0' || c > '9') return false;
