@@ -125,6 +125,13 @@ bool PackageReader::Fail(uint64_t offset, std::string message) {
   failed_ = true;
   fault_.offset = offset;
   fault_.message = std::move(message);
+  fault_.unreadable = false;
+  return false;
+}
+
+bool PackageReader::FailToRead(uint64_t offset, std::string reason) {
+  Fail(offset, std::move(reason));
+  fault_.unreadable = true;
   return false;
 }
 
@@ -144,8 +151,7 @@ bool PackageReader::Fill() {
   size_t count = 0;
   std::string error;
   if (!source_->Read(buffer_.get() + end_, capacity_ - end_, &count, &error)) {
-    return Fail(bufferOffset_ + end_,
-                "cannot read at byte " + std::to_string(bufferOffset_ + end_) + ": " + error);
+    return FailToRead(bufferOffset_ + end_, error);
   }
   if (count == 0) atEnd_ = true;
   end_ += count;
@@ -154,7 +160,7 @@ bool PackageReader::Fill() {
 
 bool PackageReader::Rewind() {
   std::string error;
-  if (!source_->Rewind(&error)) return Fail(0, "cannot read from the start again: " + error);
+  if (!source_->Rewind(&error)) return FailToRead(0, "cannot go back to the start: " + error);
   begin_ = end_ = 0;
   bufferOffset_ = 0;
   atEnd_ = false;
@@ -341,7 +347,7 @@ bool PackageReader::SkipRemainingData() {
       uint64_t skipped = 0;
       std::string error;
       if (!source_->Skip(dataLeft_, &skipped, &error)) {
-        return Fail(bufferOffset_, "cannot read at byte " + std::to_string(bufferOffset_) + ": " + error);
+        return FailToRead(bufferOffset_, error);
       }
       bufferOffset_ += skipped;
       dataLeft_ -= skipped;
@@ -372,7 +378,8 @@ bool PackageReader::DataRunsOut() {
 }
 
 std::string FaultText(const std::string& packagePath, const ReadFault& fault) {
-  return DisplayText(packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
+  return DisplayText(packagePath) + (fault.unreadable ? ": cannot read at byte " : ": fault at byte ") +
+         std::to_string(fault.offset) + ": " + fault.message;
 }
 
 }  // namespace package

@@ -31,7 +31,12 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   impl_->handle = CreateFileW(ExtendedLengthPath(wide).c_str(), GENERIC_READ, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) {
-    *error = SystemErrorText(GetLastError());
+    const DWORD code = GetLastError();
+    // A folder cannot be opened as a file; the system says only "access
+    // is denied".
+    const DWORD attributes = GetFileAttributesW(ExtendedLengthPath(wide).c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    *error = folder ? "it is a folder" : SystemErrorText(code);
     return false;
   }
   impl_->regular = GetFileType(impl_->handle) == FILE_TYPE_DISK && impl_->LookUpSize();
