@@ -357,7 +357,7 @@ DiffResult DiffPackage(const std::string& packagePath, const BuildPlan& plan, co
   if (sink.ok() && result.build.outcome != BuildOutcome::kFailed) sink.Finish();
   if (!sink.ok()) {
     const ReadFault& fault = reader.fault();
-    result.packageFault = true;
+    result.packageFault = !fault.unreadable;
     result.faultOffset = fault.offset;
     result.faultMessage = fault.message;
     result.error = FaultText(packagePath, fault);
