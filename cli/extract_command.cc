@@ -8,7 +8,7 @@
 #include "cli/json_output.h"
 #include "cli/progress.h"
 #include "cli/verb_parser.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/extract_package.h"
 
 namespace cli {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli/verb_parser.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 
 namespace cli {
 

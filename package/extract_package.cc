@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/ignore_rules.h"
 #include "package/name_case.h"

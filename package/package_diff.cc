@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_order.h"
 #include "package/package_reader.h"
 #include "package/paths.h"

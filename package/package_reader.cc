@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/package_kind.h"
 
