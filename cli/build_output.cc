@@ -55,17 +55,21 @@ int ExitCodeOf(const package::BuildResult& result) {
   return kExitFailed;
 }
 
-void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
-  if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
-  if (!json && !result.ignored.empty())
-    std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
+void PrintProblems(const package::BuildResult& result, std::FILE* err) {
   for (const std::string& item : result.leftOut)
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
   if (ExitCodeOf(result) == kExitFailed) {
     std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
   }
-  std::fflush(out);
   std::fflush(err);
+}
+
+void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
+  if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
+  if (!json && !result.ignored.empty())
+    std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
+  std::fflush(out);
+  PrintProblems(result, err);
 }
 
 Json ItemJson(const BuildItem& item) {
