@@ -7,6 +7,7 @@
 #define IDD_PACKAGER 102
 #define IDD_LEFT_OUT 103
 #define IDD_PACKAGE 104
+#define IDD_PREVIEW 105
 #define IDI_MAIN 128
 #define IDC_SOURCE_PATH 1000
 #define IDC_BROWSE 1004
@@ -23,6 +24,11 @@
 #define IDC_EXTRACT_ITEM 1025
 #define IDC_EXTRACT_SELECTED 1026
 #define IDC_BUILD_AGAIN 1027
+#define IDC_PREVIEW 1030
+#define IDC_PREVIEW_LIST 1031
+#define IDC_PREVIEW_HINTS 1032
+#define IDC_PREVIEW_IGNORE 1033
+#define IDC_PREVIEW_TOTALS 1034
 
 // The About command of the system menu; the platform keeps the four low
 // bits of system commands for itself.

@@ -16,6 +16,7 @@
 #include "ui/about_dlg.h"
 #include "ui/left_out_dlg.h"
 #include "ui/package_dlg.h"
+#include "ui/preview_dlg.h"
 
 namespace {
 
@@ -160,6 +161,10 @@ bool CQuorvelDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       }
       if (IsCommand(wParam, IDC_OPEN_PACKAGE, BN_CLICKED)) {
         OnOpenPackage();
+        return true;
+      }
+      if (IsCommand(wParam, IDC_PREVIEW, BN_CLICKED)) {
+        OnPreview();
         return true;
       }
       if (IsCommand(wParam, IDC_STATUS, STN_CLICKED)) {
@@ -341,6 +346,16 @@ void CQuorvelDlg::OnStatusClicked() {
   platform::Utf8ToWide(m_status, &text);
   platform::Utf8ToWide(GetWindowTextUtf8(), &caption);
   ::MessageBoxW(m_hWnd, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+// The preview's Build is the dialog's own, on the path the preview showed.
+void CQuorvelDlg::OnPreview() {
+  if (m_build) return;
+  CWnd sourceBox = GetDlgItem(IDC_SOURCE_PATH);
+  const std::string sourcePath = SourcePathOf(sourceBox.GetWindowTextUtf8());
+  sourceBox.SetWindowTextUtf8(sourcePath);
+  CPreviewDlg previewDlg(sourcePath, this);
+  if (previewDlg.DoModal() == IDOK) OnOK();
 }
 
 // Packages are read where they are: OFN_NOCHANGEDIR keeps the working

@@ -1,7 +1,7 @@
 // The packager dialog: a source path, a browse button, the Build button and
-// a status line, and below them the button that opens a package. A file
-// dropped from the shell fills in the path. A build runs beside the dialog,
-// which shows its progress and stops it on Esc.
+// a status line, and below them the buttons that open a package and preview
+// a build. A file dropped from the shell fills in the path. A build runs
+// beside the dialog, which shows its progress and stops it on Esc.
 #ifndef QUORVEL_UI_QUORVEL_DLG_H_
 #define QUORVEL_UI_QUORVEL_DLG_H_
 
@@ -38,6 +38,7 @@ class CQuorvelDlg : public CDialog {
   // The first file dropped becomes the source path; nothing is built.
   void OnDropFiles(HDROP drop);
   void OnOpenPackage();
+  void OnPreview();
 
  private:
   // One build on its own thread; the counts are the building thread's.

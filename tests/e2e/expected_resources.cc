@@ -37,6 +37,7 @@ const ExpectedDialog kPackagerDialog = {
          kControl | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL | SS_NOTIFY | WS_GROUP},
         {IDC_OPEN_PACKAGE, "Button", "&Open Package...", 7, 95, 70, 14,
          kControl | BS_PUSHBUTTON | WS_TABSTOP},
+        {IDC_PREVIEW, "Button", "&Preview...", 81, 95, 70, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
     },
 };
 
@@ -102,6 +103,29 @@ const ExpectedDialog kPackageDialog = {
          kControl | BS_PUSHBUTTON | WS_TABSTOP},
         {IDC_BUILD_AGAIN, "Button", "Build It &Again", 161, 229, 70, 14,
          kControl | BS_PUSHBUTTON | WS_DISABLED | WS_TABSTOP},
+        {IDCANCEL, "Button", "Close", 363, 229, 50, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
+    },
+};
+
+const ExpectedDialog kPreviewDialog = {
+    IDD_PREVIEW,
+    "Preview",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0,
+    420,
+    250,
+    "MS Sans Serif",
+    8,
+    {
+        {IDC_PREVIEW_LIST, "SysListView32", "", 7, 7, 406, 140,
+         kControl | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP},
+        {IDC_PREVIEW_HINTS, "SysListView32", "", 7, 152, 350, 56,
+         kControl | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER |
+             WS_TABSTOP},
+        {IDC_PREVIEW_IGNORE, "Button", "&Ignore", 363, 152, 50, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
+        {IDC_PREVIEW_TOTALS, "Static", "", 7, 212, 406, 13,
+         kControl | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL},
+        {IDOK, "Button", "&Build", 7, 229, 50, 14, kControl | BS_DEFPUSHBUTTON | WS_TABSTOP},
         {IDCANCEL, "Button", "Close", 363, 229, 50, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
     },
 };

@@ -34,6 +34,7 @@ extern const ExpectedDialog kPackagerDialog;
 extern const ExpectedDialog kAboutDialog;
 extern const ExpectedDialog kLeftOutDialog;
 extern const ExpectedDialog kPackageDialog;
+extern const ExpectedDialog kPreviewDialog;
 
 // The system menu's About item.
 constexpr char kAboutMenuText[] = "&About quorvel...";

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutArguments, Opening,
 
 TEST_F(PackagerDialog, TabMovesThroughTheTabStopsInTheirRows) {
   ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
-  for (int next : {IDC_BROWSE, IDOK, IDC_OPEN_PACKAGE, IDC_SOURCE_PATH}) {
+  for (int next : {IDC_BROWSE, IDOK, IDC_OPEN_PACKAGE, IDC_PREVIEW, IDC_SOURCE_PATH}) {
     e2e::PressKey(e2e::FocusOf(program_.threadId()), VK_TAB);
     EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(next); }))
         << "Tab did not move the focus to control " << next;
@@ -219,7 +219,8 @@ TEST_F(PackagerDialog, ControlsStandAtTheirTemplatePositions) {
               Describe(DialogUnitsToPixels(expected.x, expected.y, expected.width, expected.height)));
     control = GetWindow(control, GW_HWNDNEXT);
   }
-  EXPECT_EQ(control, nullptr) << "more controls than the template holds";
+  EXPECT_EQ(control, nullptr) << "more controls than the template holds: " << e2e::ClassOf(control) << " "
+                              << GetDlgCtrlID(control) << " " << TextOf(control);
 }
 
 TEST_F(PackagerDialog, EnterBuildsThePackageIntoTheWorkingDirectory) {
@@ -1125,6 +1126,86 @@ TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first[0], "f000000.txt\t1\t" + std::to_string(std::string("msg\nf000000.txt\n.\nsd\n").size()));
   CloseWithEsc(window);
+}
+
+// A build of a large item shows its progress and stops on Esc: no package
+// is written, the one in place stays, and the dialog stays open.
+TEST_F(PackagerDialog, EscStopsALargeBuildAndKeepsTheOldPackage) {
+  const fs::path item = fs::u8path(ContentPath("outings/Big"));
+  fs::create_directories(item);
+  // Sparse: quick to make, and read as fast as the build reads anything.
+  for (int i = 0; i < 200; ++i) {
+    std::ofstream(item / ("part" + std::to_string(i) + ".bin"));
+    fs::resize_file(item / ("part" + std::to_string(i) + ".bin"), 16 << 20);
+  }
+  std::ofstream(workingFolder() / "outing_Big.dat", std::ios::binary) << "old";
+
+  TypeAndPressEnter((item / "part0.bin").u8string());
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return TextOf(this->item(IDC_STATUS)).rfind("Building outing_Big.dat: ", 0) == 0;
+  })) << "no progress: "
+      << TextOf(this->item(IDC_STATUS));
+  EXPECT_NE(TextOf(this->item(IDC_STATUS)).find(" of 200 files"), std::string::npos)
+      << TextOf(this->item(IDC_STATUS));
+  e2e::PressKey(this->item(IDC_SOURCE_PATH), VK_ESCAPE);
+  ASSERT_TRUE(StatusBecomes("Stopped: package outing_Big.dat was not written"));
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(ReadFileBytes(workingFolder() / "outing_Big.dat"), "old");
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"outing_Big.dat"});
+}
+
+// Rows of a two-column list as the probe reads them: "first<TAB>second".
+std::vector<std::string> TwoColumnRows(DWORD threadId, HWND list) {
+  std::vector<std::string> rows = ListedRows(threadId, list);
+  for (std::string& row : rows) row = row.substr(0, row.rfind('\t'));
+  return rows;
+}
+
+// A Thumbs.db in the item: the preview offers to ignore it; Ignore adds the
+// pattern to the item's ignore file, after what it held, and the preview
+// shows the file ignored; Build then builds without it.
+TEST_F(PackagerDialog, PreviewIgnoresAWorkFileAndBuilds) {
+  const fs::path itemFolder = fs::u8path(ContentPath("outings/Lake Trip"));
+  std::ofstream(itemFolder / "Thumbs.db", std::ios::binary) << "thumbs";
+  std::ofstream(itemFolder / ".quorvelignore", std::ios::binary) << "*.tmp";  // no line break at its end
+  e2e::SetText(item(IDC_SOURCE_PATH), "\"" + (itemFolder / "outing.def").u8string() + "\"");
+  e2e::Click(item(IDC_PREVIEW));
+  HWND preview = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (preview = e2e::FindOwnedWindow(dialog_, "#32770", "Preview")); }));
+  HWND entries = GetDlgItem(preview, IDC_PREVIEW_LIST);
+  HWND hints = GetDlgItem(preview, IDC_PREVIEW_HINTS);
+  HWND totals = GetDlgItem(preview, IDC_PREVIEW_TOTALS);
+  // Package order: ASCII letters compared as capitals.
+  const std::vector<std::string> records = {"maps\\deep\\c.dat\t2 bytes", "maps\\lake.bin\t9 bytes",
+                                            "outing.def\t27 bytes", "readme.txt\t36 bytes",
+                                            "Thumbs.db\t6 bytes"};
+  std::vector<std::string> rows = TwoColumnRows(program_.threadId(), entries);
+  ASSERT_GE(rows.size(), records.size());
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5), records);
+  const std::vector<std::string> hinted = TwoColumnRows(program_.threadId(), hints);
+  ASSERT_EQ(hinted.size(), 1u);
+  EXPECT_EQ(hinted[0].rfind("Thumbs.db\t", 0), 0u) << hinted[0];
+  EXPECT_NE(hinted[0].find("(pattern Thumbs.db)"), std::string::npos) << hinted[0];
+  EXPECT_EQ(TextOf(totals).rfind("Would create package outing_Lake Trip.dat: 5 files, 80 bytes, ", 0), 0u)
+      << TextOf(totals);
+
+  e2e::Click(GetDlgItem(preview, IDC_PREVIEW_IGNORE));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TwoColumnRows(program_.threadId(), hints).empty(); }))
+      << "the hint is still offered";
+  EXPECT_EQ(ReadFileBytes(itemFolder / ".quorvelignore"), "*.tmp\r\nThumbs.db\r\n");
+  rows = TwoColumnRows(program_.threadId(), entries);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4),
+            std::vector<std::string>(records.begin(), records.end() - 1));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Thumbs.db\tignored: .quorvelignore line 2: Thumbs.db"),
+            rows.end());
+  EXPECT_EQ(TextOf(totals).rfind("Would create package outing_Lake Trip.dat: 4 files, 74 bytes, ", 0), 0u)
+      << TextOf(totals);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(preview, IDC_PREVIEW_IGNORE)));
+
+  e2e::Click(GetDlgItem(preview, IDOK));
+  ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+  EXPECT_FALSE(IsWindow(preview));
+  ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
 }
 
 }  // namespace
