@@ -18,10 +18,17 @@ namespace {
 const char* const kCaption = e2e::kPackagerDialog.caption;
 const char* const kAboutCaption = e2e::kAboutDialog.caption;
 
+// The packager itself, not the box of left-out items that has its caption:
+// the one of them that no window owns.
 HWND AwaitMainDialog() {
   HWND dialog = nullptr;
-  e2e::WaitUntil(
-      [&] { return (dialog = FindWindowA("#32770", kCaption)) != nullptr && IsWindowVisible(dialog); });
+  e2e::WaitUntil([&] {
+    dialog = nullptr;
+    while ((dialog = FindWindowExA(nullptr, dialog, "#32770", kCaption)) != nullptr) {
+      if (GetWindow(dialog, GW_OWNER) == nullptr && IsWindowVisible(dialog)) return true;
+    }
+    return false;
+  });
   return dialog;
 }
 
@@ -152,6 +159,7 @@ int main(int argc, char** argv) {
     CloseBox(dialog, kCaption);
     CloseBox(dialog, kAboutCaption);
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    e2e::WaitUntil([&] { return !IsWindow(dialog); });
     return 0;
   }
   return Fail(
