@@ -2,6 +2,8 @@
 // working folder of its own and uses it from outside, as a user would.
 #include <gtest/gtest.h>
 #include <windows.h>
+// commctrl.h needs windows.h first.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -989,6 +991,28 @@ TEST_F(PackageWindow, ShowsEveryRecordTheHeaderAndTheVerdictAndFilters) {
   EXPECT_NE(info.find("Header line 2: outing.def"), std::string::npos) << info;
   EXPECT_NE(info.find("Content path: outings/Lake Trip"), std::string::npos) << info;
   EXPECT_NE(info.find("Code page: " + std::to_string(GetACP())), std::string::npos) << info;
+
+  // A click on Size sorts by size, a second the other way round; rows of
+  // one size keep package order.
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const int sizeColumnX = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)) + 10;
+  auto bySize = [](const std::string& row) { return std::stoull(row.substr(row.find('\t') + 1)); };
+  std::vector<std::string> sorted = verified.rows;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const std::string& a, const std::string& b) { return bySize(a) < bySize(b); });
+  for (bool up : {true, false}) {
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(sizeColumnX, 5));
+    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(sizeColumnX, 5));
+    std::vector<std::string> expected = sorted;
+    if (!up) std::reverse(expected.begin(), expected.end());
+    EXPECT_TRUE(e2e::WaitUntil([&] { return ListedRows(program_.threadId(), list) == expected; }))
+        << (up ? "not sorted by size" : "not sorted by size the other way round");
+  }
+  // Offset is package order again.
+  const int offsetColumnX = sizeColumnX + static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(offsetColumnX, 5));
+  PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(offsetColumnX, 5));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return ListedRows(program_.threadId(), list) == verified.rows; }));
 
   // Letters are compared case-blind; every row that holds the text stays.
   HWND filter = GetDlgItem(window, IDC_PACKAGE_FILTER);
