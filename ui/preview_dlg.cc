@@ -8,7 +8,7 @@
 
 #include "base/counted.h"
 #include "package/build_plan.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/ignore_rules.h"
 #include "platform/wide_text.h"
 #include "res/resource.h"
@@ -111,7 +111,7 @@ void CPreviewDlg::Refresh() {
   for (const package::IgnoredEntry& ignored : result.ignored)
     AddRow(entries, InFolder(ignored.path, plan.folder),
            std::string("ignored: ") + package::kIgnoreFileName + " line " + std::to_string(ignored.line) +
-               ": " + package::DisplayText(ignored.rule));
+               ": " + package::DisplayFileLine(ignored.rule));
   m_hints = result.hints;
   for (const package::WorkFileHint& hint : m_hints)
     AddRow(hints, InFolder(hint.path, plan.folder), hint.what + " (pattern " + hint.pattern + ")");
