@@ -1232,4 +1232,35 @@ TEST_F(PackagerDialog, PreviewIgnoresAWorkFileAndBuilds) {
   ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
 }
 
+// An ignore file that cannot be written (another program holds it open
+// and shares it with no one): a box names it and says why, and the file
+// stays as it was.
+TEST_F(PackagerDialog, PreviewNamesAnIgnoreFileItCannotWrite) {
+  const fs::path itemFolder = fs::u8path(ContentPath("outings/Lake Trip"));
+  std::ofstream(itemFolder / "Thumbs.db", std::ios::binary) << "thumbs";
+  const fs::path ignoreFile = itemFolder / ".quorvelignore";
+  std::ofstream(ignoreFile, std::ios::binary) << "*.tmp\n";
+  e2e::SetText(item(IDC_SOURCE_PATH), (itemFolder / "outing.def").u8string());
+  e2e::Click(item(IDC_PREVIEW));
+  HWND preview = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (preview = e2e::FindOwnedWindow(dialog_, "#32770", "Preview")); }));
+  HANDLE held =
+      CreateFileW(ignoreFile.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  e2e::Click(GetDlgItem(preview, IDC_PREVIEW_IGNORE));
+  HWND box = nullptr;
+  EXPECT_TRUE(e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(preview, "#32770")) != nullptr; }))
+      << "no box for the ignore file";
+  if (box != nullptr) {
+    const std::string text = TextOf(GetDlgItem(box, 0xFFFF));
+    EXPECT_EQ(text.rfind("Cannot add to " + ignoreFile.u8string() + ": ", 0), 0u) << text;
+    PressDialogButton(box, IDOK);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileBytes(ignoreFile), "*.tmp\n");
+  PressDialogButton(preview, IDCANCEL);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(preview); }));
+}
+
 }  // namespace
