@@ -231,7 +231,7 @@ HCURSOR CQuorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CQuorvelDlg::OnBrowse() {
   // No default extension, file name or filter; the main dialog owns it.
-  CFileDialog fileDialog(OFN_HIDEREADONLY);
+  CFileDialog fileDialog(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
   fileDialog.DoModal();  // after Cancel the path is empty, and so is the box
 
   GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName());
