@@ -156,7 +156,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!expanded || FindDuplicate(&items, &error)) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     if (arguments.json)
-      std::fprintf(out, "%s\n", Json{{"packages", Json::array()}, {"error", error}}.dump().c_str());
+      std::fprintf(out, "%s\n", JsonText(Json{{"packages", Json::array()}, {"error", error}}).c_str());
     return kExitFailed;
   }
 

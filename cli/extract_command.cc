@@ -157,7 +157,7 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
         [&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
   });
   progress.Finish();
-  if (arguments.json) std::fprintf(out, "%s\n", ExtractJson(run).dump().c_str());
+  if (arguments.json) std::fprintf(out, "%s\n", JsonText(ExtractJson(run)).c_str());
   PrintExtract(run, arguments.parser, arguments.json, out, err);
   return run.exitCode();
 }

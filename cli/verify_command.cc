@@ -88,7 +88,7 @@ int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err) {
   const Verified verified = VerifyPackage(arguments, &input);
   if (!verified.error.empty()) std::fprintf(err, "quorvel-pack: %s\n", verified.error.c_str());
   if (arguments.json) {
-    std::fprintf(out, "%s\n", VerifyJson(arguments.package, input, verified).dump().c_str());
+    std::fprintf(out, "%s\n", JsonText(VerifyJson(arguments.package, input, verified)).c_str());
   } else {
     PrintVerified(input, verified, out);
   }
