@@ -87,6 +87,42 @@ TEST(SourceFile, FileChangedAfterOpeningIsNoticed) {
   }
 }
 
+// A write time within one time stamp granularity before now waits out the
+// rest of it; one further back or ahead of the clock (another machine's
+// clock, or one set back) waits not at all. Whole seconds make the coarse
+// granularity of 2 s, the longest wait.
+TEST(SourceFile, TheSettleWaitIsBoundedByOneGranularity) {
+  using std::chrono::seconds;
+  const auto now = fs::file_time_type::clock::now();
+  const auto wholeSecond = std::chrono::floor<seconds>(now);
+  struct Case {
+    const char* what;
+    fs::file_time_type written;
+    unsigned longestWaitMs;  // 0: no wait
+  } const cases[] = {
+      {"an hour back", wholeSecond - std::chrono::hours(1), 0},
+      {"this very second", wholeSecond, 2001},
+      {"a second ahead", wholeSecond + seconds(1), 0},
+      {"half a minute ahead", wholeSecond + seconds(30), 0},
+  };
+  TestTree tree;
+  const std::string path = tree.Path("a.txt");
+  WriteFile(path, "0123456789");
+  for (const Case& c : cases) {
+    fs::last_write_time(Native(path), c.written);
+    SourceFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, &error)) << error;
+    const unsigned wait = file.MillisecondsUntilSettled();
+    if (c.longestWaitMs == 0) {
+      EXPECT_EQ(0u, wait) << c.what;
+    } else {
+      EXPECT_GT(wait, 0u) << c.what;
+      EXPECT_LE(wait, c.longestWaitMs) << c.what;
+    }
+  }
+}
+
 TEST(SourceFile, AppendsExactlyItsSizeWhereTheStreamIsAt) {
   TestTree tree;
   std::string content(3 << 20, '\0');  // more than one copy chunk
