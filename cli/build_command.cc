@@ -170,7 +170,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     counter = std::thread([&] {
       for (const BuildItem& item : items) {
         if (stopCounting) return;
-        package::BuildSize size = package::EstimateBuildSize(item.plan);
+        package::BuildSize size = package::EstimateBuildSize(item.plan, options);
         progress.AddTotals(size.files, size.bytes);
       }
       progress.TotalsKnown();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "package/entry_name.h"
 
@@ -38,8 +39,9 @@ std::string DryRunSummary(const package::DryRun& run) {
            result.packageFileName;
   }
   return line + ": " + Plural(result.filesPacked, "file", "files") + ", " +
-         Plural(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.omissions.size()) +
-         " left out, " + std::to_string(result.ignored.size()) + " ignored";
+         Plural(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.leftOut.size()) +
+         " left out, " + std::to_string(result.omissions.size() - result.leftOut.size()) + " passed over, " +
+         std::to_string(result.ignored.size()) + " ignored";
 }
 
 }  // namespace
@@ -99,8 +101,8 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
   for (const package::DryRunRecord& record : run.records)
     std::fprintf(out, "record %s (%s)\n", record.path.c_str(), Plural(record.size, "byte", "bytes").c_str());
   for (const package::Omission& omission : result.omissions) {
-    std::fprintf(out, "left out %s: %s%s\n", omission.path.c_str(), omission.reason.c_str(),
-                 omission.silent ? " (silently)" : "");
+    std::fprintf(out, "%s %s: %s\n", omission.passedOver ? "passed over" : "left out", omission.path.c_str(),
+                 omission.reason.c_str());
   }
   for (const package::IgnoredEntry& ignored : result.ignored) {
     std::fprintf(out, "ignored %s: %s line %zu: %s\n", ignored.path.c_str(), package::kIgnoreFileName,
@@ -143,10 +145,12 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
   };
   object["records"] =
       array(run.records, [](Json& e, const package::DryRunRecord& record) { e["size"] = record.size; });
-  object["leftOut"] = array(result.omissions, [](Json& e, const package::Omission& omission) {
-    e["reason"] = omission.reason;
-    e["silent"] = omission.silent;
-  });
+  std::vector<package::Omission> leftOut, passedOver;
+  for (const package::Omission& omission : result.omissions)
+    (omission.passedOver ? passedOver : leftOut).push_back(omission);
+  auto reason = [](Json& e, const package::Omission& omission) { e["reason"] = omission.reason; };
+  object["leftOut"] = array(leftOut, reason);
+  object["passedOver"] = array(passedOver, reason);
   object["ignored"] = array(result.ignored, [](Json& e, const package::IgnoredEntry& entry) {
     PutText(e, "rule", entry.rule);
     e["line"] = entry.line;
@@ -155,9 +159,9 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
     e["pattern"] = hint.pattern;
     e["what"] = hint.what;
   });
-  object["totals"] = Json{{"files", result.filesPacked},        {"bytes", result.bytesPacked},
-                          {"leftOut", result.omissions.size()}, {"leftOutNamed", result.leftOut.size()},
-                          {"ignored", result.ignored.size()},   {"hints", result.hints.size()}};
+  object["totals"] = Json{{"files", result.filesPacked},      {"bytes", result.bytesPacked},
+                          {"leftOut", leftOut.size()},        {"passedOver", passedOver.size()},
+                          {"ignored", result.ignored.size()}, {"hints", result.hints.size()}};
   object["exitCode"] = ExitCodeOf(result);
   return object;
 }

@@ -63,8 +63,9 @@ class FolderListing {
   // relative to the listed folder, which spares a walk down the path.
   bool OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file, std::string* error);
   // What OpenFile would find, for a walk that reads nothing: the file's
-  // identity and size, or OpenFile's `error`. Where the listing already
-  // knows them, the file is only checked for reading, not opened.
+  // identity and size, or OpenFile's `error`. The file is opened as
+  // OpenFile opens it and closed again; where the listing already knows
+  // its identity and size, they are taken from the listing.
   bool ProbeFile(const FolderEntry& entry, const std::string& path, FileProbe* probe, std::string* error);
   // Lets go of what OpenFile keeps open while the walk is in a subfolder,
   // so that a deep tree does not hold one folder open per level; OpenFile

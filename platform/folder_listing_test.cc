@@ -195,6 +195,34 @@ TEST(FolderListing, ProbeFindsWhatOpeningFinds) {
   if (!link) GTEST_SKIP() << "no symbolic links here; the file itself checked";
 }
 
+// What refuses the build's open of a file the listing holds refuses the
+// look without reading too, though reading is allowed: here the limit on
+// open files.
+TEST(FolderListing, ProbeIsRefusedWhereOpeningIsRefused) {
+  TestTree tree;
+  tree.AddFile("item/data.txt", "12345");
+  CodePage page = OpenCodePage(1252);
+  FolderListing listing;
+  std::string error;
+  ASSERT_TRUE(listing.Open(tree.Path("item", true), page, &error)) << error;
+  ASSERT_EQ(1u, listing.entries().size());
+  const FolderEntry& entry = listing.entries()[0];
+  const std::string path = tree.Path("item/data.txt");
+  SourceFile file;
+  FileProbe probe;
+  std::string openError, probeError;
+  bool opened = false, probed = false;
+  {
+    auto limit = testing_support::AllowNoMoreOpenFiles();
+    if (!limit) GTEST_SKIP() << "no limit on open files to lower here";
+    opened = listing.OpenFile(entry, path, &file, &openError);
+    probed = listing.ProbeFile(entry, path, &probe, &probeError);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(probed);
+  EXPECT_EQ(openError, probeError);
+}
+
 TEST(FolderListing, MissingFolderIsAnError) {
   TestTree tree;
   CodePage page = OpenCodePage(1252);

@@ -39,6 +39,8 @@ std::wstring WithoutExtendedLengthPrefix(const std::wstring& path);
 
 // "CreateFileW failed: <system text> (error 5)"
 std::string Win32ErrorText(const char* api, unsigned long code);
+// "<system text> (error 5)", for a message that names no function.
+std::string Win32SystemText(unsigned long code);
 
 }  // namespace platform
 
