@@ -48,7 +48,7 @@ struct BuildResult {
   // the plan was refused before reading it).
   std::shared_ptr<const IgnoreRules> ignoreRules;
   // With BuildOptions::reportOmissions: every entry not packed, those a
-  // build names (as in leftOut) and those it passes over without a word,
+  // build leaves out (as in leftOut) and those it passes over without a word,
   // in walk order; and the entries that look like work files.
   std::vector<Omission> omissions;
   std::vector<WorkFileHint> hints;
