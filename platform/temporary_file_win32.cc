@@ -127,9 +127,8 @@ void TemporaryFile::Discard() { impl_->Remove(); }
 
 bool CheckPackageTarget(const std::string& folder, const std::string& name, std::string* error) {
   std::wstring wideFolder, wideName;
-  if (!ToWide(folder.empty() ? "." : folder, &wideFolder, error) || !ToWide(name, &wideName, error))
-    return false;
-  const std::wstring path = ExtendedLengthPath(wideFolder);
+  if (!ToWide(folder, &wideFolder, error) || !ToWide(name, &wideName, error)) return false;
+  const std::wstring path = ExtendedLengthPath(wideFolder.empty() ? L"." : wideFolder);
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
