@@ -112,6 +112,11 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "consider ignoring %s: %s (pattern %s)\n", hint.path.c_str(), hint.what.c_str(),
                  hint.pattern.c_str());
   }
+  if (!run.filesOpened && !run.records.empty()) {
+    std::fprintf(out,
+                 "files checked for reading only, not opened: one the build cannot open for another reason "
+                 "(a lease, the limit on open files) is left out by the build alone\n");
+  }
   std::fprintf(out, "%s\n", DryRunSummary(run).c_str());
   std::fflush(out);
 }
@@ -162,6 +167,7 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
   object["totals"] = Json{{"files", result.filesPacked},      {"bytes", result.bytesPacked},
                           {"leftOut", leftOut.size()},        {"passedOver", passedOver.size()},
                           {"ignored", result.ignored.size()}, {"hints", result.hints.size()}};
+  object["filesOpened"] = run.filesOpened;
   object["exitCode"] = ExitCodeOf(result);
   return object;
 }

@@ -32,6 +32,13 @@ void MakeLake(const TestTree& tree) {
   tree.AddFolder("out");
 }
 
+// Where a dry run does not open the files, it says so.
+const std::string kOnlyCheckedForReading =
+    platform::FolderListing::ProbeOpensFiles()
+        ? ""
+        : "files checked for reading only, not opened: one the build cannot open for another reason (a "
+          "lease, the limit on open files) is left out by the build alone\n";
+
 TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing) {
   TestTree tree;
   MakeLake(tree);
@@ -60,8 +67,8 @@ TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing)
             item +
             "cover.psd: .quorvelignore line 2: *.psd\n"
             "consider ignoring " +
-            item +
-            "Thumbs.db: Windows Explorer's thumbnail cache (pattern Thumbs.db)\n"
+            item + "Thumbs.db: Windows Explorer's thumbnail cache (pattern Thumbs.db)\n" +
+            kOnlyCheckedForReading +
             "Would leave out 1 item from package outing_Lake.dat: 3 files, 20 bytes, 1 left out, 2 passed "
             "over, 1 ignored\n",
         run.out);
@@ -107,6 +114,7 @@ TEST(DryRunCommand, JsonTellsEachPackageOfSeveralWithOutputFolderAndCodePage) {
   EXPECT_EQ("Thumbs.db", lake["hints"][0]["pattern"]);
   EXPECT_EQ(Json::parse(R"({"files":3,"bytes":20,"leftOut":1,"passedOver":2,"ignored":1,"hints":1})"),
             lake["totals"]);
+  EXPECT_EQ(platform::FolderListing::ProbeOpensFiles(), lake["filesOpened"]);
   EXPECT_EQ(1, lake["exitCode"]);
 
   const Json& pike = document["packages"][1];

@@ -4,6 +4,7 @@
 
 #include "package/entry_name.h"
 #include "platform/code_page.h"
+#include "platform/folder_listing.h"
 
 namespace package {
 
@@ -56,6 +57,7 @@ class DryRunSink : public RecordSink {
 
 DryRun DryRunBuild(const BuildPlan& plan, const BuildOptions& options) {
   DryRun run;
+  run.filesOpened = platform::FolderListing::ProbeOpensFiles();
   // A refusal is the walk's to give, word for word.
   if (plan.pathPlanned()) run.kind = PackageKindName(plan.kind);
   if (plan.ready()) {

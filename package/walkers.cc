@@ -248,11 +248,11 @@ bool SizeWorthPacking(WalkContext& context, const std::string& path, uint64_t si
 }
 
 // For a sink that takes no data: the record a build would write, learned
-// without reading the file. A dry run opens the file as the build opens it,
-// so that what would refuse the build's open (a permission, a lease, the
-// limit on open files) refuses it too; the size estimate opens nothing and
-// takes the listing's size. Nothing is read, so there is no torn read to
-// wait out either.
+// without reading the file. A dry run checks the file as the build's open
+// would (FolderListing::ProbeFile: where the platform's listing knows the
+// file, for reading only); the size estimate opens nothing and takes the
+// listing's size. Nothing is read, so there is no torn read to wait out
+// either.
 void ListFile(WalkContext& context, platform::FolderListing* listing, const FolderEntry& entry,
               const std::string& relativeFolder, std::string_view packageName, const std::string& path) {
   uint64_t size = entry.size;

@@ -156,22 +156,21 @@ bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path,
                               std::string* error) {
   if (!impl_->dir) impl_->dir = opendir(FolderOrDot(impl_->folder).c_str());
   if (!impl_->dir || entry.listIndex >= impl_->listed.size()) return ProbeByOpening(path, probe, error);
-  // Opened as OpenFile opens it, so that whatever refuses that open (a
-  // permission, a lease, the limit on open files) refuses this one too; the
-  // listing's status of the file stands for the one the open handle would
-  // give, which spares a call a file.
+  // The listing's status of the file stands for the one opening would
+  // read; whether opening for reading would be refused is asked alone.
+  // Opening each file as well costs a dry run about half as much again.
   std::string name(entry.name);
-  int fd = openat(dirfd(impl_->dir), name.c_str(), kOpenForReading);
-  if (fd < 0) {
+  if (faccessat(dirfd(impl_->dir), name.c_str(), R_OK, AT_EACCESS) != 0) {
     *error = "cannot open: " + ErrnoText(errno);
     return false;
   }
-  close(fd);
   const ListedEntry& listed = impl_->listed[entry.listIndex];
   probe->identity = listed.identity;
   probe->size = listed.size;
   return true;
 }
+
+bool FolderListing::ProbeOpensFiles() { return false; }
 
 bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error) {
   struct stat st;

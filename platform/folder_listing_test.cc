@@ -195,10 +195,10 @@ TEST(FolderListing, ProbeFindsWhatOpeningFinds) {
   if (!link) GTEST_SKIP() << "no symbolic links here; the file itself checked";
 }
 
-// What refuses the build's open of a file the listing holds refuses the
-// look without reading too, though reading is allowed: here the limit on
-// open files.
-TEST(FolderListing, ProbeIsRefusedWhereOpeningIsRefused) {
+// An open refused for want of a free descriptor, though reading is
+// allowed: the look without reading refuses it too exactly where the
+// platform says it opens files.
+TEST(FolderListing, ProbeOpensFilesSaysWhetherAnOpenRefusalShows) {
   TestTree tree;
   tree.AddFile("item/data.txt", "12345");
   CodePage page = OpenCodePage(1252);
@@ -219,8 +219,10 @@ TEST(FolderListing, ProbeIsRefusedWhereOpeningIsRefused) {
     probed = listing.ProbeFile(entry, path, &probe, &probeError);
   }
   EXPECT_FALSE(opened);
-  EXPECT_FALSE(probed);
-  EXPECT_EQ(openError, probeError);
+  EXPECT_EQ(FolderListing::ProbeOpensFiles(), !probed);
+  if (!probed) {
+    EXPECT_EQ(openError, probeError);
+  }
 }
 
 TEST(FolderListing, MissingFolderIsAnError) {
