@@ -5,6 +5,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/name_case.h"
 #include "package/package_order.h"
@@ -357,8 +358,7 @@ bool HasOneByteName(const FolderEntry& entry) { return PackageNameLength(entry) 
 
 // The item folder's own ignore file; one below it is content.
 bool IsItemIgnoreFile(const FolderEntry& entry, const std::string& relativeFolder) {
-  return relativeFolder.empty() && entry.type == EntryType::kFile &&
-         platform::SameFileName(entry.name, kIgnoreFileName);
+  return relativeFolder.empty() && entry.type == EntryType::kFile && IsIgnoreFileName(entry.name);
 }
 
 // A package of this very item left in the item's tree, as a build run from

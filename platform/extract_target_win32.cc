@@ -27,9 +27,7 @@ constexpr NTSTATUS kFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
-std::string NativeErrorText(const char* api, NTSTATUS status) {
-  return Win32ErrorText(api, RtlNtStatusToDosError(status));
-}
+std::string NativeErrorText(NTSTATUS status) { return SystemErrorText(RtlNtStatusToDosError(status)); }
 
 // NtCreateFile of `name` relative to the folder `parent`.
 NTSTATUS CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
@@ -67,7 +65,7 @@ std::string WriteContent(Handle* file, FileContent* content) {
       DWORD chunk = piece.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(piece.size());
       DWORD written = 0;
       if (!::WriteFile(file->get(), piece.data(), chunk, &written, nullptr) || written == 0) {
-        return "cannot write: " + Win32ErrorText("WriteFile", GetLastError());
+        return "cannot write: " + SystemErrorText(GetLastError());
       }
       piece.remove_prefix(written);
     }
@@ -129,7 +127,7 @@ struct ExtractTarget::Impl {
         return false;
       }
       if (!Succeeded(status)) {
-        *error = relative + ": cannot create: " + NativeErrorText("NtCreateFile", status);
+        *error = relative + ": cannot create: " + NativeErrorText(status);
         return false;
       }
       std::wstring path;
@@ -140,6 +138,39 @@ struct ExtractTarget::Impl {
       openNames.push_back(folders[i]);
       openFolders.push_back(std::move(folder));
       openPaths.push_back(std::move(path));
+    }
+    return true;
+  }
+
+  // Opens the target folder `path` (`folder` as UTF-8), which exists.
+  bool OpenRoot(const std::string& folder, const std::wstring& path, bool refuseLink, std::string* error) {
+    root.Reset(CreateFileW(
+        ExtendedLengthPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+        kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+    if (!root.valid()) {
+      *error = "cannot open " + folder + ": " + SystemErrorText(GetLastError());
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(root.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      *error = "cannot open " + folder + ": it is not a folder";
+      return false;
+    }
+    // Wine cannot say where a folder past MAX_PATH lies (seen): there, as
+    // in the build's walk, the reparse point tests must do.
+    rootPath = FinalPath(root.get());
+    if (!refuseLink) return true;
+    // The default folder is a plain name in the working directory, named by
+    // the package: it must lie there, not be a link the name leads through.
+    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring currentPath = current.valid() ? FinalPath(current.get()) : std::wstring();
+    if (IsReparsePoint(root.get()) || !current.valid() ||
+        (!rootPath.empty() && !currentPath.empty() && !SamePath(rootPath, currentPath + L"\\" + path))) {
+      *error = "cannot open " + folder + ": it is " + kLinkText;
+      return false;
     }
     return true;
   }
@@ -155,8 +186,7 @@ struct ExtractTarget::Impl {
                               FILE_NON_DIRECTORY_FILE, &file);
     }
     if (!Succeeded(status)) {
-      *error =
-          relative + ": cannot create a temporary file beside it: " + NativeErrorText("NtCreateFile", status);
+      *error = relative + ": cannot create a temporary file beside it: " + NativeErrorText(status);
       return WriteOutcome::kFailed;
     }
     std::string why = WriteContent(&file, content);
@@ -172,7 +202,7 @@ struct ExtractTarget::Impl {
       status = NtSetInformationFile(file.get(), &io, rename, static_cast<ULONG>(buffer.size()),
                                     FileRenameInformation);
       if (Succeeded(status)) return WriteOutcome::kWritten;
-      why = "cannot replace: " + NativeErrorText("NtSetInformationFile", status);
+      why = "cannot replace: " + NativeErrorText(status);
     }
     DeleteByHandle(file.get());
     *error = relative + ": " + why + "; the old file is left as it was";
@@ -190,40 +220,16 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
     return false;
   }
   const std::wstring longPath = ExtendedLengthPath(path);
-  if (!CreateDirectoryW(longPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    *error = "cannot create " + folder + ": " + Win32ErrorText("CreateDirectoryW", GetLastError());
+  const bool created = CreateDirectoryW(longPath.c_str(), nullptr) != 0;
+  if (!created && GetLastError() != ERROR_ALREADY_EXISTS) {
+    *error = "cannot create " + folder + ": " + SystemErrorText(GetLastError());
     return false;
   }
-  impl_->root.Reset(CreateFileW(
-      longPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
-  if (!impl_->root.valid()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText("CreateFileW", GetLastError());
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(impl_->root.get(), &info) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    *error = "cannot open " + folder + ": it is not a folder";
-    return false;
-  }
-  impl_->rootPath = FinalPath(impl_->root.get());
-  if (impl_->rootPath.empty()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText("GetFinalPathNameByHandleW", GetLastError());
-    return false;
-  }
-  if (refuseLink) {
-    // The default folder is a plain name in the working directory, named by
-    // the package: it must lie there, not be a link the name leads through.
-    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (IsReparsePoint(impl_->root.get()) || !current.valid() ||
-        !SamePath(impl_->rootPath, FinalPath(current.get()) + L"\\" + path)) {
-      *error = "cannot open " + folder + ": it is " + kLinkText;
-      return false;
-    }
-  }
-  return true;
+  if (impl_->OpenRoot(folder, path, refuseLink, error)) return true;
+  // A target refused leaves no folder this call made.
+  impl_->root.Reset(INVALID_HANDLE_VALUE);
+  if (created) RemoveDirectoryW(longPath.c_str());
+  return false;
 }
 
 WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, const std::string& name,
@@ -251,18 +257,18 @@ WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, c
     return WriteOutcome::kFailed;
   }
   if (status != kObjectNameCollision) {
-    *error = relative + ": cannot create: " + NativeErrorText("NtCreateFile", status);
+    *error = relative + ": cannot create: " + NativeErrorText(status);
     return WriteOutcome::kFailed;
   }
   Handle existing;
   status = CreateRelative(impl_->Parent(), wideName, FILE_READ_ATTRIBUTES, FILE_OPEN, 0, &existing);
   if (!Succeeded(status)) {
-    *error = relative + ": exists, and cannot be opened: " + NativeErrorText("NtCreateFile", status);
+    *error = relative + ": exists, and cannot be opened: " + NativeErrorText(status);
     return WriteOutcome::kFailed;
   }
   FILE_STANDARD_INFO info;
   if (!GetFileInformationByHandleEx(existing.get(), FileStandardInfo, &info, sizeof info)) {
-    *error = relative + ": exists, and " + Win32ErrorText("GetFileInformationByHandleEx", GetLastError());
+    *error = relative + ": exists, and " + SystemErrorText(GetLastError());
     return WriteOutcome::kFailed;
   }
   std::wstring path;

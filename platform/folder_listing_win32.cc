@@ -62,12 +62,12 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
   }
   Handle folder(OpenForInformation(path));
   if (!folder.valid()) {
-    result.problem = Win32ErrorText("CreateFileW", GetLastError());
+    result.problem = SystemErrorText(GetLastError());
     return result;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(folder.get(), &info)) {
-    result.problem = Win32ErrorText("GetFileInformationByHandle", GetLastError());
+    result.problem = SystemErrorText(GetLastError());
     return result;
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -126,11 +126,11 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     Handle handle(OpenForInformation(impl_->folder));
     BY_HANDLE_FILE_INFORMATION info;
     if (!handle.valid()) {
-      *error = Win32ErrorText("CreateFileW", GetLastError());
+      *error = SystemErrorText(GetLastError());
       return false;
     }
     if (!GetFileInformationByHandle(handle.get(), &info)) {
-      *error = Win32ErrorText("GetFileInformationByHandle", GetLastError());
+      *error = SystemErrorText(GetLastError());
       return false;
     }
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -147,7 +147,7 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     DWORD code = GetLastError();
     // A drive's root lists no "." or "..": empty, not unreadable.
     if (code == ERROR_FILE_NOT_FOUND) return true;
-    *error = Win32ErrorText("FindFirstFileW", code);
+    *error = SystemErrorText(code);
     return false;
   }
   do {
@@ -220,7 +220,7 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
   {
     FindHandle find(FindFirstFileW(ExtendedLengthPath(wide).c_str(), &data));
     if (!find.valid()) {
-      *error = Win32ErrorText("FindFirstFileW", GetLastError());
+      *error = SystemErrorText(GetLastError());
       return false;
     }
   }

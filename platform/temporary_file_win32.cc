@@ -52,7 +52,7 @@ bool TemporaryFile::Create(const std::string& folder, const std::string& name, b
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     *exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
-    *error = Win32ErrorText("CreateFileW", code);
+    *error = SystemErrorText(code);
     return false;
   }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -112,13 +112,13 @@ bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
   DWORD code = GetLastError();
   if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_CALL_NOT_IMPLEMENTED &&
       code != ERROR_INVALID_FUNCTION) {
-    *error = Win32ErrorText("SetFileInformationByHandle", code);
+    *error = SystemErrorText(code);
     impl_->Remove();
     return false;
   }
   impl_->Close();
   if (MoveFileExW(impl_->path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  *error = Win32ErrorText("MoveFileExW", GetLastError());
+  *error = SystemErrorText(GetLastError());
   DeleteFileW(impl_->path.c_str());
   return false;
 }
@@ -134,7 +134,7 @@ bool CheckPackageTarget(const std::string& folder, const std::string& name, std:
     DWORD code = GetLastError();
     *error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "no such folder"
              : code == ERROR_DIRECTORY                                    ? "not a folder"
-                                                                          : Win32SystemText(code);
+                                                                          : SystemErrorText(code);
     return false;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -146,7 +146,7 @@ bool CheckPackageTarget(const std::string& folder, const std::string& name, std:
       CreateFileW(path.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    *error = "cannot add files to the folder: " + Win32SystemText(GetLastError());
+    *error = "cannot add files to the folder: " + SystemErrorText(GetLastError());
     return false;
   }
   CloseHandle(handle);

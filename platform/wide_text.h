@@ -37,10 +37,9 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 // the long ones (seen): without it, final paths of any length compare alike.
 std::wstring WithoutExtendedLengthPrefix(const std::wstring& path);
 
-// "CreateFileW failed: <system text> (error 5)"
-std::string Win32ErrorText(const char* api, unsigned long code);
-// "<system text> (error 5)", for a message that names no function.
-std::string Win32SystemText(unsigned long code);
+// "<system text> (error 5)": what the system says of an error code, in
+// words; messages say what happened to which file, never which call failed.
+std::string SystemErrorText(unsigned long code);
 
 }  // namespace platform
 
