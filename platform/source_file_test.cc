@@ -92,24 +92,24 @@ TEST(SourceFile, FileChangedAfterOpeningIsNoticed) {
 // clock, or one set back) waits not at all. Whole seconds make the coarse
 // granularity of 2 s, the longest wait.
 TEST(SourceFile, TheSettleWaitIsBoundedByOneGranularity) {
-  using std::chrono::seconds;
-  const auto now = fs::file_time_type::clock::now();
-  const auto wholeSecond = std::chrono::floor<seconds>(now);
+  // Offsets from the start of the present second, taken as each case
+  // begins: "ahead" lies at least a second ahead of the clock.
   struct Case {
     const char* what;
-    fs::file_time_type written;
+    std::chrono::seconds offset;
     unsigned longestWaitMs;  // 0: no wait
   } const cases[] = {
-      {"an hour back", wholeSecond - std::chrono::hours(1), 0},
-      {"this very second", wholeSecond, 2001},
-      {"a second ahead", wholeSecond + seconds(1), 0},
-      {"half a minute ahead", wholeSecond + seconds(30), 0},
+      {"an hour back", std::chrono::hours(-1), 0},
+      {"this very second", std::chrono::seconds(0), 2001},
+      {"a second ahead", std::chrono::seconds(2), 0},
+      {"half a minute ahead", std::chrono::seconds(30), 0},
   };
   TestTree tree;
   const std::string path = tree.Path("a.txt");
   WriteFile(path, "0123456789");
   for (const Case& c : cases) {
-    fs::last_write_time(Native(path), c.written);
+    const auto wholeSecond = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now());
+    fs::last_write_time(Native(path), wholeSecond + c.offset);
     SourceFile file;
     std::string error;
     ASSERT_TRUE(file.Open(path, &error)) << error;
