@@ -40,7 +40,7 @@ TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   EXPECT_EQ("Left out 1 item from package food_Bread.dat\n", incomplete.out);
   EXPECT_NE(std::string::npos, incomplete.err.find("huge.bin")) << incomplete.err;
 
-  VerbOutput refused = RunBuildVerb({"outing.def"});
+  VerbOutput refused = RunBuildVerb({"/outing.def"});
   EXPECT_EQ(kExitFailed, refused.exitCode);
   EXPECT_NE(std::string::npos, refused.err.find("select a file inside the item folder")) << refused.err;
 }

@@ -144,7 +144,7 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs("order: the package holds its records in another order than a build writes them\n", out);
     }
   };
-  package::BuildOptions options;
+  package::PlanOptions options;
   options.codePage = arguments.codePage;
   package::DiffResult result =
       package::DiffPackage(arguments.package, package::PlanBuild(arguments.source, options), listener);

@@ -83,7 +83,7 @@ class JsonVerbs : public testing::Test {
 TEST_F(JsonVerbs, BuildGivesOneObjectPerPackageAndTheTotals) {
   tree_.AddFileOfSize("c/food/Bread/huge.bin", 20000001);
   tree_.AddFile("c/food/Bread/x.txt", "xx");
-  VerbOutput output = Build({Source(), tree_.Path("c/food/Bread/x.txt"), "outing.def"});
+  VerbOutput output = Build({Source(), tree_.Path("c/food/Bread/x.txt"), "/outing.def"});
   EXPECT_EQ(kExitFailed, output.exitCode);
   Json document = Parsed(output);
   ASSERT_EQ(3u, document["packages"].size()) << output.out;

@@ -126,7 +126,7 @@ TEST_F(BuildPackageTest, TheSizeEstimateCountsWhatTheBuildPacks) {
   EXPECT_EQ(size.files, built.filesPacked);
   EXPECT_EQ(size.bytes, built.bytesPacked);
 
-  BuildSize refused = EstimateBuildSize(PlanBuild("outing.def", {}));
+  BuildSize refused = EstimateBuildSize(PlanBuild("/outing.def"));
   EXPECT_EQ(0u, refused.files);
   EXPECT_EQ(0u, refused.bytes);
 }
@@ -391,8 +391,7 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
        typoInCase ? "outing_Lake.dat" : "outing_Lkae.dat",
        "Cannot build: the item folder " + Source(typoInCase ? "c/OUTINGS/Lake/" : "c/outings/Lkae/") +
            " cannot be read: "},
-      {"c/sound/none.wav", "sound_none.dat",
-       "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
+      {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " is not there"},
       {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
       {"c/sound/folder.wav", "sound_folder.dat",
        "Cannot build: " + Source("c/sound/folder.wav") + " is a folder, not a file"},
@@ -479,11 +478,11 @@ TEST_F(BuildPackageTest, ItemBuildsTheSameBelowAnyFolderAtAnyDepth) {
   };
   const std::string tail = "outings/Lake Trip/outing.def";
   addItem({"short"});
+  const PlanOptions inCodePage{1252};
   BuildOptions options;
-  options.codePage = 1252;
   options.outputFolder = tree_.Path("short-out", true);
   tree_.AddFolder("short-out");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree_.Path("short/" + tail), options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree_.Path("short/" + tail), options, inCodePage).outcome);
   const std::string expected = ReadFileBytes(tree_.root() / "short-out" / "outing_Lake Trip.dat");
   ASSERT_FALSE(expected.empty());
 
@@ -610,7 +609,8 @@ TEST_F(BuildPackageTest, AnIdenticalPackageIsLeftAsItWasWhenAsked) {
   }
 }
 
-// What a watch relies on: an item emptied to be filled again keeps its package.
+// What a watch relies on: an item emptied to be filled again (all but its
+// selected file, emptied too) keeps its package.
 TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
   struct Case {
     const char* name;
@@ -627,11 +627,10 @@ TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
     SCOPED_TRACE(c.name);
     const std::string item = "content/" + std::string(c.name) + "/fish/Pike/";
     const std::string source = Source(item.substr(8) + "fish.def");
-    tree_.AddFolder(item);
-    if (c.filledFirst) tree_.AddFile(item + "fish.def", "def");
+    tree_.AddFile(item + "fish.def", c.filledFirst ? "def" : "");
     ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source).outcome);
     const std::string before = Output("fish_Pike.dat");
-    fs::remove(tree_.root() / item / "fish.def");
+    tree_.AddFile(item + "fish.def", "");
 
     BuildOptions options;
     options.keepFilledPackage = c.keepFilled;

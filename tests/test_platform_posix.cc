@@ -48,6 +48,8 @@ std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes) { return std::make_u
 
 bool MarkHiddenAndSystem(const std::string&) { return false; }
 
+std::string ShortPath(const std::string&) { return ""; }
+
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }

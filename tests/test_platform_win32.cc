@@ -129,6 +129,15 @@ bool MarkHiddenAndSystem(const std::string& path) {
   return SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) != 0;
 }
 
+std::string ShortPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  std::wstring shortPath(wide.size() + 1, L'\0');
+  DWORD n = GetShortPathNameW(wide.c_str(), &shortPath[0], static_cast<DWORD>(shortPath.size()));
+  if (n == 0 || n >= shortPath.size()) return "";
+  shortPath.resize(n);
+  return platform::WideToUtf8Keeping(shortPath);
+}
+
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   const std::wstring wideLink = Wide(link);
   std::wstring wideTarget = Wide(target);

@@ -129,7 +129,7 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
     return;
   }
   const std::string sourcePath = dropped.GetFilePathUtf8(0);
-  package::BuildPlan plan = package::PlanBuild(sourcePath, package::BuildOptions());
+  package::BuildPlan plan = package::PlanBuild(sourcePath);
   if (plan.status == package::PlanStatus::kTextRefused) {
     GetDlgItem(IDC_STATUS).SetWindowTextUtf8(plan.refusal);
     return;
@@ -143,7 +143,7 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
 // another item than the one shown, so a path too long is the build's to
 // refuse.
 void CQuorvelDlg::OnOK() {
-  package::BuildPlan plan = package::PlanBuild(GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8(), {});
+  package::BuildPlan plan = package::PlanBuild(GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8());
   package::BuildResult result = package::BuildPackage(plan);
   if (result.hasStatus()) GetDlgItem(IDC_STATUS).SetWindowTextUtf8(result.statusText);
   if (result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(plan, result);
