@@ -12,14 +12,6 @@ namespace package {
 
 namespace {
 
-// A package file name must be a plain name in the output folder on every
-// platform the package may travel to; DEL, which a Windows name may hold,
-// is refused there too as the control character it is.
-bool HoldsCharacterNotAllowedInFileName(const std::string& name) {
-  return std::any_of(name.begin(), name.end(),
-                     [](unsigned char c) { return IsForbiddenNameByte(c) || c == 0x7F; });
-}
-
 bool HoldsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 // The path with every separator the platform takes written as its own, so
@@ -164,16 +156,13 @@ PlanStatus PlanPath(BuildPlan* plan) {
   if (!LengthHolds(path, refusal)) return PlanStatus::kTextRefused;
   const SourcePathParts parts = AnalyseSourcePath(path, platform::kPathSeparator);
   const PackageKind kind = DecidePackageKind(parts);
-  // A line feed would end a header line early and let the rest of the name
-  // pose as records; no control character belongs in a name the package
-  // carries.
+  // No control character belongs in a name the package carries.
   for (const ReachingName& reaching : NamesReachingPackage(kind, parts)) {
-    for (char c : *reaching.name) {
-      if (static_cast<unsigned char>(c) >= 0x20) continue;
-      *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " +
-                 ByteText(static_cast<unsigned char>(c));
-      return PlanStatus::kPathRefused;
-    }
+    const int control = FirstControlByte(*reaching.name);
+    if (control < 0) continue;
+    *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " +
+               ByteText(static_cast<unsigned char>(control));
+    return PlanStatus::kPathRefused;
   }
   // Every name the path gives the package must reach it unchanged.
   const platform::CodePage& codePage = plan->codePage;
@@ -197,7 +186,8 @@ PlanStatus PlanPath(BuildPlan* plan) {
                " is too long for a package name";
     return PlanStatus::kPathRefused;
   }
-  if (HoldsCharacterNotAllowedInFileName(packageFileName)) {
+  if (!std::all_of(packageFileName.begin(), packageFileName.end(),
+                   [](unsigned char c) { return IsPackageFileNameByte(c); })) {
     *refusal = "Cannot build: package name " + DisplayText(packageFileName) +
                " holds a character that file names cannot hold";
     return PlanStatus::kPathRefused;

@@ -219,6 +219,8 @@ TEST_F(BuildPlanTest, RefusedBuildsWriteNothing) {
        "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
       {"c/x/a|b<c>/x.txt",
        "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
+      {"c/fish/a\x7F/x.txt",
+       "Cannot build: package name fish_a\\x7f.dat holds a character that file names cannot hold"},
       {"c/x/q\"\x01/x.txt", "Cannot build: the source path " + out + Native("c/x/q\"\\x01/x.txt") +
                                 " holds the control character 0x01"},
       // A line feed in the selected file's name would forge records after
