@@ -27,9 +27,7 @@ constexpr NTSTATUS kFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
-std::string NativeErrorText(const char* api, NTSTATUS status) {
-  return Win32ErrorText(api, RtlNtStatusToDosError(status));
-}
+std::string NativeErrorText(NTSTATUS status) { return Win32ErrorText(RtlNtStatusToDosError(status)); }
 
 // NtCreateFile of `name` relative to the folder `parent`.
 NTSTATUS CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
@@ -67,7 +65,7 @@ std::string WriteContent(Handle* file, FileContent* content) {
       DWORD chunk = piece.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(piece.size());
       DWORD written = 0;
       if (!::WriteFile(file->get(), piece.data(), chunk, &written, nullptr) || written == 0) {
-        return "cannot write: " + Win32ErrorText("WriteFile", GetLastError());
+        return "cannot write: " + Win32ErrorText(GetLastError());
       }
       piece.remove_prefix(written);
     }
@@ -129,7 +127,7 @@ struct ExtractTarget::Impl {
         return false;
       }
       if (!Succeeded(status)) {
-        *error = relative + ": cannot create: " + NativeErrorText("NtCreateFile", status);
+        *error = relative + ": cannot create: " + NativeErrorText(status);
         return false;
       }
       std::wstring path;
@@ -155,8 +153,7 @@ struct ExtractTarget::Impl {
                               FILE_NON_DIRECTORY_FILE, &file);
     }
     if (!Succeeded(status)) {
-      *error =
-          relative + ": cannot create a temporary file beside it: " + NativeErrorText("NtCreateFile", status);
+      *error = relative + ": cannot create a temporary file beside it: " + NativeErrorText(status);
       return WriteOutcome::kFailed;
     }
     std::string why = WriteContent(&file, content);
@@ -172,7 +169,7 @@ struct ExtractTarget::Impl {
       status = NtSetInformationFile(file.get(), &io, rename, static_cast<ULONG>(buffer.size()),
                                     FileRenameInformation);
       if (Succeeded(status)) return WriteOutcome::kWritten;
-      why = "cannot replace: " + NativeErrorText("NtSetInformationFile", status);
+      why = "cannot replace: " + NativeErrorText(status);
     }
     DeleteByHandle(file.get());
     *error = relative + ": " + why + "; the old file is left as it was";
@@ -191,14 +188,14 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
   }
   const std::wstring longPath = ExtendedLengthPath(path);
   if (!CreateDirectoryW(longPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    *error = "cannot create " + folder + ": " + Win32ErrorText("CreateDirectoryW", GetLastError());
+    *error = "cannot create " + folder + ": " + Win32ErrorText(GetLastError());
     return false;
   }
   impl_->root.Reset(CreateFileW(
       longPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!impl_->root.valid()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText("CreateFileW", GetLastError());
+    *error = "cannot open " + folder + ": " + Win32ErrorText(GetLastError());
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -209,7 +206,7 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
   }
   impl_->rootPath = FinalPath(impl_->root.get());
   if (impl_->rootPath.empty()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText("GetFinalPathNameByHandleW", GetLastError());
+    *error = "cannot open " + folder + ": " + Win32ErrorText(GetLastError());
     return false;
   }
   if (refuseLink) {
@@ -251,18 +248,18 @@ WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, c
     return WriteOutcome::kFailed;
   }
   if (status != kObjectNameCollision) {
-    *error = relative + ": cannot create: " + NativeErrorText("NtCreateFile", status);
+    *error = relative + ": cannot create: " + NativeErrorText(status);
     return WriteOutcome::kFailed;
   }
   Handle existing;
   status = CreateRelative(impl_->Parent(), wideName, FILE_READ_ATTRIBUTES, FILE_OPEN, 0, &existing);
   if (!Succeeded(status)) {
-    *error = relative + ": exists, and cannot be opened: " + NativeErrorText("NtCreateFile", status);
+    *error = relative + ": exists, and cannot be opened: " + NativeErrorText(status);
     return WriteOutcome::kFailed;
   }
   FILE_STANDARD_INFO info;
   if (!GetFileInformationByHandleEx(existing.get(), FileStandardInfo, &info, sizeof info)) {
-    *error = relative + ": exists, and " + Win32ErrorText("GetFileInformationByHandleEx", GetLastError());
+    *error = relative + ": exists, and " + Win32ErrorText(GetLastError());
     return WriteOutcome::kFailed;
   }
   std::wstring path;

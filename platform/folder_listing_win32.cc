@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "base/device_name.h"
 #include "platform/file_paths.h"
 #include "platform/folder_listing.h"
 #include "platform/source_file.h"
@@ -54,6 +55,12 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
     result.type = EntryType::kFolderLink;
     return result;
   }
+  // Opening a folder named as a device would reach the device: its name
+  // keeps it out of every package, so it is taken for what it is listed as.
+  if (base::IsDeviceName(WideToUtf8Keeping(data.cFileName))) {
+    result.type = EntryType::kFolder;
+    return result;
+  }
   // A folder too long to be walked is left out for its length; opening it
   // to compare final paths would only fail and misname it a link.
   if (path.size() + 1 > kMaxRootLength) {
@@ -62,12 +69,12 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
   }
   Handle folder(OpenForInformation(path));
   if (!folder.valid()) {
-    result.problem = Win32ErrorText("CreateFileW", GetLastError());
+    result.problem = Win32ErrorText(GetLastError());
     return result;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(folder.get(), &info)) {
-    result.problem = Win32ErrorText("GetFileInformationByHandle", GetLastError());
+    result.problem = Win32ErrorText(GetLastError());
     return result;
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -126,11 +133,11 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     Handle handle(OpenForInformation(impl_->folder));
     BY_HANDLE_FILE_INFORMATION info;
     if (!handle.valid()) {
-      *error = Win32ErrorText("CreateFileW", GetLastError());
+      *error = Win32ErrorText(GetLastError());
       return false;
     }
     if (!GetFileInformationByHandle(handle.get(), &info)) {
-      *error = Win32ErrorText("GetFileInformationByHandle", GetLastError());
+      *error = Win32ErrorText(GetLastError());
       return false;
     }
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -147,7 +154,7 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     DWORD code = GetLastError();
     // A drive's root lists no "." or "..": empty, not unreadable.
     if (code == ERROR_FILE_NOT_FOUND) return true;
-    *error = Win32ErrorText("FindFirstFileW", code);
+    *error = Win32ErrorText(code);
     return false;
   }
   do {
@@ -218,7 +225,7 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
   {
     FindHandle find(FindFirstFileW(ExtendedLengthPath(wide).c_str(), &data));
     if (!find.valid()) {
-      *error = Win32ErrorText("FindFirstFileW", GetLastError());
+      *error = Win32ErrorText(GetLastError());
       return false;
     }
   }

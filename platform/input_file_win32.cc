@@ -31,7 +31,7 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   impl_->handle = CreateFileW(ExtendedLengthPath(wide).c_str(), GENERIC_READ, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) {
-    *error = Win32ErrorText("CreateFileW", GetLastError());
+    *error = Win32ErrorText(GetLastError());
     return false;
   }
   impl_->regular = GetFileType(impl_->handle) == FILE_TYPE_DISK && impl_->LookUpSize();
@@ -42,7 +42,7 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
   DWORD chunk = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
   DWORD got = 0;
   if (!ReadFile(impl_->handle, buffer, chunk, &got, nullptr)) {
-    *error = Win32ErrorText("ReadFile", GetLastError());
+    *error = Win32ErrorText(GetLastError());
     return false;
   }
   *count = got;
@@ -59,7 +59,7 @@ bool InputFile::SeekTo(uint64_t offset, std::string* error) {
     impl_->position = offset;
     return true;
   }
-  *error = Win32ErrorText("SetFilePointerEx", GetLastError());
+  *error = Win32ErrorText(GetLastError());
   return false;
 }
 
@@ -74,7 +74,7 @@ bool InputFile::Skip(uint64_t count, uint64_t* skipped, std::string* error) {
   LARGE_INTEGER distance;
   distance.QuadPart = static_cast<LONGLONG>(step);
   if (!SetFilePointerEx(impl_->handle, distance, nullptr, FILE_CURRENT)) {
-    *error = Win32ErrorText("SetFilePointerEx", GetLastError());
+    *error = Win32ErrorText(GetLastError());
     return false;
   }
   impl_->position += step;

@@ -37,8 +37,9 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 // the long ones (seen): without it, final paths of any length compare alike.
 std::wstring WithoutExtendedLengthPrefix(const std::wstring& path);
 
-// "CreateFileW failed: <system text> (error 5)"
-std::string Win32ErrorText(const char* api, unsigned long code);
+// "<system text> (error 5)": what the user can act on, never the name of
+// the call that failed.
+std::string Win32ErrorText(unsigned long code);
 
 }  // namespace platform
 

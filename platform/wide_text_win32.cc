@@ -69,14 +69,14 @@ std::wstring WithoutExtendedLengthPrefix(const std::wstring& path) {
   return path;
 }
 
-std::string Win32ErrorText(const char* api, unsigned long code) {
+std::string Win32ErrorText(unsigned long code) {
   wchar_t text[512] = {0};
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                            sizeof text / sizeof text[0], nullptr);
   while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L'.')) text[--n] = 0;
   std::string system;
   if (n == 0 || !WideToUtf8(std::wstring_view(text, n), &system)) system = "error";
-  return std::string(api) + " failed: " + system + " (error " + std::to_string(code) + ")";
+  return system + " (error " + std::to_string(code) + ")";
 }
 
 }  // namespace platform
