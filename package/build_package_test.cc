@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "package/entry_name.h"
 #include "package/package_format.h"
 #include "package/package_order.h"
 #include "package/temporary_package.h"
@@ -339,6 +340,44 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
             reported.find("\xC5\x81odz.txt: its name cannot be written in code page 1252"));
   EXPECT_NE(std::string::npos, reported.find("NUL .txt: its name is the device name"));
   EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
+}
+
+// A package in place in other letters may keep its name where names ignore
+// letter case: the status names the file the build leaves.
+TEST_F(BuildPackageTest, TheStatusNamesThePackageAsItIsOnDisk) {
+  tree_.AddFile("content/c/outings/Lake Trip/outing.def", "def");
+  tree_.AddFile("out/OUTING_LAKE TRIP.DAT", "earlier");
+  BuildResult result = BuildFromPath(Source("c/outings/Lake Trip/outing.def"));
+  ASSERT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
+  EXPECT_EQ("Created package " + result.packageFileName, result.statusText);
+  const std::vector<std::string> files = OutputFiles();
+  EXPECT_NE(files.end(), std::find(files.begin(), files.end(), result.packageFileName))
+      << result.packageFileName;
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake Trip") + RecordBytes(".", "outing.def", "def"),
+            Output(result.packageFileName));
+}
+
+// Folders named as devices are left out by their name, as files of those
+// names are: never opened, which on Windows would reach the device.
+TEST_F(BuildPackageTest, FoldersNamedAsDevicesAreLeftOutByName) {
+  tree_.AddFile("content/c/fish/Pike/fish.def", "def");
+  const char* const devices[] = {"nul", "COM1", "CON", "CONIN$"};
+  for (const char* device : devices) {
+    const std::string folder = Source("c/fish/Pike/") + device;
+    ASSERT_TRUE(testing_support::MakeFolderNamedAsStored(folder)) << folder;
+  }
+  BuildResult result = BuildFromPath(Source("c/fish/Pike/fish.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome) << result.statusText;
+  EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "def"),
+            Output("fish_Pike.dat"));
+  std::vector<std::string> expected, reported = result.leftOut;
+  for (const char* device : devices) {
+    expected.push_back(DisplayText(Source("c/fish/Pike/") + device) + ": its name is the device name \"" +
+                       device + "\"");
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(expected, reported);
 }
 
 TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {

@@ -43,6 +43,10 @@ bool RemoveSymbolicLink(const std::string& link);
 // gives its entries; "" where names have no short form.
 std::string ShortPath(const std::string& path);
 
+// Makes the folder `path` with its last name as given, also where the
+// system would otherwise read the name as a device's ("nul", "COM1").
+bool MakeFolderNamedAsStored(const std::string& path);
+
 // Makes `path` a FIFO; false where the platform has none.
 bool MakeFifo(const std::string& path);
 

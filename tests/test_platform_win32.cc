@@ -93,6 +93,14 @@ bool RemoveLink(const std::wstring& path) {
   return !Exists(path);
 }
 
+// `path` made full, with the prefix that has the system take each name as
+// it is: a folder named "nul" is then that folder, not the device.
+std::wstring Literal(const std::wstring& path) {
+  std::wstring full = platform::FullPathOf(path);
+  if (full.empty() || full.rfind(L"\\\\", 0) == 0) return path;
+  return L"\\\\?\\" + full;
+}
+
 void RemoveFolderContents(const std::wstring& folder) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
@@ -192,9 +200,14 @@ bool MakeFifo(const std::string& path) {
   return AppearsSoon(wide);
 }
 
+bool MakeFolderNamedAsStored(const std::string& path) {
+  return CreateDirectoryW(Literal(Wide(path)).c_str(), nullptr) != 0;
+}
+
 void RemoveTree(const std::filesystem::path& root) {
-  RemoveFolderContents(root.wstring());
-  RemoveDirectoryW(root.c_str());
+  const std::wstring folder = Literal(root.wstring());
+  RemoveFolderContents(folder);
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace testing_support
