@@ -591,15 +591,17 @@ TEST_F(BuildPackageTest, FewSeparators) {
             Output("outing_Lake.dat"));
 }
 
+// A name typed in other letters reaches the package as the file system
+// stores it: one file gives one package.
 TEST_F(BuildPackageTest, SoundNamesTheFileAsStored) {
   tree_.AddFile("content/c/sound/Splash.WAV", "wave");
   std::string typed = Source("c/sound/sPLASH.wav");
   platform::FileIdentity identity;
   if (!platform::IdentifyFile(typed, &identity)) GTEST_SKIP() << "file names here are case-sensitive";
   BuildResult result = BuildFromPath(typed);
-  EXPECT_EQ("Created package sound_sPLASH.dat", result.statusText);
-  EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
-            Output("sound_sPLASH.dat"));
+  EXPECT_EQ("Created package sound_Splash.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("Splash.WAV", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
+            Output("sound_Splash.dat"));
 }
 
 // What a watch relies on: the same bytes leave the package in place alone.

@@ -149,10 +149,10 @@ PlanStatus PlanPath(BuildPlan* plan) {
   std::string resolved, error;
   if (!platform::ResolveDotComponents(path, &resolved, &error)) {
     *refusal = "Cannot build: cannot resolve " + DisplayText(path) + ": " + error;
-    return PlanStatus::kPathRefused;
+    return PlanStatus::kTextRefused;
   }
   platform::Presence selected;
-  path = platform::StoredSpelling(resolved, 3, &selected);
+  path = platform::StoredSpelling(resolved, platform::kEveryComponent, &selected);
   if (!LengthHolds(path, refusal)) return PlanStatus::kTextRefused;
   const SourcePathParts parts = AnalyseSourcePath(path, platform::kPathSeparator);
   const PackageKind kind = DecidePackageKind(parts);

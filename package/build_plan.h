@@ -18,9 +18,9 @@ namespace package {
 enum class PlanStatus {
   kNoSourcePath,  // an empty source path: a build does nothing and says nothing
   kReady,         // a build may begin
-  // The text cannot name a package: longer than a build takes, or holding
-  // a name the code page cannot hold exactly (or the platform has no such
-  // code page).
+  // The text cannot name a package: longer than a build takes, holding a
+  // name the code page cannot hold exactly (or the platform has no such
+  // code page), or no path the system can resolve.
   kTextRefused,
   kPathRefused,  // the path can make no package, whatever the files hold
   // The path makes a package, but the item folder's ignore file cannot be
@@ -47,7 +47,7 @@ struct BuildPlan {
   platform::CodePage codePage;
   // The source path as the system resolves it: absolute, with the
   // platform's separators, without "." and ".." or doubled separators, and
-  // its last three names spelled as the file system stores them.
+  // its names spelled as the file system stores them.
   std::string sourcePath;
 
   // Known when pathPlanned():

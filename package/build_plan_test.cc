@@ -180,12 +180,14 @@ TEST_F(BuildPlanTest, AnIgnoreFileThatCannotBeReadRefusesTheBuildNotThePath) {
 // A name the header or the package name would take from the path must be a
 // real name: refused before anything is touched.
 TEST_F(BuildPlanTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"c/outings/Lake./outing.def",
-       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
+  std::vector<std::pair<const char*, const char*>> cases = {
       {"c/fish/AUX/fish.def",
        "Cannot build: the item folder's name \"AUX\" cannot stand in a package: it is the device name "
        "\"AUX\""},
+  };
+  const std::pair<const char*, const char*> trailing[] = {
+      {"c/outings/Lake./outing.def",
+       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
       {"c/outings/Lake/outing.def ",
        "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: it ends in a "
        "space"},
@@ -193,6 +195,9 @@ TEST_F(BuildPlanTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
        "Cannot build: the selected file's name \"take.wav.\" cannot stand in a package: it ends in a "
        "dot"},
   };
+  // Windows resolves a trailing dot or space away: the name that reaches the
+  // package is the one it stores.
+  if (platform::kPathSeparator != '\\') cases.insert(cases.end(), std::begin(trailing), std::end(trailing));
   for (const auto& [source, status] : cases) {
     SCOPED_TRACE(source);
     BuildPlan plan = PlanAndBuild(Source(source));
@@ -262,7 +267,9 @@ TEST_F(BuildPlanTest, TextRefusalsReadAsTheBuildsOwn) {
       {1252, Native("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
       {1250, Native("c/outings/\xC5\x81odz/outing.def"), ""},
       {1252, Native("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
-      {1252, "c/x/bad\xFFutf8/x.txt", "code page 1252"},
+      // Windows names are UTF-16: no such name can be resolved there.
+      {1252, "c/x/bad\xFFutf8/x.txt",
+       platform::kPathSeparator == '\\' ? "not valid UTF-8" : "code page 1252"},
       {65000, Native("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
       {1252, longest, ""},
       {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},

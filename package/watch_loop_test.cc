@@ -16,8 +16,10 @@ using platform::WaitOutcome;
 
 const char kSep = platform::kPathSeparator;
 
-// "a/b/" with the platform's separator.
+// "a/b/" with the platform's separator; a path from the root on drive C:
+// where paths have drives, as a plan resolves it.
 std::string P(std::string path) {
+  if (kSep == '\\' && !path.empty() && path[0] == '/') path = "C:" + path;
   for (char& c : path) {
     if (c == '/') c = kSep;
   }

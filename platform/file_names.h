@@ -31,6 +31,7 @@ enum class Presence { kThere, kMissing, kUnknown };
 // system cannot say (a folder that cannot be searched) or the path ends in a
 // separator.
 std::string StoredSpelling(const std::string& path, size_t count, Presence* last);
+constexpr size_t kEveryComponent = static_cast<size_t>(-1);
 
 }  // namespace platform
 

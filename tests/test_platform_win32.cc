@@ -95,10 +95,15 @@ bool RemoveLink(const std::wstring& path) {
 
 // `path` made full, with the prefix that has the system take each name as
 // it is: a folder named "nul" is then that folder, not the device.
+// The folder is made full alone: the system makes "...\\COM1" itself the
+// device's path.
 std::wstring Literal(const std::wstring& path) {
-  std::wstring full = platform::FullPathOf(path);
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return path;
+  std::wstring full = platform::FullPathOf(path.substr(0, slash + 1));
   if (full.empty() || full.rfind(L"\\\\", 0) == 0) return path;
-  return L"\\\\?\\" + full;
+  if (full.back() != L'\\') full += L'\\';
+  return L"\\\\?\\" + full + path.substr(slash + 1);
 }
 
 void RemoveFolderContents(const std::wstring& folder) {
