@@ -11,12 +11,16 @@
 
 namespace base {
 
-// Length of the valid UTF-8 sequence `text` starts with, or 0 (also for an
-// empty text and a sequence cut short).
-inline size_t Utf8SequenceLength(std::string_view text) {
+// Length of the valid UTF-8 sequence `text` starts with, with its code
+// point in *code; 0 (and *code untouched) for an empty text, a sequence cut
+// short and every form the standard does not allow.
+inline size_t DecodeUtf8(std::string_view text, char32_t* code) {
   if (text.empty()) return 0;
   const unsigned char c = static_cast<unsigned char>(text[0]);
-  if (c < 0x80) return 1;
+  if (c < 0x80) {
+    *code = c;
+    return 1;
+  }
   size_t length;
   char32_t min;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -29,14 +33,22 @@ inline size_t Utf8SequenceLength(std::string_view text) {
     return 0;
   }
   if (text.size() < length) return 0;
-  char32_t code = c & (0x3F >> (length - 1));
+  char32_t decoded = c & (0x3F >> (length - 1));
   for (size_t i = 1; i < length; ++i) {
     const unsigned char next = static_cast<unsigned char>(text[i]);
     if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
+    decoded = (decoded << 6) | (next & 0x3F);
   }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (decoded < min || decoded > 0x10FFFF || (decoded >= 0xD800 && decoded <= 0xDFFF)) return 0;
+  *code = decoded;
   return length;
+}
+
+// Length of the valid UTF-8 sequence `text` starts with, or 0 (also for an
+// empty text and a sequence cut short).
+inline size_t Utf8SequenceLength(std::string_view text) {
+  char32_t code;
+  return DecodeUtf8(text, &code);
 }
 
 // Length of the character `text` (not empty) starts with: its valid UTF-8

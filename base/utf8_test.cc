@@ -33,6 +33,9 @@ TEST(Utf8, EncodesReadsAndPairsEachCodePoint) {
     AppendUtf8(c.code, &encoded);
     EXPECT_EQ(c.bytes, encoded);
     EXPECT_EQ(c.bytes.size(), Utf8SequenceLength(c.bytes + "x"));
+    char32_t decoded = 0xFFFFFFFF;
+    EXPECT_EQ(c.bytes.size(), DecodeUtf8(c.bytes + "x", &decoded));
+    EXPECT_EQ(c.code, decoded);
     EXPECT_TRUE(IsValidUtf8("a" + c.bytes + "b"));
     size_t length = 0;
     EXPECT_EQ(c.code, Utf16CodePoint(std::u16string_view(c.units + u"x"), &length));

@@ -53,11 +53,10 @@ if [ "$wine" = 1 ]; then
     cmake --build build/bench-windows -j2 --target quorvel-pack >/dev/null
     exe=$repo/build/bench-windows/cli/quorvel-pack.exe
   fi
-  # A copy of the prefix in use, so that ending its server at the end never
-  # ends another program's wine processes.
-  shared_prefix=${WINEPREFIX:-$HOME/.wine}
-  export WINEPREFIX=$repo/build/bench-wine-prefix WINEDEBUG=-all
-  [ -f "$WINEPREFIX/system.reg" ] || cp -a "$shared_prefix" "$WINEPREFIX"
+  # A prefix of its own, so that ending its server at the end never ends
+  # another program's wine processes.
+  source "$repo/tools/wine-prefix.sh"
+  use_wine_prefix "$repo/build/bench-wine-prefix"
   # One server for the whole run, so that no timed start pays for it.
   wineserver -p
   trap 'wineserver -k || true' EXIT
@@ -355,6 +354,36 @@ awk -v d="$dry_s" -v b="$build_s" -v w="$wine" -v tiny="$tiny" 'BEGIN {
   printf "%-6s %9.4f %9.4f %9.2f\n", "small", d, b, d / b
   printf "target dry run small: dry run <= 0.5 x build: %.2f, %s\n", d / b,
     (w || tiny) ? "not judged here" : d <= 0.5 * b ? "met" : "MISSED" }'
+
+# --- an ignore file of many ** -------------------------------------------------------
+# A dry run of an item 20 folders deep (50 files in each) whose ignore file
+# holds a pattern of 12 "**" that matches none of them, against the same dry
+# run without the ignore file (target: <= 2 x): matching stays near linear
+# in the pattern and the path, where trying every split took minutes.
+echo
+echo "an ignore pattern of 12 ** against an item 20 folders deep"
+printf '%-6s %9s %9s %9s\n' tree with_s without_s with/without
+rm -rf "$work/deep"
+mkdir -p "$work/deep/things/Deep"
+printf 'deep\n' >"$work/deep/things/Deep/item.def"
+folder=$work/deep/things/Deep
+for ((level = 0; level < 20; ++level)); do
+  folder=$folder/dd
+  mkdir -p "$folder"
+  for ((f = 0; f < 50; ++f)); do printf '%d' "$f" >"$folder/f$f.txt"; done
+done
+cp -a "$work/deep/things/Deep" "$work/deep/things/Plain"
+printf '**/%.0s' $(seq 12) >"$work/deep/things/Deep/.quorvelignore"
+printf 'x.bin\n' >>"$work/deep/things/Deep/.quorvelignore"
+with_cmd="$(run_pack build --dry-run "'$(host_path "$work/deep/things/Deep/item.def")'") >/dev/null"
+without_cmd="$(run_pack build --dry-run "'$(host_path "$work/deep/things/Plain/item.def")'") >/dev/null"
+bash -c "$with_cmd" || { echo "bench: the dry run of the deep item did not exit 0" >&2; exit 1; }
+read -r with_s without_s < <(timed_pair "true" "$with_cmd" "$without_cmd")
+awk -v a="$with_s" -v b="$without_s" -v w="$wine" -v tiny="$tiny" 'BEGIN {
+  printf "%-6s %9.4f %9.4f %9.2f\n", "deep", a, b, a / b
+  printf "target 12 ** deep: dry run <= 2 x without the ignore file: %.2f, %s\n", a / b,
+    (w || tiny) ? "not judged here" : a <= 2 * b ? "met" : "MISSED" }'
+rm -rf "$work/deep"
 
 echo
 echo "8 items of the mixed tree in one call"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 
 namespace cli {
 
@@ -105,7 +105,7 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
   }
   for (const package::IgnoredEntry& ignored : result.ignored) {
     std::fprintf(out, "ignored %s: %s line %zu: %s\n", ignored.path.c_str(), package::kIgnoreFileName,
-                 ignored.line, package::DisplayText(ignored.rule).c_str());
+                 ignored.line, package::DisplayFileLine(ignored.rule).c_str());
   }
   for (const package::WorkFileHint& hint : result.hints) {
     std::fprintf(out, "consider ignoring %s: %s (pattern %s)\n", hint.path.c_str(), hint.what.c_str(),

@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/verb_parser.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_diff.h"
 
 namespace cli {

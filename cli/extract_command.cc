@@ -8,7 +8,7 @@
 #include "cli/json_output.h"
 #include "cli/progress.h"
 #include "cli/verb_parser.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/extract_package.h"
 
 namespace cli {
@@ -83,6 +83,8 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
             [&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
       });
   progress.Finish();
+  for (const std::string& differs : result.rebuildDiffers)
+    std::fprintf(err, "quorvel-pack: %s: a build of the extracted files differs\n", differs.c_str());
   const std::string package = package::DisplayText(request.packagePath);
   const bool written = result.outcome == package::ExtractOutcome::kComplete ||
                        result.outcome == package::ExtractOutcome::kSomeLeftAlone;
@@ -102,6 +104,8 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
     document["filesWritten"] = result.filesWritten;
     document["bytesWritten"] = result.bytesWritten;
     document["leftAlone"] = leftAlone;
+    document["rebuildDiffers"] = result.rebuildDiffers;
+    document["selectedFileMade"] = result.selectedFileMade;
     document["exitCode"] = verbExit;
     document["error"] = written ? Json(nullptr) : Json(result.error);
     std::string text = document.dump() + "\n";

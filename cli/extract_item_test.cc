@@ -15,6 +15,7 @@
 #include "package/extract_package.h"
 #include "platform/file_system.h"
 #include "tests/test_build.h"
+#include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
 namespace cli {
@@ -104,6 +105,87 @@ struct RoundTrip {
     EXPECT_NE(std::string::npos, changed.out.find("differ in 0 header lines and 1 record\n")) << changed.out;
   }
 };
+
+// A package whose records a build of the recreated item would leave out
+// or write otherwise is refused for --item, with nothing written; plain
+// extract writes it and names each such record with why.
+TEST(ExtractItem, RecordsARebuildWouldChangeAreRefused) {
+  using testing_support::HeaderBytes;
+  using testing_support::RecordBytes;
+  const std::string header = HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "o");
+  struct Case {
+    std::string records, why;
+  } const cases[] = {
+      {RecordBytes(".", "a", "1"), "record 2 (a): its name \"a\" is one byte long"},
+      {RecordBytes("maps\\x\\", "a.txt", "1"),
+       "record 2 (maps\\x\\a.txt): its folder \"x\" is one byte long"},
+      {RecordBytes(".", ".quorvelignore", "*.tmp\n"),
+       "record 2 (.quorvelignore): it is the item's ignore file"},
+      {RecordBytes(".", ".QuorvelIGNORE", "*.tmp\n"),
+       "record 2 (.QuorvelIGNORE): it is the item's ignore file"},
+      {RecordBytes("Sub\\", "a.txt", "1") + RecordBytes("x1\\", "b.txt", "2") +
+           RecordBytes("sub\\", "c.txt", "3"),
+       "record 4 (sub\\c.txt): its folder \"sub\" differs only in letter case from the folder of record 2"},
+      {RecordBytes("maps\\Deep\\", "a.txt", "1") + RecordBytes("maps\\deep\\", "b.txt", "2"),
+       "record 3 (maps\\deep\\b.txt): its folder \"maps\\deep\" differs only in letter case"},
+  };
+  TestTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.AddFile("p.dat", header + c.records);
+    VerbOutput item =
+        RunVerb(RunExtract, {"--item", "--code-page", "1252", tree.Path("p.dat"), tree.Path("item")});
+    EXPECT_EQ(kExitFailed, item.exitCode);
+    EXPECT_NE(std::string::npos, item.err.find(c.why)) << item.err;
+    EXPECT_FALSE(fs::exists(tree.Path("item")));
+    VerbOutput plain = RunVerb(RunExtract, {"--code-page", "1252", tree.Path("p.dat"), tree.Path("plain")});
+    EXPECT_EQ(kExitOk, plain.exitCode) << plain.err;
+    EXPECT_NE(std::string::npos, plain.err.find(c.why)) << plain.err;
+    testing_support::RemoveTree(tree.Path("plain"));
+  }
+}
+
+// A package with no records, or without the file its header names (the
+// build leaves an empty file out), still recreates the item folder and
+// the selected file, empty: the printed source path builds the same bytes.
+TEST(ExtractItem, ItemFolderAndEmptySelectedFileAreMadeWhenThePackageLacksThem) {
+  using testing_support::HeaderBytes;
+  using testing_support::RecordBytes;
+  struct Case {
+    std::string package, bytes, selected;  // selected: below the target
+  } const cases[] = {
+      {"outing_Lake.dat", HeaderBytes("outing.def", "outings/Lake"), "outings/Lake/outing.def"},
+      {"fish_Pike.dat", HeaderBytes("pike.def", "fish/Pike") + RecordBytes("maps\\", "a.bin", "a"),
+       "fish/Pike/pike.def"},
+      {"combo_Mix.dat", HeaderBytes("readme.txt", "."), "combo/Mix/readme.txt"},
+  };
+  TestTree tree;
+  RoundTrip trip{tree};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.package);
+    tree.AddFile(c.package, c.bytes);
+    const std::string target = "item-" + c.package;
+    VerbOutput extracted =
+        RunVerb(RunExtract, {"--item", "--code-page", "1252", tree.Path(c.package), tree.Path(target)});
+    ASSERT_EQ(kExitOk, extracted.exitCode) << extracted.err;
+    const std::string printed = PrintedSourcePath(extracted.out);
+    EXPECT_EQ(tree.Path(target + "/" + c.selected), printed);
+    EXPECT_TRUE(fs::is_regular_file(fs::u8path(printed)));
+    EXPECT_EQ("", ReadFileBytes(fs::u8path(printed)));
+    EXPECT_EQ(c.bytes, ReadFileBytes(fs::u8path(trip.Build(printed))));
+    // Again: the empty file is there now and is left alone.
+    VerbOutput again =
+        RunVerb(RunExtract, {"--item", "--code-page", "1252", tree.Path(c.package), tree.Path(target)});
+    EXPECT_EQ(kExitWarnings, again.exitCode) << again.err;
+  }
+  // A build of a sound packs its file or fails: a sound package without
+  // one comes from no build.
+  tree.AddFile("sound_bell.dat", HeaderBytes("bell.ogg", "sound"));
+  VerbOutput sound = RunVerb(RunExtract, {"--item", tree.Path("sound_bell.dat"), tree.Path("sound")});
+  EXPECT_EQ(kExitFailed, sound.exitCode);
+  EXPECT_NE(std::string::npos, sound.err.find("a sound package that holds no file")) << sound.err;
+  EXPECT_FALSE(fs::exists(tree.Path("sound")));
+}
 
 // A selected file, a sibling and a file in a sub-folder for every row of
 // the kinds table, a path that ends in its separator, a sound chosen by

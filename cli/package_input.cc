@@ -22,7 +22,8 @@ Json PackageJson(const std::string& path, const PackageInput* input) {
 }
 
 Json FaultJson(const PackageInput& input) {
-  if (!input.reader || !input.reader->failed()) return nullptr;
+  // A read that failed is no fault of the package: the error tells it.
+  if (!input.reader || !input.reader->failed() || input.reader->fault().unreadable) return nullptr;
   const package::ReadFault& fault = input.reader->fault();
   return Json{{"offset", fault.offset}, {"message", fault.message}};
 }

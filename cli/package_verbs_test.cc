@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/verb_test_support.h"
+#include "platform/file_paths.h"
+#include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
 namespace cli {
@@ -56,6 +60,41 @@ TEST(PackageVerbs, MalformedPackagesAreRefusedAlikeByListVerifyAndExtract) {
     }
     EXPECT_EQ(FaultLine(verify.err), FaultLine(list.err));
     EXPECT_EQ(FaultLine(verify.err), FaultLine(extract.err));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("target")));
+  }
+}
+
+// A package that cannot be read is said to be so, in text and JSON, and
+// never taken for a damaged one: no fault, no offset.
+TEST(PackageVerbs, UnreadablePackagesAreReadErrorsNotFaults) {
+  TestTree tree;
+  tree.AddFolder("folder.dat");
+  struct Case {
+    std::string path, error;
+  };
+  std::vector<Case> cases = {
+      {tree.Path("folder.dat"), "cannot read " + tree.Path("folder.dat") + ": it is a folder"}};
+  // Under wine a FIFO is a Linux file that Windows' calls would wait on.
+  if (std::string(1, platform::kPathSeparator) == "/" && testing_support::MakeFifo(tree.Path("fifo.dat")))
+    cases.push_back(
+        {tree.Path("fifo.dat"),
+         tree.Path("fifo.dat") + ": cannot read at byte 0: it is a FIFO that no program writes into"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string text = "quorvel-pack: " + c.error + "\n";
+    for (auto verb : {RunList, RunVerify}) {
+      VerbOutput plain = RunVerb(verb, {c.path});
+      EXPECT_EQ(kExitFailed, plain.exitCode);
+      EXPECT_EQ(text, plain.err);
+      VerbOutput json = RunVerb(verb, {"--json", c.path});
+      EXPECT_EQ(kExitFailed, json.exitCode);
+      Json document = Json::parse(json.out);
+      EXPECT_TRUE(document["fault"].is_null()) << json.out;
+      EXPECT_EQ(c.error, document["error"]) << json.out;
+    }
+    VerbOutput extract = RunVerb(RunExtract, {c.path, tree.Path("target")});
+    EXPECT_EQ(kExitFailed, extract.exitCode);
+    EXPECT_EQ(0u, extract.err.find(text)) << extract.err;
     EXPECT_FALSE(std::filesystem::exists(tree.Path("target")));
   }
 }

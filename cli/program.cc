@@ -1,9 +1,10 @@
 #include "cli/program.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "cli/verb_parser.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 
 namespace cli {
 
@@ -25,7 +26,9 @@ std::string ProgramUsage() {
   return usage + "       quorvel-pack VERB --help | --version\n       quorvel-pack --help | --version\n";
 }
 
-int RunQuorvelPack(int argc, char** argv, std::FILE* out, std::FILE* err) {
+namespace {
+
+int RunVerbNamed(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(ProgramUsage().c_str(), out);
     return kExitOk;
@@ -41,6 +44,21 @@ int RunQuorvelPack(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quorvel-pack: unknown verb \"%s\"\n", package::DisplayText(argv[1]).c_str());
   }
   std::fputs(ProgramUsage().c_str(), err);
+  return kExitFailed;
+}
+
+}  // namespace
+
+int RunQuorvelPack(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  errno = 0;
+  const int exitCode = RunVerbNamed(argc, argv, out, err);
+  // Output that never arrived must not pass for success: what a verb
+  // printed is written out here, and any write of it that failed, now or
+  // while the verb ran, fails the program.
+  if (std::fflush(out) == 0 && !std::ferror(out)) return exitCode;
+  const int error = errno;
+  std::fprintf(err, "quorvel-pack: cannot write standard output: %s\n",
+               error != 0 ? std::strerror(error) : "a write failed");
   return kExitFailed;
 }
 

@@ -1,6 +1,6 @@
 #include "cli/progress.h"
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 
 namespace cli {
 

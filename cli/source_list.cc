@@ -1,6 +1,6 @@
 #include "cli/source_list.h"
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "platform/input_file.h"
 
 namespace cli {

@@ -78,6 +78,9 @@ std::string WrappedOption(const std::string& names, const std::string& descripti
 
 VerbParser::VerbParser(const char* verb, const char* description)
     : verb_(verb), description_(description), app_(description, std::string("quorvel-pack ") + verb) {
+  // Options begin with "-" on every platform: "/Content/..." is a path,
+  // which CLI11 by itself takes for an option on Windows.
+  app_.allow_windows_style_options(false);
   app_.set_help_flag("--help", "print this help and exit");
   app_.set_version_flag("--version", kVersionLine, "print the program's version and exit");
 }

@@ -2,6 +2,9 @@
 // program says to a verb it does not know: one table over all verbs.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "cli/verb_parser.h"
 #include "cli/verb_test_support.h"
 #include "package/entry_name.h"
+#include "tests/test_tree.h"
 
 namespace cli {
 namespace {
@@ -86,6 +90,64 @@ TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
     VerbOutput version = RunProgram(With(c.verb, {"--version"}));
     EXPECT_EQ(kExitOk, version.exitCode);
     EXPECT_EQ(std::string(kVersionLine) + "\n", version.out);
+  }
+}
+
+// An operand that begins with a slash is a path on every platform, never
+// an option: each verb goes on to look for the file.
+TEST(VerbUsage, OperandsBeginningWithASlashArePaths) {
+  struct Case {
+    Arguments args;
+    const char* named;  // what the verb's own error names
+  };
+  const Case cases[] = {
+      {{"build", "/Content/outings/x/outing.def"}, "Content"},
+      {{"build", "/help"}, "Cannot build"},
+      {{"diff", "/no/p.dat", "/Content/outings/x/outing.def"}, "/no/p.dat"},
+      {{"list", "/no/p.dat"}, "/no/p.dat"},
+      {{"verify", "/version"}, "/version"},
+      {{"extract", "/no/p.dat", "/no/dir"}, "/no/p.dat"},
+      {{"watch", "/x.def"}, "Cannot build"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    VerbOutput run = RunProgram(c.args);
+    EXPECT_EQ(kExitFailed, run.exitCode);
+    EXPECT_EQ(std::string::npos, run.err.find("usage: ")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.named)) << run.err;
+  }
+}
+
+// Output that cannot be written fails the program, whichever verb printed
+// it, and the message says so (a device that is always full takes none).
+TEST(VerbUsage, StandardOutputThatCannotBeWrittenFailsEveryVerb) {
+  testing_support::TestTree tree;
+  tree.AddFile("p.dat", testing_support::HeaderBytes("a.txt", ".") +
+                            testing_support::RecordBytes(".", "a.txt", "one"));
+  const std::string package = tree.Path("p.dat");
+  const std::vector<Arguments> cases = {
+      {"--help"},
+      {"--version"},
+      {"list", "--help"},
+      {"list", package},
+      {"verify", package},
+      {"verify", "--json", package},
+      {"list", "--json", package},
+  };
+  for (const Arguments& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full) GTEST_SKIP() << "no device that is always full";
+    Arguments argv = args;
+    argv.insert(argv.begin(), "quorvel-pack");
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(&arg[0]);
+    std::FILE* err = std::tmpfile();
+    int exitCode = RunQuorvelPack(static_cast<int>(pointers.size()), pointers.data(), full, err);
+    std::fclose(full);
+    EXPECT_EQ(kExitFailed, exitCode);
+    EXPECT_EQ("quorvel-pack: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n",
+              testing_support::ReadBackAndClose(err));
   }
 }
 

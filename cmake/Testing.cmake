@@ -33,11 +33,12 @@ endfunction()
 set(QUORVEL_SMOKES all CACHE STRING "Script tests to register: all, or memory")
 set_property(CACHE QUORVEL_SMOKES PROPERTY STRINGS all memory)
 
-# quorvel_add_smoke(NAME [MEMORY] [TIMEOUT SECONDS] COMMAND ...): a script
-# test of the real programs, labelled "smoke". MEMORY marks the scripts the
-# sanitized build runs too.
+# quorvel_add_smoke(NAME [MEMORY] [TIMEOUT SECONDS] [PASS_REGULAR_EXPRESSION RE]
+#                   COMMAND ...): a test of the real programs, labelled "smoke".
+# MEMORY marks the scripts the sanitized build runs too. With
+# PASS_REGULAR_EXPRESSION the test passes when its output matches RE.
 function(quorvel_add_smoke name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "MEMORY" "TIMEOUT" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "MEMORY" "TIMEOUT;PASS_REGULAR_EXPRESSION" "COMMAND")
   if(QUORVEL_SMOKES STREQUAL "memory" AND NOT arg_MEMORY)
     return()
   endif()
@@ -45,6 +46,9 @@ function(quorvel_add_smoke name)
   set_tests_properties(${name} PROPERTIES LABELS smoke)
   if(arg_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  endif()
+  if(arg_PASS_REGULAR_EXPRESSION)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${arg_PASS_REGULAR_EXPRESSION}")
   endif()
 endfunction()
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_format.h"
 #include "package/package_reader.h"
 #include "package/temporary_package.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_format.h"
 #include "package/package_order.h"
 #include "package/temporary_package.h"

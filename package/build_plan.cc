@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/source_path.h"
 #include "platform/file_names.h"
@@ -101,16 +102,34 @@ bool LengthHolds(const std::string& path, std::string* refusal) {
 // An ignore file larger than this is no list of patterns.
 constexpr uint64_t kMaxIgnoreFileSize = 1 << 20;
 
-// Reads the item folder's ignore file, if there is one. False with the
-// refusal when it cannot be read or holds a malformed line: a build then
-// would pack what the author meant to keep out.
+// Reads the item folder's ignore file, if there is one. Its name is found
+// whatever its letter case, on every platform, so that one tree gives one
+// package; two such names in one folder leave no way to tell which counts.
+// False with the refusal when it cannot be read or holds a malformed line:
+// a build then would pack what the author meant to keep out.
 bool ReadIgnoreFile(const std::string& walkRoot, std::shared_ptr<const IgnoreRules>* rules,
                     std::string* refusal) {
-  const std::string path = walkRoot + kIgnoreFileName;
+  std::vector<std::string> names;
+  // The item folder itself cannot be listed: the walk reports it.
+  if (!platform::ListNames(walkRoot, &names)) return true;
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) { return !IsIgnoreFileName(name); }),
+              names.end());
+  if (names.empty()) return true;
+  if (names.size() > 1) {
+    std::sort(names.begin(), names.end());
+    *refusal = "Cannot build: " + DisplayText(walkRoot) + " holds " + std::to_string(names.size()) +
+               " ignore files, ";
+    for (size_t i = 0; i < names.size(); ++i) {
+      *refusal += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + DisplayText(names[i]);
+    }
+    *refusal += ": keep one";
+    return false;
+  }
+  const std::string path = walkRoot + names[0];
   platform::FolderEntry entry;
   std::string storedName, error;
-  // Not there (or the item folder itself cannot be read, which the walk
-  // reports): nothing is ignored.
+  // Gone since the listing: nothing is ignored, as if it came a moment later.
   if (!platform::LookUpEntry(path, &entry, &storedName, &error)) return true;
   std::string text;
   platform::SourceFile file;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "platform/code_page.h"
 
 namespace package {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_reader.h"
 #include "package/work_files.h"
 #include "platform/file_system.h"

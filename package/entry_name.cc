@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "base/device_name.h"
-#include "base/utf8.h"
-#include "platform/file_system.h"
+#include "package/display_text.h"
 
 namespace package {
 
@@ -65,39 +64,5 @@ std::string PackageBytesFault(std::string_view bytes) {
   if (bytes.find('\\') != std::string_view::npos) return "a byte 0x5C, which reads as a backslash";
   return "";
 }
-
-namespace {
-
-std::string Shown(std::string_view text, bool escapeBackslash) {
-  std::string shown;
-  shown.reserve(text.size());
-  while (!text.empty()) {
-    size_t length = base::Utf8SequenceLength(text);
-    unsigned char c = static_cast<unsigned char>(text[0]);
-    // C1 controls (U+0080 to U+009F) act on some terminals as their escape
-    // sequences do.
-    bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
-    if (length == 0 || c < 0x20 || c == 0x7F || c1) {
-      length = c1 ? 2 : 1;
-      for (size_t i = 0; i < length; ++i) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
-        shown += escaped;
-      }
-    } else if (c == '\\' && escapeBackslash) {
-      shown += "\\\\";
-    } else {
-      shown.append(text.data(), length);
-    }
-    text.remove_prefix(length);
-  }
-  return shown;
-}
-
-}  // namespace
-
-std::string DisplayText(std::string_view text) { return Shown(text, !platform::IsPathSeparator('\\')); }
-
-std::string DisplayPackageText(std::string_view text) { return Shown(text, false); }
 
 }  // namespace package

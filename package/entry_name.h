@@ -48,18 +48,6 @@ std::string ByteText(unsigned char c);
 // takes for a backslash.
 std::string PackageBytesFault(std::string_view bytes);
 
-// `text` as a message can show it: control bytes, DEL and bytes that are not
-// part of valid UTF-8 become \xNN, so that no name can move the cursor,
-// recolour a terminal or fake a line of output. A backslash that is part of
-// a name (anywhere but on Windows, where it separates names) becomes \\, so
-// that a name written "\x01" cannot pass for the byte 0x01.
-std::string DisplayText(std::string_view text);
-
-// A text of the package (a record's path, a folder line) as DisplayText
-// shows it, its backslashes kept: there they separate names on every
-// platform.
-std::string DisplayPackageText(std::string_view text);
-
 }  // namespace package
 
 #endif  // QUORVEL_PACKAGE_ENTRY_NAME_H_

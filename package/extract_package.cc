@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/ascii.h"
+#include "package/display_text.h"
 #include "package/entry_name.h"
+#include "package/ignore_rules.h"
 #include "package/name_case.h"
 #include "package/package_kind.h"
 #include "package/package_reader.h"
@@ -35,8 +38,10 @@ constexpr size_t kRecentFolders = 4096;
 // telling a folder from a file.
 struct PathHasher {
   uint64_t hash = 14695981039346656037ull;
-  void Add(std::string_view component) {
-    for (char c : FoldNameCase(component)) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  void Add(std::string_view component) { AddExactly(FoldNameCase(component)); }
+  // The component as it is spelt, letter case and all.
+  void AddExactly(std::string_view component) {
+    for (char c : component) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     hash = (hash ^ '/') * 1099511628211ull;
   }
   uint64_t Key(bool folder) const { return (hash & ~uint64_t{1}) | (folder ? 1 : 0); }
@@ -86,6 +91,13 @@ class RecordContent : public platform::FileContent {
   PackageReader* reader_;
 };
 
+// No bytes: an empty file.
+class NoContent : public platform::FileContent {
+ public:
+  bool Next(std::string_view*) override { return false; }
+  bool failed() const override { return false; }
+};
+
 class Extraction {
  public:
   Extraction(const ExtractRequest& request, const std::function<void(const std::string&)>& leftAlone)
@@ -103,6 +115,14 @@ class Extraction {
       record->folders.insert(record->folders.begin(), itemFolders_.begin(), itemFolders_.end());
     return true;
   }
+  // False, with the refusal made, when a name of the record that the
+  // records before it did not have is longer than the file system takes.
+  bool CheckNameLengths(const PackageRecord& record, size_t sharedFolders);
+  // Why a build of the extracted files would leave the record out or
+  // write it otherwise; "" when it writes it as the package has it.
+  std::string RebuildDifference(const PackageRecord& record, size_t sharedFolders);
+  // With asItem, refused; otherwise told to the result. False when refused.
+  bool CheckRebuild(const PackageRecord& record, size_t sharedFolders);
   bool FindConflict();
   bool ResolveCandidates(const std::set<uint64_t>& candidates);
   void Write();
@@ -127,6 +147,11 @@ class Extraction {
   uint64_t byteTotal_ = 0;
   ItemLayout item_;
   std::vector<std::string> itemFolders_;  // category and item, with asItem
+  // Each folder met, by its key: a hash of its exact spelling and the
+  // first record in it, to find folders that differ only in letter case.
+  std::unordered_map<uint64_t, std::pair<uint64_t, uint64_t>> folderSpellings_;
+  // With asItem: a record at the item's top holds the header's file.
+  bool selectedFileHeld_ = false;
 };
 
 // With asItem: where the item goes, from the header.
@@ -142,6 +167,14 @@ bool Extraction::PlanItem(const PackageHeader& header) {
     return false;
   }
   itemFolders_ = {item_.categoryFolder, item_.itemFolder};
+  for (const std::string* name : {&item_.itemFolder, &item_.fileName}) {
+    const std::string why = platform::NameLengthFault(*name);
+    if (!why.empty()) {
+      Refuse(DisplayText(request_.packagePath) + ": the name \"" + DisplayText(*name) + "\" of its header " +
+             why + ", so nothing is written");
+      return false;
+    }
+  }
   return true;
 }
 
@@ -169,7 +202,9 @@ bool Extraction::Plan() {
              ": no build writes this package");
       return false;
     }
-    RecordKeys(record, true, &recordKeys, SharedFolders(lastFolders, record.folders));
+    const size_t shared = SharedFolders(lastFolders, record.folders);
+    if (!CheckNameLengths(record, shared) || !CheckRebuild(record, shared)) return false;
+    RecordKeys(record, true, &recordKeys, shared);
     recordKeys.erase(std::remove_if(recordKeys.begin(), recordKeys.end(),
                                     [&](uint64_t key) {
                                       if (!IsFolderKey(key)) return false;
@@ -191,6 +226,13 @@ bool Extraction::Plan() {
     first = false;
   }
   if (reader_->failed()) return RefuseFault();
+  if (sound && first) {
+    Refuse(DisplayText(request_.packagePath) +
+           ": a sound package that holds no file, when a build of a sound "
+           "always packs the file it names, " +
+           DisplayText(item_.fileName) + ": no build writes this package");
+    return false;
+  }
   result_.fileCount = reader_->fileCount();
   byteTotal_ = reader_->byteTotal();
   CompactKeys(&keys_);
@@ -200,6 +242,75 @@ bool Extraction::Plan() {
   keys_.shrink_to_fit();
   written_.assign(keys_.size(), false);
   return true;
+}
+
+std::string Extraction::RebuildDifference(const PackageRecord& record, size_t sharedFolders) {
+  // The build passes over a name of one byte in the package's code page.
+  const char kOneByte[] = "\" is one byte long, and a build never packs such a name";
+  if (record.nameLine.size() <= 1) return "its name \"" + DisplayText(record.name) + kOneByte;
+  const size_t depth = itemFolders_.size();
+  if (record.folderLine != kRootFolderLine) {
+    size_t index = depth;
+    for (size_t start = 0; start < record.folderLine.size(); ++index) {
+      const size_t end = record.folderLine.find(kFolderLineSeparator, start);
+      if (end - start <= 1) return "its folder \"" + DisplayText(record.folders[index]) + kOneByte;
+      start = end + 1;
+    }
+  }
+  if (record.folders.size() == depth && SameNameIgnoringCase(record.name, kIgnoreFileName))
+    return "it is the item's ignore file, which a build reads and never packs";
+  PathHasher folded, exact;
+  for (size_t i = 0; i < record.folders.size(); ++i) {
+    folded.Add(record.folders[i]);
+    exact.AddExactly(record.folders[i]);
+    if (i < std::max(sharedFolders, depth)) continue;
+    auto [it, inserted] = folderSpellings_.try_emplace(folded.Key(true), exact.hash, record.number);
+    if (!inserted && it->second.first != exact.hash) {
+      return "its folder \"" +
+             DisplayPackageText(RecordPath(record.folders.data() + depth, i - depth, record.folders[i])) +
+             "\" differs only in letter case from the folder of record " + std::to_string(it->second.second) +
+             ", and a build packs the two as one";
+    }
+  }
+  return "";
+}
+
+bool Extraction::CheckRebuild(const PackageRecord& record, size_t sharedFolders) {
+  const size_t depth = itemFolders_.size();
+  std::string why;
+  if (request_.asItem && record.folders.size() == depth && SameNameIgnoringCase(record.name, item_.fileName))
+    selectedFileHeld_ = true;
+  if (request_.asItem && record.folders.size() > depth &&
+      SameNameIgnoringCase(record.folders[depth], item_.fileName))
+    why = "its folder \"" + DisplayText(record.folders[depth]) + "\" has the name of the header's file";
+  if (why.empty()) why = RebuildDifference(record, sharedFolders);
+  if (why.empty()) return true;
+  // Named by its path in the package, not below the item.
+  const std::string shown = DisplayPackageText(
+      RecordPath(record.folders.data() + depth, record.folders.size() - depth, record.name));
+  const std::string text = DisplayText(request_.packagePath) + ": record " + std::to_string(record.number) +
+                           " (" + shown + "): " + why;
+  if (!request_.asItem) {
+    result_.rebuildDiffers.push_back(text);
+    return true;
+  }
+  Refuse(text + ": a build of the recreated item would not give this package, so nothing is written");
+  return false;
+}
+
+bool Extraction::CheckNameLengths(const PackageRecord& record, size_t sharedFolders) {
+  auto check = [&](const std::string& name) {
+    std::string why = platform::NameLengthFault(name);
+    if (why.empty()) return true;
+    Refuse(DisplayText(request_.packagePath) + ": " + record.Describe() + " at byte " +
+           std::to_string(record.offset) + ": the name \"" + DisplayText(name) + "\" " + why +
+           ", so nothing is written");
+    return false;
+  };
+  for (size_t i = sharedFolders; i < record.folders.size(); ++i) {
+    if (!check(record.folders[i])) return false;
+  }
+  return check(record.name);
 }
 
 // True, with the refusal made, when two records share a path, differ only
@@ -293,6 +404,17 @@ void Extraction::Write() {
   PackageRecord record;
   std::vector<uint64_t> recordKeys;
   bool someLeftAlone = false;
+  // What one write came to, told on; false when extract stops there.
+  auto told = [&](platform::WriteOutcome outcome) {
+    if (outcome == platform::WriteOutcome::kExists) {
+      someLeftAlone = true;
+      leftAlone_(prefix + DisplayText(error));
+    } else if (outcome == platform::WriteOutcome::kFailed) {
+      stop(prefix + DisplayText(error));
+      return false;
+    }
+    return true;
+  };
   if (!reader_->Rewind() || !reader_->ReadHeader(&header)) {
     return stop(FaultText(request_.packagePath, reader_->fault()));
   }
@@ -310,20 +432,14 @@ void Extraction::Write() {
     }
     written_[index] = true;
     RecordContent content(reader_.get());
-    switch (target.WriteFile(record.folders, record.name, &content, request_.overwrite, &error)) {
-      case platform::WriteOutcome::kWritten:
-        result_.filesWritten += 1;
-        result_.bytesWritten += record.size;
-        break;
-      case platform::WriteOutcome::kExists:
-        someLeftAlone = true;
-        leftAlone_(prefix + DisplayText(error));
-        break;
-      case platform::WriteOutcome::kFailed:
-        if (reader_->failed()) break;
-        return stop(prefix + DisplayText(error));
-    }
+    const platform::WriteOutcome outcome =
+        target.WriteFile(record.folders, record.name, &content, request_.overwrite, &error);
     if (reader_->failed()) break;
+    if (!told(outcome)) return;
+    if (outcome == platform::WriteOutcome::kWritten) {
+      result_.filesWritten += 1;
+      result_.bytesWritten += record.size;
+    }
     if (request_.progress) {
       progress.filesDone += 1;
       progress.bytesDone += record.size;
@@ -336,6 +452,15 @@ void Extraction::Write() {
     return stop(DisplayText(request_.packagePath) + ": ends after " + std::to_string(reader_->fileCount()) +
                 " of the " + std::to_string(result_.fileCount) +
                 " records it held when it was checked: it changed");
+  }
+  if (request_.asItem && !selectedFileHeld_ && !item_.fileName.empty()) {
+    // The selected file was empty, and the build left it out: the path the
+    // item is built from again must name a file that is there.
+    NoContent empty;
+    const platform::WriteOutcome outcome =
+        target.WriteFile(itemFolders_, item_.fileName, &empty, request_.overwrite, &error);
+    if (!told(outcome)) return;
+    result_.selectedFileMade = outcome == platform::WriteOutcome::kWritten;
   }
   result_.outcome = someLeftAlone ? ExtractOutcome::kSomeLeftAlone : ExtractOutcome::kComplete;
 }

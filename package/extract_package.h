@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace package {
 
@@ -53,6 +54,14 @@ struct ExtractResult {
   // With asItem, once the package is checked: the source path that
   // builds it again, absolute (the target made so), UTF-8.
   std::string sourcePath;
+  // Records a build of the extracted files would leave out or write
+  // otherwise (a name of one byte, the item's ignore file, folders that
+  // differ only in letter case), each "PKG: record N (path): why"; with
+  // asItem such a record refuses the package instead.
+  std::vector<std::string> rebuildDiffers;
+  // With asItem: the header's selected file, which the package does not
+  // hold (a build leaves an empty file out), was made empty.
+  bool selectedFileMade = false;
   // For kNoFolder, kRefused and kFailed: what happened, naming the package,
   // folder or file it is about.
   std::string error;

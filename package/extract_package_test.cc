@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_paths.h"
 #include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
@@ -196,15 +197,71 @@ TEST(ExtractPackage, WhatStandsInTheWayIsNamedForWhatItIs) {
     EXPECT_TRUE(HasText(folderAsFile.result.error, "sub: is a folder, not a file"))
         << folderAsFile.result.error;
   }
-  // A name that fits the package but not this file system (Linux counts
-  // its UTF-8 bytes) is reported as the system's refusal, not as a link.
-  std::string longName;
-  for (int i = 0; i < 200; ++i) longName += "\xE9";  // 200 bytes in 1252, 400 as UTF-8
-  tree.AddFile("long.dat", HeaderBytes("a.txt", ".") + RecordBytes(".", longName, "1"));
-  Extracted tooLong = Extract(tree.Path("long.dat"), tree.Path("long"));
-  if (tooLong.result.outcome != ExtractOutcome::kComplete) {
-    EXPECT_TRUE(HasText(tooLong.result.error, ": cannot create: ")) << tooLong.result.error;
-    EXPECT_FALSE(HasText(tooLong.result.error, "link")) << tooLong.result.error;
+}
+
+// A name the package holds but this file system cannot take is found while
+// the package is checked, before any file is written: 200 euro signs are
+// 200 bytes in code page 1252, 600 in UTF-8 (Linux takes 255 bytes),
+// 200 characters on Windows (which takes 255); 256 letters fit neither.
+TEST(ExtractPackage, NamesLongerThanTheFileSystemTakesAreRefusedBeforeWriting) {
+  std::string euros;
+  for (int i = 0; i < 200; ++i) euros += "\x80";
+  const std::string euroText = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "\xE2\x82\xAC";
+    return text;
+  }();
+  const std::string letters(256, 'a');
+  struct Case {
+    std::string records, name;  // name as UTF-8
+  } const cases[] = {
+      {RecordBytes(".", euros, "1"), euroText},
+      {RecordBytes("maps\\" + euros + "\\", "x", "1"), euroText},
+      {RecordBytes(".", letters, "1"), letters},
+      {RecordBytes(letters.substr(0, 200) + "\\" + letters.substr(0, 56) + "x\\", "x", "1"), ""},
+  };
+  TestTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    // The first record fits anywhere: were it written, the refusal came late.
+    tree.AddFile("long.dat", HeaderBytes("a.txt", ".") + RecordBytes(".", "first.txt", "1") + c.records);
+    Extracted extracted = Extract(tree.Path("long.dat"), tree.Path("long"));
+    const std::string why = platform::NameLengthFault(c.name);
+    if (why.empty()) {
+      EXPECT_EQ(ExtractOutcome::kComplete, extracted.result.outcome) << extracted.result.error;
+    } else {
+      EXPECT_EQ(ExtractOutcome::kRefused, extracted.result.outcome);
+      EXPECT_TRUE(HasText(extracted.result.error, "record 2 (")) << extracted.result.error;
+      EXPECT_TRUE(HasText(extracted.result.error, "\"" + c.name + "\" " + why)) << extracted.result.error;
+      EXPECT_FALSE(fs::exists(tree.Path("long")));
+    }
+    testing_support::RemoveTree(tree.Path("long"));
+  }
+  EXPECT_NE("", platform::NameLengthFault(letters));
+}
+
+// A target folder whose path passes Windows' old limit of 260 characters
+// is written into as any other, whether it exists or is made, as the build
+// reads such folders; no message names a system call.
+TEST(ExtractPackage, TargetFolderPastTheOldPathLimitIsWrittenInto) {
+  TestTree tree;
+  const std::vector<std::string> folders = {std::string(100, 'a'), std::string(100, 'b'),
+                                            std::string(100, 'c')};
+  tree.AddDeepFile(folders, "keep.txt", "x");
+  const std::string deep = tree.Path(folders[0] + "/" + folders[1] + "/" + folders[2]);
+  ASSERT_GE(deep.size(), 300u);
+  tree.AddFile("p.dat", HeaderBytes("a.txt", ".") + RecordBytes(".", "a.txt", "one") +
+                            RecordBytes("sub\\", "b.txt", "two"));
+  for (const std::string& target : {deep, deep + platform::kPathSeparator + "new"}) {
+    SCOPED_TRACE(target.size());
+    Extracted first = Extract(tree.Path("p.dat"), target);
+    EXPECT_EQ(ExtractOutcome::kComplete, first.result.outcome) << first.result.error;
+    EXPECT_EQ(2u, first.result.filesWritten);
+    // Read back through the same calls: both files are there now.
+    Extracted again = Extract(tree.Path("p.dat"), target);
+    EXPECT_EQ(ExtractOutcome::kSomeLeftAlone, again.result.outcome) << again.result.error;
+    EXPECT_EQ(2u, again.leftAlone.size());
+    EXPECT_FALSE(HasText(again.result.error + first.result.error, " failed")) << first.result.error;
   }
 }
 

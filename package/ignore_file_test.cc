@@ -104,6 +104,66 @@ TEST(IgnoreFile, ABuildIsRefusedRatherThanPackWhatWasMeantToStayOut) {
   }
 }
 
+// Every way an editor saves the file reads as the same rules, under any
+// letter case of its name; what is no text refuses the build.
+TEST(IgnoreFile, ReadsEveryEncodingAnEditorSavesAndRefusesWhatIsNoText) {
+  using namespace std::string_literals;
+  TestTree tree;
+  BuildOptions options = Into(tree, "out");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* refusal;  // after the file's path; nullptr: the build ignores cover.psd
+  } cases[] = {
+      {".quorvelignore", testing_support::Utf16WithMark(u"# work\r\n*.psd\r\n", true), nullptr},
+      {".quorvelignore", testing_support::Utf16WithMark(u"# work\r\n*.psd\r\n", false), nullptr},
+      {".quorvelignore", "# work\r*.psd\r", nullptr},
+      {".QuorvelIgnore", "*.psd\n", nullptr},
+      {".QUORVELIGNORE", "\xEF\xBB\xBF*.psd\n", nullptr},
+      {".quorvelignore", "*\0.\0p\0s\0d\0\r\0\n\0"s,
+       " line 1: a NUL byte: save the file as UTF-8, or as UTF-16 with a byte order mark"},
+      {".quorvelignore", "\xEF\xBB\xBF*.ps\xE9\n",
+       " line 1: bytes that are not UTF-8, which its byte order mark says it is"},
+  };
+  int item = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "c/outings/Lake" + std::to_string(++item) + "/";
+    SCOPED_TRACE(folder + c.name);
+    tree.AddFile(folder + "outing.def", "lake");
+    tree.AddFile(folder + "cover.psd", "layers");
+    tree.AddFile(folder + c.name, c.bytes);
+    BuildResult result = BuildFromPath(tree.Path(folder + "outing.def"), options);
+    if (c.refusal) {
+      EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+      EXPECT_EQ("Cannot build: " + tree.Path(folder + c.name) + c.refusal, result.statusText);
+      continue;
+    }
+    ASSERT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
+    EXPECT_EQ(1u, result.ignored.size());
+    EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake" + std::to_string(item)) +
+                  RecordBytes(".", "outing.def", "lake"),
+              ReadFileBytes(tree.root() / "out" / ("outing_Lake" + std::to_string(item) + ".dat")));
+  }
+}
+
+// Two names that differ in letter case alone: which one counts would
+// depend on the platform.
+TEST(IgnoreFile, TwoInOneFolderRefuseTheBuild) {
+  TestTree tree;
+  BuildOptions options = Into(tree, "out");
+  tree.AddFile("c/fish/Pike/fish.def", "fish");
+  tree.AddFile("c/fish/Pike/.quorvelignore", "*.psd\n");
+  tree.AddFile("c/fish/Pike/.QuorvelIgnore", "*.bak\n");
+  if (testing_support::ListFolder(tree.root() / "c/fish/Pike").size() < 3)
+    GTEST_SKIP() << "the file system takes both names for one file";
+  BuildResult result = BuildFromPath(tree.Path("c/fish/Pike/fish.def"), options);
+  EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
+  EXPECT_EQ("Cannot build: " + tree.Path("c/fish/Pike", true) +
+                " holds 2 ignore files, .QuorvelIgnore and .quorvelignore: keep one",
+            result.statusText);
+  EXPECT_TRUE(testing_support::ListFolder(tree.root() / "out").empty());
+}
+
 TEST(IgnoreFile, DiffComparesWithWhatABuildWouldWrite) {
   TestTree tree;
   tree.AddFile("c/outings/Lake/outing.def", "lake");

@@ -1,13 +1,16 @@
 // The item folder's ignore file: what the author keeps out of the package.
 //
-// One pattern a line. Blank lines and lines that begin with '#' are
-// skipped; '!' re-includes what an earlier line ignored (the last line
+// One pattern a line; a line ends at a line feed, a carriage return or
+// both. The file is UTF-8, UTF-16 with a byte order mark in either order,
+// or bytes taken as they are. Blank lines and lines that begin with '#'
+// are skipped; '!' re-includes what an earlier line ignored (the last line
 // that matches decides); a trailing '/' matches folders only; a leading
-// '/' or a '/' in the middle anchors the pattern to the item folder,
-// otherwise it matches a name at any depth. Within one name '*' matches
-// any run of characters, '?' one character and "[a-z]" / "[!0-9]" one of
-// a set; a whole "**" name matches any number of folders ("**/x", "a/**/x",
-// "a/**"). A backslash takes the next character as it is, trailing blanks
+// '/' or a '/' in the middle ("\/" is one too) anchors the pattern to the
+// item folder, otherwise it matches a name at any depth. Within one name
+// '*' matches any run of characters, '?' one character and "[a-z]" /
+// "[!0-9]" / "[[:digit:]]" one of a set; a whole "**" name matches any
+// number of folders ("**/x", "a/**/x", "a/**"; "***" is "**"). A
+// backslash takes the next character as it is, trailing blanks and tabs
 // are dropped unless escaped. ASCII letters match without regard to case,
 // as the package compares names, so a pattern means the same on every
 // platform.
@@ -22,7 +25,11 @@
 namespace package {
 
 // The ignore file's name in the item folder; the file itself is never packed.
+// Its letter case counts for nothing, on every platform.
 extern const char kIgnoreFileName[];
+
+// True when `name`, an entry of the item folder, is the ignore file's.
+bool IsIgnoreFileName(std::string_view name);
 
 struct IgnoreRule {
   std::string text;  // the line as written, trailing blanks dropped
@@ -36,11 +43,13 @@ struct IgnoreRule {
 
 class IgnoreRules {
  public:
-  // Reads the text of an ignore file; `fileName` is how messages name it.
-  // False with `error` naming the file and the line when a line is
-  // malformed (an unclosed '[', a lone trailing backslash, no name at all,
-  // an empty name, "." or ".." as a name).
-  [[nodiscard]] static bool Parse(std::string_view text, const std::string& fileName, IgnoreRules* rules,
+  // Reads the bytes of an ignore file; `fileName` is how messages name it.
+  // False with `error` naming the file, and the line where one is at fault,
+  // when the bytes are no text (a NUL byte, or not what their byte order
+  // mark says) or a line is malformed (an unclosed '[', an unknown class, a
+  // lone trailing backslash, no name at all, an empty name, "." or ".." as
+  // a name).
+  [[nodiscard]] static bool Parse(std::string_view bytes, const std::string& fileName, IgnoreRules* rules,
                                   std::string* error);
 
   bool empty() const { return rules_.empty(); }

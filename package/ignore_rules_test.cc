@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/test_tree.h"
+
 namespace package {
 namespace {
+
+using testing_support::Utf16WithMark;
 
 struct MatchCase {
   const char* file;  // the ignore file's text
@@ -84,11 +92,157 @@ TEST(IgnoreRules, DecidesEachPathAsTheLastMatchingLineSays) {
       {"# *.txt\n\n   \n", "a.txt", false, false},
       {"\xEF\xBB\xBF*.txt\r\n*.bak\r\n", "a.txt", false, true},
       {"*.txt\r\n*.bak\r\n", "a.bak", false, true},
+      // Old Mac files end lines with a carriage return alone.
+      {"*.txt\r*.bak\r", "a.bak", false, true},
+      {"*.txt\r\r*.bak", "a.bak", false, true},
+      // Character classes, ASCII only, letter case aside as everywhere.
+      {"[[:upper:]]", "A", false, true},
+      {"[[:upper:]]", "a", false, true},
+      {"[[:lower:]]", "A", false, true},
+      {"[[:digit:]]x", "5x", false, true},
+      {"[[:digit:]]x", "ax", false, false},
+      {"[[:alpha:]]", "Q", false, true},
+      {"[[:alpha:]]", "1", false, false},
+      {"[[:alpha:]]", "\xC3\xA9", false, false},  // é
+      {"[[:alnum:]]", "_", false, false},
+      {"[[:space:]]x", " x", false, true},
+      {"[[:blank:]]x", " x", false, true},
+      {"[[:punct:]]", "!", false, true},
+      {"[[:punct:]]", "a", false, false},
+      {"[[:xdigit:]]", "f", false, true},
+      {"[[:xdigit:]]", "g", false, false},
+      {"[[:graph:]]", " ", false, false},
+      {"[[:print:]]", " ", false, true},
+      {"[![:digit:]]", "5", false, false},
+      {"[a[:digit:]]", "5", false, true},
+      {"[[:digit:][:upper:]]", "B", false, true},
+      // A '-' after a class is itself; "[:" without ":]" is a '['.
+      {"[[:digit:]-z]", "-", false, true},
+      {"[[:digit:]-z]", "y", false, false},
+      {"[[:a]", "a", false, true},
+      {"[[:a]", "[", false, true},
+      // A range's first character is a member by itself: "[x-a]" holds x
+      // and nothing from the reversed range.
+      {"[x-a]", "x", false, true},
+      {"[x-a]", "b", false, false},
+      {"[x-a]", "a", false, false},
+      {"[!x-a]", "b", false, true},
+      {"[a-c-e]", "d", false, false},
+      {"[a-c-e]", "-", false, true},
+      {"[\\]]", "]", false, true},
+      {"[!]]", "a", false, true},
+      {"a[]-]b", "a-b", false, true},
+      // An escaped slash is a slash, and anchors as one does.
+      {"dir\\/ab", "dir/ab", false, true},
+      {"dir\\/ab", "x/dir/ab", false, false},
+      {"**\\/ab", "x/y/ab", false, true},
+      {"**\\/ab", "ab", false, true},  // as "**/ab"; git wants a folder here
+      // A name of stars alone is "**"; an escaped star is a star.
+      {"***/ab", "ab", false, true},
+      {"***/ab", "x/y/ab", false, true},
+      {"***/ab", "xab", false, false},
+      {"a/***/b", "a/x/y/b", false, true},
+      {"a/***", "a/x", false, true},
+      {"a/***", "a", true, false},
+      {"a\\**", "a*x", false, true},
+      {"a\\**", "ax", false, false},
+      {"\\***/ab", "xy/ab", false, false},
+      // Several "**": each takes what it must.
+      {"a/**/b/**/c", "a/x/b/y/z/c", false, true},
+      {"a/**/b/**/c", "a/x/c/y/b", false, false},
+      {"a/**/**/b", "a/b", false, true},
+      {"**/a/**/a", "a/a", false, true},
+      {"**/a/**/a", "x/a/b", false, false},
+      {"**/a/*/**", "a/b", false, false},
+      {"**/a/*/**", "x/a/b/c", false, true},
   };
   for (const MatchCase& c : cases) {
     IgnoreRules rules = Parsed(c.file);
     EXPECT_EQ(c.ignored, rules.Ignoring(c.path, c.isFolder) != nullptr)
         << "file \"" << c.file << "\", path " << c.path << (c.isFolder ? "/" : "");
+  }
+}
+
+// What PowerShell's '>' and Notepad's "Unicode" save reads as its text.
+TEST(IgnoreRules, ReadsUtf16WithEitherByteOrder) {
+  for (bool little : {true, false}) {
+    IgnoreRules rules =
+        Parsed(Utf16WithMark(u"# \u00E9t\u00E9\r\n*.psd\r\n\u00E9t\u00E9/\r\nmap\U0001F5FA.bin", little));
+    EXPECT_TRUE(rules.Ignoring("art/cover.psd", false)) << little;
+    EXPECT_TRUE(rules.Ignoring("\xC3\xA9t\xC3\xA9", true)) << little;
+    EXPECT_TRUE(rules.Ignoring("map\xF0\x9F\x97\xBA.bin", false)) << little;
+    EXPECT_FALSE(rules.Ignoring("cover.png", false)) << little;
+    const IgnoreRule* rule = rules.Decide("x.psd", false);
+    ASSERT_NE(nullptr, rule);
+    EXPECT_EQ(2u, rule->line);
+  }
+}
+
+TEST(IgnoreRules, RefusesBytesThatAreNoTextInTheirEncoding) {
+  using namespace std::string_literals;
+  const std::string nul = "a NUL byte: save the file as UTF-8, or as UTF-16 with a byte order mark";
+  const struct {
+    std::string file;
+    std::string error;
+  } cases[] = {
+      // UTF-16 without its mark, and a stray NUL.
+      {"*\0.\0p\0s\0d\0\n\0"s, "line 1: " + nul},
+      {"ok\r\nok\rx\0y\n"s, "line 3: " + nul},
+      {Utf16WithMark(u"ok\n\0"s, true), "line 2: " + nul},
+      // Not what the byte order mark says.
+      {"\xEF\xBB\xBFok\ncaf\xE9\n", "line 2: bytes that are not UTF-8, which its byte order mark says it is"},
+      {"\xEF\xBB\xBF\xC0\xAF", "line 1: bytes that are not UTF-8, which its byte order mark says it is"},
+      {Utf16WithMark(u"*.psd\n", true) + "*",
+       ": UTF-16, by its byte order mark, with an odd number of bytes"},
+      {Utf16WithMark(u"ok\n\xD800x", false),
+       "line 2: half of a UTF-16 surrogate pair, which is no character"},
+      {Utf16WithMark(u"ok\r\xDC00", true), "line 2: half of a UTF-16 surrogate pair, which is no character"},
+  };
+  for (const auto& c : cases) {
+    IgnoreRules rules;
+    std::string error;
+    EXPECT_FALSE(IgnoreRules::Parse(c.file, "items/.quorvelignore", &rules, &error)) << c.error;
+    EXPECT_EQ("items/.quorvelignore" + std::string(c.error[0] == ':' ? "" : " ") + c.error, error);
+    EXPECT_TRUE(rules.empty());
+  }
+}
+
+// A plain reading of "**", which tries every number of names at each: the
+// matcher must agree with it on every pair, without its cost.
+bool ReferenceMatch(const std::vector<std::string>& pattern, size_t p, const std::vector<std::string>& path,
+                    size_t n) {
+  if (p == pattern.size()) return n == path.size();
+  if (pattern[p] == "**") {
+    if (p + 1 == pattern.size()) return n < path.size();
+    for (size_t skip = n; skip <= path.size(); ++skip) {
+      if (ReferenceMatch(pattern, p + 1, path, skip)) return true;
+    }
+    return false;
+  }
+  return n < path.size() && MatchIgnoreName(pattern[p], path[n]) &&
+         ReferenceMatch(pattern, p + 1, path, n + 1);
+}
+
+TEST(IgnoreRules, AgreesWithAPlainReadingOfManyStarsOnRandomPairs) {
+  std::mt19937 random(7);
+  const char* patternNames[] = {"a", "b", "*", "**", "?", "a*", "***"};
+  const char* pathNames[] = {"a", "b", "ab", "ba"};
+  for (int pair = 0; pair < 4000; ++pair) {
+    std::vector<std::string> pattern, path;
+    std::string text;
+    for (size_t k = 1 + random() % 6; k > 0; --k) {
+      pattern.push_back(patternNames[random() % 7]);
+      text += "/" + pattern.back();
+      if (pattern.back() == "***") pattern.back() = "**";
+    }
+    std::string joined;
+    for (size_t k = 1 + random() % 7; k > 0; --k) {
+      path.push_back(pathNames[random() % 4]);
+      joined += (joined.empty() ? "" : "/") + path.back();
+    }
+    IgnoreRules rules = Parsed(text);
+    EXPECT_EQ(ReferenceMatch(pattern, 0, path, 0), rules.Ignoring(joined, false) != nullptr)
+        << text << " against " << joined;
   }
 }
 
@@ -128,6 +282,19 @@ TEST(IgnoreRules, AMalformedLineIsNamedWithItsFileAndLine) {
       {"a//b\n", "items/.quorvelignore line 1: an empty name between two slashes in \"a//b\""},
       {"./x\n", "items/.quorvelignore line 1: \".\" as a name, which matches nothing in \"./x\""},
       {"[a/b]\n", "items/.quorvelignore line 1: a '[' that is not closed in \"[a/b]\""},
+      {"[[:foo:]]\n", "items/.quorvelignore line 1: an unknown character class \"[:foo:]\" in \"[[:foo:]]\""},
+      {"[[:\x1B:]]\n",
+       "items/.quorvelignore line 1: an unknown character class \"[:\\x1b:]\" in \"[[:\\x1b:]]\""},
+      {"[[::]]\n", "items/.quorvelignore line 1: an unknown character class \"[::]\" in \"[[::]]\""},
+      {"[[:digit:]\n", "items/.quorvelignore line 1: a '[' that is not closed in \"[[:digit:]\""},
+      // A trailing slash, escaped or not, says "folders only" first.
+      {"ab\\/\n", "items/.quorvelignore line 1: a backslash with nothing after it in \"ab\\/\""},
+      // Lines quoted as they can be shown: bytes that are not UTF-8 (a file
+      // saved in a Windows code page) and control bytes escaped.
+      {"caf\xE9[\n", "items/.quorvelignore line 1: a '[' that is not closed in \"caf\\xe9[\""},
+      {"x\x1B[31m[\n", "items/.quorvelignore line 1: a '[' that is not closed in \"x\\x1b[31m[\""},
+      // Old Mac line ends count lines too.
+      {"a\rb\r\r[\r", "items/.quorvelignore line 4: a '[' that is not closed in \"[\""},
   };
   for (const auto& c : cases) {
     IgnoreRules rules;

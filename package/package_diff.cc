@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_order.h"
 #include "package/package_reader.h"
 #include "package/paths.h"
@@ -357,7 +357,7 @@ DiffResult DiffPackage(const std::string& packagePath, const BuildPlan& plan, co
   if (sink.ok() && result.build.outcome != BuildOutcome::kFailed) sink.Finish();
   if (!sink.ok()) {
     const ReadFault& fault = reader.fault();
-    result.packageFault = true;
+    result.packageFault = !fault.unreadable;
     result.faultOffset = fault.offset;
     result.faultMessage = fault.message;
     result.error = FaultText(packagePath, fault);

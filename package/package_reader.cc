@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/package_kind.h"
 
@@ -33,9 +34,12 @@ std::string ContentPathFault(std::string_view text) {
   return why.empty() ? "" : "holds a name that " + why;
 }
 
-// Decimal digits only, no sign, blank or leading zero, 1 to kMaxFileSize.
+constexpr size_t DecimalDigits(uint64_t value) { return value < 10 ? 1 : 1 + DecimalDigits(value / 10); }
+
+// Decimal digits only, no sign, blank or leading zero, 1 to kMaxFileSize;
+// a line longer than kMaxFileSize's digits is too large before it overflows.
 bool ParseSize(std::string_view line, uint64_t* size) {
-  if (line.empty() || line[0] == '0' || line.size() > 8) return false;
+  if (line.empty() || line[0] == '0' || line.size() > DecimalDigits(kMaxFileSize)) return false;
   uint64_t value = 0;
   for (char c : line) {
     if (c < '0' || c > '9') return false;
@@ -123,6 +127,13 @@ bool PackageReader::Fail(uint64_t offset, std::string message) {
   failed_ = true;
   fault_.offset = offset;
   fault_.message = std::move(message);
+  fault_.unreadable = false;
+  return false;
+}
+
+bool PackageReader::FailToRead(uint64_t offset, std::string reason) {
+  Fail(offset, std::move(reason));
+  fault_.unreadable = true;
   return false;
 }
 
@@ -142,8 +153,7 @@ bool PackageReader::Fill() {
   size_t count = 0;
   std::string error;
   if (!source_->Read(buffer_.get() + end_, capacity_ - end_, &count, &error)) {
-    return Fail(bufferOffset_ + end_,
-                "cannot read at byte " + std::to_string(bufferOffset_ + end_) + ": " + error);
+    return FailToRead(bufferOffset_ + end_, error);
   }
   if (count == 0) atEnd_ = true;
   end_ += count;
@@ -152,7 +162,7 @@ bool PackageReader::Fill() {
 
 bool PackageReader::Rewind() {
   std::string error;
-  if (!source_->Rewind(&error)) return Fail(0, "cannot read from the start again: " + error);
+  if (!source_->Rewind(&error)) return FailToRead(0, "cannot go back to the start: " + error);
   begin_ = end_ = 0;
   bufferOffset_ = 0;
   atEnd_ = false;
@@ -347,7 +357,7 @@ bool PackageReader::SkipRemainingData() {
       uint64_t skipped = 0;
       std::string error;
       if (!source_->Skip(dataLeft_, &skipped, &error)) {
-        return Fail(bufferOffset_, "cannot read at byte " + std::to_string(bufferOffset_) + ": " + error);
+        return FailToRead(bufferOffset_, error);
       }
       bufferOffset_ += skipped;
       dataLeft_ -= skipped;
@@ -378,7 +388,8 @@ bool PackageReader::DataRunsOut() {
 }
 
 std::string FaultText(const std::string& packagePath, const ReadFault& fault) {
-  return DisplayText(packagePath) + ": fault at byte " + std::to_string(fault.offset) + ": " + fault.message;
+  return DisplayText(packagePath) + (fault.unreadable ? ": cannot read at byte " : ": fault at byte ") +
+         std::to_string(fault.offset) + ": " + fault.message;
 }
 
 }  // namespace package

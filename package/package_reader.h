@@ -82,10 +82,14 @@ struct PackageRecord {
 struct ReadFault {
   uint64_t offset = 0;
   std::string message;  // names the record or line it is about
+  // The file could not be read there (a folder, a device error): not a
+  // fault of its bytes, which were never seen. `message` is the reason.
+  bool unreadable = false;
 };
 
 // "PKG: fault at byte N: message", the one way every reading verb and diff
-// report a fault of the package file PKG.
+// report a fault of the package file PKG; for a read that failed, "PKG:
+// cannot read at byte N: reason".
 std::string FaultText(const std::string& packagePath, const ReadFault& fault);
 
 class PackageReader {
@@ -143,6 +147,7 @@ class PackageReader {
   bool CheckName(PackageRecord* record, uint64_t offset);
   bool CheckSizeLine(PackageRecord* record, const std::string& sizeLine, uint64_t offset);
   bool Fail(uint64_t offset, std::string message);
+  bool FailToRead(uint64_t offset, std::string reason);
 
   PackageSource* source_;
   const platform::CodePage* codePage_;

@@ -275,6 +275,49 @@ TEST(PackageReader, FaultTextNamesThePackageAndTheByte) {
   for (const auto& c : kCases) EXPECT_EQ(c.text, FaultText(c.path, c.fault));
 }
 
+// A source that gives `good` bytes, then fails: a device error, not a
+// fault of the package, whichever way the data is taken.
+TEST(PackageReader, ReadThatFailsIsNotAFaultOfThePackage) {
+  class FailingSource : public MemorySource {
+   public:
+    FailingSource(std::string_view bytes, size_t good) : MemorySource(bytes.substr(0, good)), good_(good) {}
+    bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) override {
+      if (!MemorySource::Read(buffer, capacity, count, error) || *count > 0) return true;
+      *error = "Input/output error";
+      return false;
+    }
+    bool Skip(uint64_t, uint64_t* skipped, std::string*) override {
+      *skipped = 0;
+      return true;
+    }
+
+   private:
+    size_t good_;
+  };
+  const std::string bytes = HeaderBytes("a.txt", ".") + RecordBytes(".", "a.txt", std::string(5000, 'x'));
+  const platform::CodePage page = OpenCodePage(1252);
+  for (size_t good : {size_t{0}, size_t{3}, size_t{40}}) {
+    for (bool readData : {true, false}) {
+      SCOPED_TRACE(good);
+      FailingSource source(bytes, good);
+      PackageReader reader(&source, &page, 1024);
+      PackageHeader header;
+      PackageRecord record;
+      std::string_view piece;
+      if (reader.ReadHeader(&header) && reader.Next(&record)) {
+        while (readData && reader.ReadData(&piece)) {
+        }
+        (void)reader.Next(&record);
+      }
+      ASSERT_TRUE(reader.failed());
+      EXPECT_TRUE(reader.fault().unreadable);
+      EXPECT_EQ(good, reader.fault().offset);
+      EXPECT_EQ("p.dat: cannot read at byte " + std::to_string(good) + ": Input/output error",
+                FaultText("p.dat", reader.fault()));
+    }
+  }
+}
+
 // What a record's folder and name line may hold: each is checked as text
 // in the package's code page, component by component, with the one name
 // rule of the build.

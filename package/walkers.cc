@@ -5,6 +5,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/name_case.h"
 #include "package/package_order.h"
@@ -327,8 +328,7 @@ const char* PassOverReason(const WalkContext& context, const platform::FolderLis
     return platform::SameFileName(entry.name, context.packageFileName) ? "the package this build writes"
                                                                        : "a temporary package of a build";
   }
-  if (relativeFolder.empty() && entry.type == EntryType::kFile &&
-      platform::SameFileName(entry.name, kIgnoreFileName))
+  if (relativeFolder.empty() && entry.type == EntryType::kFile && IsIgnoreFileName(entry.name))
     return "the ignore file is never packed";
   return nullptr;
 }
@@ -454,9 +454,7 @@ void CountBelow(const std::string& root, const std::string& relative, const plat
     if (!listing.Open(root, codePage, &error)) return;
     for (const FolderEntry& entry : listing.entries()) {
       if (PackageNameLength(entry) <= 1) continue;
-      if (relative.empty() && entry.type == EntryType::kFile &&
-          platform::SameFileName(entry.name, kIgnoreFileName))
-        continue;
+      if (relative.empty() && entry.type == EntryType::kFile && IsIgnoreFileName(entry.name)) continue;
       if (ignore && ignore->Ignoring(relative + std::string(entry.name), IsFolderLike(entry))) continue;
       if (entry.type == EntryType::kFolder) {
         folders.emplace_back(entry.name);

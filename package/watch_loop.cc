@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/counted.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "package/package_kind.h"
 #include "package/paths.h"
 #include "package/temporary_package.h"
@@ -239,7 +239,7 @@ class WatchLoop {
     for (char& c : relative) {
       if (platform::IsPathSeparator(c)) c = '/';
     }
-    if (platform::SameFileName(relative, kIgnoreFileName)) return false;
+    if (IsIgnoreFileName(relative)) return false;
     // Gone, it counts as a file: a folder-only pattern then lets it through,
     // and one build too many is harmless.
     platform::FileIdentity identity;

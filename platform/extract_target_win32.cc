@@ -27,7 +27,7 @@ constexpr NTSTATUS kFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
-std::string NativeErrorText(NTSTATUS status) { return Win32ErrorText(RtlNtStatusToDosError(status)); }
+std::string NativeErrorText(NTSTATUS status) { return SystemErrorText(RtlNtStatusToDosError(status)); }
 
 // NtCreateFile of `name` relative to the folder `parent`.
 NTSTATUS CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
@@ -65,7 +65,7 @@ std::string WriteContent(Handle* file, FileContent* content) {
       DWORD chunk = piece.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(piece.size());
       DWORD written = 0;
       if (!::WriteFile(file->get(), piece.data(), chunk, &written, nullptr) || written == 0) {
-        return "cannot write: " + Win32ErrorText(GetLastError());
+        return "cannot write: " + SystemErrorText(GetLastError());
       }
       piece.remove_prefix(written);
     }
@@ -142,6 +142,39 @@ struct ExtractTarget::Impl {
     return true;
   }
 
+  // Opens the target folder `path` (`folder` as UTF-8), which exists.
+  bool OpenRoot(const std::string& folder, const std::wstring& path, bool refuseLink, std::string* error) {
+    root.Reset(CreateFileW(
+        ExtendedLengthPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+        kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+    if (!root.valid()) {
+      *error = "cannot open " + folder + ": " + SystemErrorText(GetLastError());
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(root.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      *error = "cannot open " + folder + ": it is not a folder";
+      return false;
+    }
+    // Wine cannot say where a folder past MAX_PATH lies (seen): there, as
+    // in the build's walk, the reparse point tests must do.
+    rootPath = FinalPath(root.get());
+    if (!refuseLink) return true;
+    // The default folder is a plain name in the working directory, named by
+    // the package: it must lie there, not be a link the name leads through.
+    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring currentPath = current.valid() ? FinalPath(current.get()) : std::wstring();
+    if (IsReparsePoint(root.get()) || !current.valid() ||
+        (!rootPath.empty() && !currentPath.empty() && !SamePath(rootPath, currentPath + L"\\" + path))) {
+      *error = "cannot open " + folder + ": it is " + kLinkText;
+      return false;
+    }
+    return true;
+  }
+
   WriteOutcome Replace(const std::wstring& name, const std::string& relative, FileContent* content,
                        std::string* error) {
     Handle file;
@@ -187,40 +220,16 @@ bool ExtractTarget::Open(const std::string& folder, bool refuseLink, std::string
     return false;
   }
   const std::wstring longPath = ExtendedLengthPath(path);
-  if (!CreateDirectoryW(longPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    *error = "cannot create " + folder + ": " + Win32ErrorText(GetLastError());
+  const bool created = CreateDirectoryW(longPath.c_str(), nullptr) != 0;
+  if (!created && GetLastError() != ERROR_ALREADY_EXISTS) {
+    *error = "cannot create " + folder + ": " + SystemErrorText(GetLastError());
     return false;
   }
-  impl_->root.Reset(CreateFileW(
-      longPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
-  if (!impl_->root.valid()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText(GetLastError());
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(impl_->root.get(), &info) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    *error = "cannot open " + folder + ": it is not a folder";
-    return false;
-  }
-  impl_->rootPath = FinalPath(impl_->root.get());
-  if (impl_->rootPath.empty()) {
-    *error = "cannot open " + folder + ": " + Win32ErrorText(GetLastError());
-    return false;
-  }
-  if (refuseLink) {
-    // The default folder is a plain name in the working directory, named by
-    // the package: it must lie there, not be a link the name leads through.
-    Handle current(CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (IsReparsePoint(impl_->root.get()) || !current.valid() ||
-        !SamePath(impl_->rootPath, FinalPath(current.get()) + L"\\" + path)) {
-      *error = "cannot open " + folder + ": it is " + kLinkText;
-      return false;
-    }
-  }
-  return true;
+  if (impl_->OpenRoot(folder, path, refuseLink, error)) return true;
+  // A target refused leaves no folder this call made.
+  impl_->root.Reset(INVALID_HANDLE_VALUE);
+  if (created) RemoveDirectoryW(longPath.c_str());
+  return false;
 }
 
 WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, const std::string& name,
@@ -259,7 +268,7 @@ WriteOutcome ExtractTarget::WriteFile(const std::vector<std::string>& folders, c
   }
   FILE_STANDARD_INFO info;
   if (!GetFileInformationByHandleEx(existing.get(), FileStandardInfo, &info, sizeof info)) {
-    *error = relative + ": exists, and " + Win32ErrorText(GetLastError());
+    *error = relative + ": exists, and " + SystemErrorText(GetLastError());
     return WriteOutcome::kFailed;
   }
   std::wstring path;

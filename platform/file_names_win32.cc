@@ -24,7 +24,7 @@ bool ResolveDotComponents(const std::string& path, std::string* resolved, std::s
   if (!ToWide(path, &wide, error)) return false;
   std::wstring full = FullPathOf(wide);
   if (full.empty()) {
-    *error = Win32ErrorText(GetLastError());
+    *error = SystemErrorText(GetLastError());
     return false;
   }
   *resolved = WideToUtf8Keeping(full);

@@ -30,6 +30,11 @@ extern const size_t kMaxRootLength;
 // units on Windows, bytes elsewhere.
 size_t PathLength(std::string_view path);
 
+// Why the file system cannot take `name` (UTF-8), one component of a path,
+// for its length: "is 600 bytes long, more than the 255 a name may have
+// here" (bytes on Linux, UTF-16 units on Windows, both 255); "" when it fits.
+std::string NameLengthFault(std::string_view name);
+
 // `path` made absolute against the working directory, as the platform's
 // own calls would read it; false when the working directory is unknown.
 bool AbsolutePath(const std::string& path, std::string* absolute);

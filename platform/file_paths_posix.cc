@@ -15,6 +15,12 @@ bool IsPathSeparator(char c) { return c == '/'; }
 
 size_t PathLength(std::string_view path) { return path.size(); }
 
+std::string NameLengthFault(std::string_view name) {
+  if (name.size() <= NAME_MAX) return "";
+  return "is " + std::to_string(name.size()) + " bytes long, more than the " + std::to_string(NAME_MAX) +
+         " a name may have here";
+}
+
 bool AbsolutePath(const std::string& path, std::string* absolute) {
   if (!path.empty() && path[0] == '/') {
     *absolute = path;

@@ -26,6 +26,15 @@ size_t PathLength(std::string_view path) {
   return units;
 }
 
+std::string NameLengthFault(std::string_view name) {
+  // NTFS and FAT take 255 UTF-16 units in a name.
+  constexpr size_t kMaxNameLength = 255;
+  const size_t length = PathLength(name);
+  if (length <= kMaxNameLength) return "";
+  return "is " + std::to_string(length) + " characters long, more than the " +
+         std::to_string(kMaxNameLength) + " a name may have here";
+}
+
 bool AbsolutePath(const std::string& path, std::string* absolute) {
   std::wstring wide;
   if (!Utf8ToWide(path, &wide)) return false;

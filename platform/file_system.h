@@ -1,7 +1,9 @@
 // The few file-system operations the packer needs, one header a job, each
-// with one implementation per platform. Nothing outside this folder
-// includes windows.h or POSIX headers. This header only gathers them for
-// the callers that use several:
+// with one implementation per platform. Of the core and the command line,
+// nothing outside this folder includes windows.h or POSIX headers; the
+// dialog's framework, the dialogs and their end-to-end tests are Win32
+// programs and include windows.h themselves. This header only gathers the
+// file-system headers for the callers that use several:
 //
 //   file_paths.h       the separator, path length limits, absolute paths
 //   file_identity.h    what a file is, whatever name reached it

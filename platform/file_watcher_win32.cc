@@ -69,12 +69,12 @@ struct FolderWatch {
     folder = CreateFileW(ExtendedLengthPath(wide).c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
-      *error = "Cannot watch " + at + ": " + Win32ErrorText(GetLastError());
+      *error = "Cannot watch " + at + ": " + SystemErrorText(GetLastError());
       return false;
     }
     event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!event) {
-      *error = "Cannot watch " + at + ": " + Win32ErrorText(GetLastError());
+      *error = "Cannot watch " + at + ": " + SystemErrorText(GetLastError());
       Close();
       return false;
     }
@@ -87,7 +87,7 @@ struct FolderWatch {
     overlapped.hEvent = event;
     if (!ReadDirectoryChangesW(folder, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(DWORD)),
                                subtree ? TRUE : FALSE, filter, nullptr, &overlapped, nullptr)) {
-      *error = path + ": " + Win32ErrorText(GetLastError());
+      *error = path + ": " + SystemErrorText(GetLastError());
       return false;
     }
     pending = true;
@@ -233,7 +233,7 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
     if (stopRequested.load()) return WaitOutcome::kStopped;
     if (woke == WAIT_TIMEOUT) return WaitOutcome::kTimedOut;
     if (woke == WAIT_FAILED) {
-      *error = impl_->root.path + ": " + Win32ErrorText(GetLastError());
+      *error = impl_->root.path + ": " + SystemErrorText(GetLastError());
       return WaitOutcome::kFailed;
     }
     DWORD index = woke - WAIT_OBJECT_0;
@@ -269,11 +269,11 @@ const std::atomic<bool>* CatchStopRequests(std::string* error) {
   if (stopEvent) return &stopRequested;
   stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!stopEvent) {
-    *error = "cannot catch Ctrl+C: " + Win32ErrorText(GetLastError());
+    *error = "cannot catch Ctrl+C: " + SystemErrorText(GetLastError());
     return nullptr;
   }
   if (!SetConsoleCtrlHandler(OnConsoleControl, TRUE)) {
-    *error = "cannot catch Ctrl+C: " + Win32ErrorText(GetLastError());
+    *error = "cannot catch Ctrl+C: " + SystemErrorText(GetLastError());
     return nullptr;
   }
   return &stopRequested;

@@ -69,12 +69,12 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
   }
   Handle folder(OpenForInformation(path));
   if (!folder.valid()) {
-    result.problem = Win32ErrorText(GetLastError());
+    result.problem = SystemErrorText(GetLastError());
     return result;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(folder.get(), &info)) {
-    result.problem = Win32ErrorText(GetLastError());
+    result.problem = SystemErrorText(GetLastError());
     return result;
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -133,11 +133,11 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     Handle handle(OpenForInformation(impl_->folder));
     BY_HANDLE_FILE_INFORMATION info;
     if (!handle.valid()) {
-      *error = Win32ErrorText(GetLastError());
+      *error = SystemErrorText(GetLastError());
       return false;
     }
     if (!GetFileInformationByHandle(handle.get(), &info)) {
-      *error = Win32ErrorText(GetLastError());
+      *error = SystemErrorText(GetLastError());
       return false;
     }
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -154,7 +154,7 @@ bool FolderListing::Open(const std::string& folder, const CodePage& codePage, st
     DWORD code = GetLastError();
     // A drive's root lists no "." or "..": empty, not unreadable.
     if (code == ERROR_FILE_NOT_FOUND) return true;
-    *error = Win32ErrorText(code);
+    *error = SystemErrorText(code);
     return false;
   }
   do {
@@ -225,7 +225,7 @@ bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* store
   {
     FindHandle find(FindFirstFileW(ExtendedLengthPath(wide).c_str(), &data));
     if (!find.valid()) {
-      *error = Win32ErrorText(GetLastError());
+      *error = SystemErrorText(GetLastError());
       return false;
     }
   }

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@ namespace platform {
 struct InputFile::Impl {
   int fd = -1;
   bool regular = false;
+  // A FIFO stays non-blocking: a read finds out whether any program has it
+  // open for writing, and waits only when one has.
+  bool fifo = false;
   uint64_t position = 0, size = 0;  // as last seen; the file may grow
   ~Impl() {
     if (fd >= 0) close(fd);
@@ -28,10 +32,21 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     *error = std::strerror(errno);
     return false;
   }
-  int flags = fcntl(impl_->fd, F_GETFL);
-  if (flags >= 0) fcntl(impl_->fd, F_SETFL, flags & ~O_NONBLOCK);
   struct stat info;
-  if (fstat(impl_->fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (fstat(impl_->fd, &info) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    *error = "it is a folder";
+    return false;
+  }
+  impl_->fifo = S_ISFIFO(info.st_mode);
+  if (!impl_->fifo) {
+    int flags = fcntl(impl_->fd, F_GETFL);
+    if (flags >= 0) fcntl(impl_->fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  if (S_ISREG(info.st_mode)) {
     impl_->regular = true;
     impl_->size = static_cast<uint64_t>(info.st_size);
   }
@@ -41,12 +56,29 @@ bool InputFile::Open(const std::string& path, std::string* error) {
 bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* error) {
   for (;;) {
     ssize_t n = read(impl_->fd, buffer, capacity);
-    if (n >= 0) {
+    if (n > 0 || (n == 0 && !(impl_->fifo && impl_->position == 0))) {
       *count = static_cast<size_t>(n);
       impl_->position += *count;
       return true;
     }
+    if (n == 0) {
+      // The end of a FIFO before its first byte: Linux tells a writer that
+      // came and went (an empty package) by a hang-up, and one that never
+      // came by none.
+      struct pollfd hangUp = {impl_->fd, POLLIN, 0};
+      if (poll(&hangUp, 1, 0) == 1 && (hangUp.revents & POLLHUP)) {
+        *count = 0;
+        return true;
+      }
+      *error = "it is a FIFO that no program writes into";
+      return false;
+    }
     if (errno == EINTR) continue;
+    if (errno == EAGAIN && impl_->fifo) {
+      // A writer has it open and has written nothing yet: wait for bytes.
+      struct pollfd ready = {impl_->fd, POLLIN, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     *error = std::strerror(errno);
     return false;
   }

@@ -31,7 +31,12 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   impl_->handle = CreateFileW(ExtendedLengthPath(wide).c_str(), GENERIC_READ, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) {
-    *error = Win32ErrorText(GetLastError());
+    const DWORD code = GetLastError();
+    // A folder cannot be opened as a file; the system says only "access
+    // is denied".
+    const DWORD attributes = GetFileAttributesW(ExtendedLengthPath(wide).c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    *error = folder ? "it is a folder" : SystemErrorText(code);
     return false;
   }
   impl_->regular = GetFileType(impl_->handle) == FILE_TYPE_DISK && impl_->LookUpSize();
@@ -42,7 +47,7 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
   DWORD chunk = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
   DWORD got = 0;
   if (!ReadFile(impl_->handle, buffer, chunk, &got, nullptr)) {
-    *error = Win32ErrorText(GetLastError());
+    *error = SystemErrorText(GetLastError());
     return false;
   }
   *count = got;
@@ -59,7 +64,7 @@ bool InputFile::SeekTo(uint64_t offset, std::string* error) {
     impl_->position = offset;
     return true;
   }
-  *error = Win32ErrorText(GetLastError());
+  *error = SystemErrorText(GetLastError());
   return false;
 }
 
@@ -74,7 +79,7 @@ bool InputFile::Skip(uint64_t count, uint64_t* skipped, std::string* error) {
   LARGE_INTEGER distance;
   distance.QuadPart = static_cast<LONGLONG>(step);
   if (!SetFilePointerEx(impl_->handle, distance, nullptr, FILE_CURRENT)) {
-    *error = Win32ErrorText(GetLastError());
+    *error = SystemErrorText(GetLastError());
     return false;
   }
   impl_->position += step;

@@ -29,7 +29,7 @@ bool SourceFile::Impl::Open(const std::wstring& path, std::string* error) {
         (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       *error = "cannot open: it is a folder, not a file";
     } else {
-      *error = "cannot open: " + Win32ErrorText(code);
+      *error = "cannot open: " + SystemErrorText(code);
     }
     return false;
   }
@@ -40,7 +40,7 @@ bool SourceFile::Impl::Open(const std::wstring& path, std::string* error) {
   if (type != FILE_TYPE_DISK) {
     *error = "cannot open: it is not a regular file (a device or a pipe)";
   } else if (!GetFileInformationByHandle(handle.get(), &info)) {
-    *error = "cannot open: " + Win32ErrorText(GetLastError());
+    *error = "cannot open: " + SystemErrorText(GetLastError());
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     *error = "cannot open: it is a folder, not a file";
   } else {
@@ -59,7 +59,7 @@ bool SourceFile::Impl::Read(char* buffer, uint64_t want, uint64_t* got, std::str
     DWORD ask = static_cast<DWORD>(std::min<uint64_t>(want - *got, 1u << 30));
     DWORD read = 0;
     if (!ReadFile(handle.get(), buffer + *got, ask, &read, nullptr)) {
-      *error = "cannot read: " + Win32ErrorText(GetLastError());
+      *error = "cannot read: " + SystemErrorText(GetLastError());
       return false;
     }
     if (read == 0) break;
@@ -71,7 +71,7 @@ bool SourceFile::Impl::Read(char* buffer, uint64_t want, uint64_t* got, std::str
 bool SourceFile::Impl::Rewind(std::string* error) {
   LARGE_INTEGER zero{};
   if (SetFilePointerEx(handle.get(), zero, nullptr, FILE_BEGIN)) return true;
-  *error = "cannot read: " + Win32ErrorText(GetLastError());
+  *error = "cannot read: " + SystemErrorText(GetLastError());
   return false;
 }
 
@@ -136,7 +136,7 @@ AppendFailure SourceFile::AppendTo(std::FILE* stream, std::string* error) {
     DWORD written = 0;
     if (got > 0 && (!WriteFile(target, impl_->chunk.data(), static_cast<DWORD>(got), &written, nullptr) ||
                     written != got)) {
-      *error = Win32ErrorText(GetLastError());
+      *error = SystemErrorText(GetLastError());
       failure = AppendFailure::kTarget;
       break;
     }

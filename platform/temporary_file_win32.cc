@@ -52,7 +52,7 @@ bool TemporaryFile::Create(const std::string& folder, const std::string& name, b
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     *exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
-    *error = Win32ErrorText(code);
+    *error = SystemErrorText(code);
     return false;
   }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -112,13 +112,13 @@ bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
   DWORD code = GetLastError();
   if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_CALL_NOT_IMPLEMENTED &&
       code != ERROR_INVALID_FUNCTION) {
-    *error = Win32ErrorText(code);
+    *error = SystemErrorText(code);
     impl_->Remove();
     return false;
   }
   impl_->Close();
   if (MoveFileExW(impl_->path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  *error = Win32ErrorText(GetLastError());
+  *error = SystemErrorText(GetLastError());
   DeleteFileW(impl_->path.c_str());
   return false;
 }

@@ -37,9 +37,9 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 // the long ones (seen): without it, final paths of any length compare alike.
 std::wstring WithoutExtendedLengthPrefix(const std::wstring& path);
 
-// "<system text> (error 5)": what the user can act on, never the name of
-// the call that failed.
-std::string Win32ErrorText(unsigned long code);
+// "<system text> (error 5)": what the system says of an error code, in
+// words; messages say what happened to which file, never which call failed.
+std::string SystemErrorText(unsigned long code);
 
 }  // namespace platform
 

@@ -69,7 +69,7 @@ std::wstring WithoutExtendedLengthPrefix(const std::wstring& path) {
   return path;
 }
 
-std::string Win32ErrorText(unsigned long code) {
+std::string SystemErrorText(unsigned long code) {
   wchar_t text[512] = {0};
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                            sizeof text / sizeof text[0], nullptr);

@@ -156,6 +156,15 @@ std::string HeaderBytes(const std::string& fileName, const std::string& contentP
   return "msg\n" + fileName + "\n" + contentPath + "\nsd\n";
 }
 
+std::string Utf16WithMark(std::u16string_view text, bool littleEndian) {
+  std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
 std::string ReadBackAndClose(std::FILE* stream) {
   std::fflush(stream);
   std::fseek(stream, 0, SEEK_END);

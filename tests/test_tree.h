@@ -62,6 +62,10 @@ std::vector<std::string> ListFolder(const std::filesystem::path& folder);
 std::string RecordBytes(const std::string& folderLine, const std::string& name, const std::string& data);
 std::string HeaderBytes(const std::string& fileName, const std::string& contentPath);
 
+// The bytes of `text` in UTF-16 with its byte order mark, as Windows
+// editors save "Unicode" text.
+std::string Utf16WithMark(std::u16string_view text, bool littleEndian);
+
 }  // namespace testing_support
 
 #endif  // QUORVEL_TESTS_TEST_TREE_H_

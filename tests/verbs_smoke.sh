@@ -149,6 +149,38 @@ else
   skip "a file size limit exists only on POSIX"
 fi
 
+# Standard output that cannot be written fails every verb (a device that
+# is always full takes nothing), with the reason on standard error.
+full_output() {  # full_output WHAT ARGS...: runs the program into /dev/full, checks exit and message
+  local what=$1 code=0
+  shift
+  $runner "$exe" "$@" >/dev/full 2>"$work/err" || code=$?
+  [ "$code" = 2 ] && tr -d '\r' <"$work/err" | grep -qx "quorvel-pack: cannot write standard output: No space left on device" ||
+    count_failure "$what into /dev/full: exit $code"
+}
+diff_arg=${item_arg:-$item/outing.def}
+full_output "--help" --help
+full_output "--version" --version
+full_output "build" build -o full-out "$diff_arg"
+full_output "diff" diff "$package" "$diff_arg"
+full_output "diff --json" diff --json "$package" "$diff_arg"
+for verb in list verify; do
+  full_output "$verb" "$verb" "$package"
+  full_output "$verb --json" "$verb" --json "$package"
+  full_output "$verb --help" "$verb" --help
+done
+full_output "extract" extract "$package" full-extract
+full_output "extract --json" extract --json "$package" full-extract-json
+# watch: its first build's line cannot be written; Ctrl+C ends it.
+mkdir -p full-watch
+(cd full-watch && exec $runner "$exe" watch "$(native_path "$work/$item/outing.def")" >/dev/full 2>"$work/err") &
+watcher=$!
+for _ in $(seq 1 600); do [ -e "full-watch/$package" ] && break; sleep 0.1; done
+sleep 0.5; kill -INT "$watcher"; code=0; wait "$watcher" || code=$?
+[ "$code" = 2 ] && tr -d '\r' <"$work/err" | grep -qx "quorvel-pack: cannot write standard output: .*" ||
+  count_failure "watch into /dev/full: exit $code"
+pass
+
 version=$(run --version)  # its text is checked against CMake's version by the test quorvel_pack_version
 for verb in list verify extract build diff; do
   [ "$(run "$verb" --version)" = "$version" ] || fail "$verb --version"

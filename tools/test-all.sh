@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh || exit 1
 
 status=0 passed=0 failed=0 checks_passed=0 checks_failed=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+log=$(mktemp) times=$(mktemp) unit_times=()
+trap 'rm -f "$log" "$times"' EXIT
+TIMEFORMAT='%R %U %S'
 
 # stage NAME COMMAND...: runs one stage under a heading; a failure fails the
 # whole run but does not stop the stages after it.
@@ -37,12 +38,12 @@ check() {  # check NAME COMMAND...: a stage that counts as one check
   fi
 }
 
-suite() {  # suite PRESET: builds and runs one preset's CTest suite
+# run_ctest PRESET ARGS...: one CTest run of a preset, its counts added to
+# the totals.
+run_ctest() {
   local preset=$1 counts
-  check "$preset: build" eval 'cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"' ||
-    return 1
-  echo "== $preset: tests"
-  ctest --preset "$preset" 2>&1 | tee "$log"
+  shift
+  ctest --preset "$preset" "$@" 2>&1 | tee "$log"
   local code=${PIPESTATUS[0]}
   counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$counts" ]; then
@@ -55,6 +56,20 @@ suite() {  # suite PRESET: builds and runs one preset's CTest suite
   [ "$code" = 0 ] || status=1
 }
 
+suite() {  # suite PRESET: builds and runs one preset's CTest suite
+  local preset=$1 wall user sys
+  check "$preset: build" eval 'cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"' ||
+    return 1
+  echo "== $preset: unit tests"
+  # Wall and CPU time of the unit tests alone (CTest runs two at once): a
+  # test that waits rather than works shows as wall time above CPU time.
+  { time run_ctest "$preset" -L unit 2>&3; } 3>&2 2>"$times"
+  read -r wall user sys <"$times"
+  unit_times+=("$preset $wall s wall, $(awk "BEGIN { print $user + $sys }") s CPU")
+  echo "== $preset: the other tests"
+  run_ctest "$preset" -LE unit
+}
+
 check "format: every source as .clang-format has it" bash tools/check-format.sh
 for preset in native windows sanitize; do
   suite "$preset"
@@ -62,5 +77,6 @@ done
 check "benchmark: a quick run on tiny trees" bash bench/run.sh --tiny --pack build/native/cli/quorvel-pack
 check "fuzz: the package reader for 60 seconds, from the seeds alone" env FUZZ_FRESH=1 bash fuzz/run.sh 60
 
+for line in "${unit_times[@]}"; do echo "unit tests, $line"; done
 echo "total: tests $passed passed, $failed failed; checks $checks_passed passed, $checks_failed failed"
 exit $status

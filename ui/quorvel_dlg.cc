@@ -8,7 +8,7 @@
 #include "framework/menu.h"
 #include "framework/paint_dc.h"
 #include "framework/string_resource.h"
-#include "package/entry_name.h"
+#include "package/display_text.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
 #include "ui/left_out_dlg.h"

@@ -6,6 +6,7 @@ set -euo pipefail
 runner=$1 prefix=$2 driver=$3 quorvel=$4 examples=$5
 shift 5
 source "$(dirname "$0")/../../tools/xvfb.sh"
+source "$(dirname "$0")/../../tools/wine-prefix.sh"
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -17,16 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A prefix of the build folder's own, copied once from the shared one: a wine
-# server keeps the display its first process began with, so the tests need a
-# server of their own, and then they wait for their own processes only, never
-# for another program's wine processes in the shared prefix.
-if [ ! -f "$prefix/system.reg" ]; then
-  rm -rf "$prefix.new"
-  cp -a "${WINEPREFIX:-$HOME/.wine}" "$prefix.new"
-  mv "$prefix.new" "$prefix"
-fi
-export WINEPREFIX=$prefix WINEDEBUG=-all
+# A prefix of the build folder's own: the tests wait for their own wine
+# processes only, and their server keeps their display.
+use_wine_prefix "$prefix"
 # What an interrupted earlier run left running in this prefix would keep its
 # old display.
 wineserver -k 2>/dev/null || true
