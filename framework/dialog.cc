@@ -80,10 +80,9 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     handled = OnInitDialog();
     CenterWindow();
   } else if (RouteMessage(message, wParam, lParam, &result)) {
-    // These few messages return their result from the dialog procedure
-    // itself; the others through DWLP_MSGRESULT.
-    if (message == WM_QUERYDRAGICON || message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT ||
-        message == WM_CTLCOLORBTN || message == WM_CTLCOLORDLG) {
+    // The drag icon comes back from the dialog procedure itself; every other
+    // result through DWLP_MSGRESULT.
+    if (message == WM_QUERYDRAGICON) {
       handled = static_cast<INT_PTR>(result);
     } else {
       ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);

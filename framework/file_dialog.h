@@ -1,4 +1,4 @@
-// The platform's file-open (or save) dialog, of the explorer style.
+// The platform's file-open dialog, of the explorer style.
 #ifndef QUORVEL_FRAMEWORK_FILE_DIALOG_H_
 #define QUORVEL_FRAMEWORK_FILE_DIALOG_H_
 
@@ -7,12 +7,15 @@
 #include <commdlg.h>
 
 #include <string>
+#include <vector>
 
 class CFileDialog {
  public:
-  // With no default extension, file name or filter (every file is listed);
-  // the application's main window owns the dialog.
-  CFileDialog(BOOL openFileDialog, DWORD flags);
+  // `filter` is the dialog's list of file types, pairs of a description and
+  // a pattern, each ended, with an empty text after the last; null lists
+  // every file and offers no choice of type. The application's main window
+  // owns the dialog.
+  explicit CFileDialog(DWORD flags, const wchar_t* filter = nullptr);
 
   // IDOK or IDCANCEL (also when the dialog failed).
   INT_PTR DoModal();
@@ -20,9 +23,9 @@ class CFileDialog {
   std::string GetPathName() const;
 
  private:
-  BOOL m_openFileDialog;
   OPENFILENAMEW m_ofn{};
-  wchar_t m_fileName[MAX_PATH] = {};
+  // Room for the longest path a build takes, so that no pick is cut.
+  std::vector<wchar_t> m_fileName;
   bool m_chosen = false;
 };
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Takes the pictures of quorvel.exe under wine that the README and
 # docs/dialog.md show: the main dialog with a dropped file's path, after a
-# build, the About box over it, and the box that lists what a build left
-# out. Wine's virtual desktop draws the window
+# build, the About box over it, the box that lists what a build left
+# out, the package window and the preview. Wine's virtual desktop draws the window
 # frames and captions, so no window manager is needed.
 # usage: tools/screenshots.sh [BUILD_DIR]   (default build/windows, built first)
 set -euo pipefail
@@ -83,3 +83,16 @@ shoot "$work/about.rect" "$root/docs/quorvel-about.png"
 wine explorer "$desktop" "$pose" left-out 'C:\Content\outings\River Run\outing.def' "$(winepath -w "$work/left-out.rect" 2>/dev/null)"
 for _ in $(seq 200); do [ -s "$work/left-out.rect" ] && break; sleep 0.1; done
 shoot "$work/left-out.rect" "$root/docs/quorvel-left-out.png"
+
+# The example package in the package window.
+cp "$root/examples/expected/outing_Lake Trip.dat" "$content/"
+wine explorer "$desktop" "$pose" package 'C:\Content\outing_Lake Trip.dat' "$(winepath -w "$work/package.rect" 2>/dev/null)"
+for _ in $(seq 200); do [ -s "$work/package.rect" ] && break; sleep 0.1; done
+shoot "$work/package.rect" "$root/docs/quorvel-package.png"
+
+# The package window closed, the preview of the example item with a work
+# file in it.
+echo thumbs >"$content/outings/Lake Trip/Thumbs.db"
+wine explorer "$desktop" "$pose" preview "$source_path" "$(winepath -w "$work/preview.rect" 2>/dev/null)"
+for _ in $(seq 200); do [ -s "$work/preview.rect" ] && break; sleep 0.1; done
+shoot "$work/preview.rect" "$root/docs/quorvel-preview.png"

@@ -1,5 +1,9 @@
 #include "ui/quorvel_app.h"
 
+#include <windows.h>
+// commctrl.h needs windows.h first.
+#include <commctrl.h>
+
 #include "ui/quorvel_dlg.h"
 
 // The one application object; the entry point runs it.
@@ -15,6 +19,9 @@ bool CQuorvelApp::RouteCommand(UINT id) {
 
 BOOL CQuorvelApp::InitInstance() {
   AfxEnableControlContainer();
+  // The package window's list.
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+  ::InitCommonControlsEx(&controls);
 
   CQuorvelDlg dlg;
   m_pMainWnd = &dlg;

@@ -1,6 +1,8 @@
 #include "ui/quorvel_dlg.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/drop_files.h"
@@ -9,9 +11,12 @@
 #include "framework/paint_dc.h"
 #include "framework/string_resource.h"
 #include "package/display_text.h"
+#include "platform/wide_text.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
 #include "ui/left_out_dlg.h"
+#include "ui/package_dlg.h"
+#include "ui/preview_dlg.h"
 
 namespace {
 
@@ -30,11 +35,101 @@ std::vector<std::string> InItemFolder(const std::vector<std::string>& leftOut, c
   return shown;
 }
 
+// Sent by the building thread when its build has ended.
+constexpr UINT kBuildDoneMessage = WM_APP + 1;
+// The progress shown while a build runs, first after one tick.
+constexpr UINT_PTR kProgressTimer = 1;
+constexpr UINT kProgressTickMs = 200;
+
+constexpr wchar_t kEllipsis[] = L"...";
+
+// `word` with its middle given up for the ellipsis, `kept` characters in
+// all: a third from its front, the rest from its end, where a path's file
+// name and a message's reason stand. A surrogate pair is never split.
+std::wstring WithoutMiddle(const std::wstring& word, size_t kept) {
+  size_t head = kept / 3;
+  size_t tail = kept - head;
+  if (head > 0 && IS_HIGH_SURROGATE(word[head - 1])) --head;
+  size_t tailStart = word.size() - tail;
+  if (tailStart < word.size() && IS_LOW_SURROGATE(word[tailStart])) ++tailStart;
+  return word.substr(0, head) + kEllipsis + word.substr(tailStart);
+}
+
+// The most of `text` that `fits`, by the fewest characters given up: the
+// longest words (paths) lose their middles first, one after another, and
+// only when that is not enough the text as a whole. `fits` is monotone in
+// the length given up.
+std::wstring ShortenedToFit(std::wstring text, const std::function<bool(const std::wstring&)>& fits) {
+  constexpr size_t kShortestWord = 16;
+  auto shortenWithin = [&](size_t begin, size_t length) {
+    const std::wstring word = text.substr(begin, length);
+    auto replaced = [&](size_t kept) {
+      return text.substr(0, begin) + WithoutMiddle(word, kept) + text.substr(begin + length);
+    };
+    // The most characters kept that fit, or the fewest when none do.
+    size_t low = kShortestWord / 2, high = length - 1;
+    while (low < high) {
+      const size_t middle = (low + high + 1) / 2;
+      if (fits(replaced(middle))) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    text = replaced(low);
+  };
+  while (!fits(text)) {
+    size_t best = 0, bestLength = 0;
+    for (size_t begin = 0; begin < text.size();) {
+      size_t end = text.find(L' ', begin);
+      if (end == std::wstring::npos) end = text.size();
+      const bool shortened =
+          text.compare(begin, end - begin, kEllipsis) != 0 && text.find(kEllipsis, begin) < end;
+      if (!shortened && end - begin > bestLength) {
+        best = begin;
+        bestLength = end - begin;
+      }
+      begin = end + 1;
+    }
+    if (bestLength > kShortestWord) {
+      shortenWithin(best, bestLength);
+      continue;
+    }
+    if (text.size() > kShortestWord) shortenWithin(0, text.size());
+    break;
+  }
+  return text;
+}
+
+// "Building NAME: 12 of 300 files, 4% (Esc stops)"
+std::string ProgressText(const std::string& packageName, uint64_t files, uint64_t filesExpected,
+                         uint64_t bytes, uint64_t bytesExpected) {
+  std::string text = "Building " + packageName + ": " + std::to_string(files);
+  if (filesExpected >= files) text += " of " + std::to_string(filesExpected);
+  text += files == 1 && filesExpected <= 1 ? " file" : " files";
+  if (bytesExpected > 0 && bytes <= bytesExpected)
+    text += ", " + std::to_string(bytes * 100 / bytesExpected) + "%";
+  return text + " (Esc stops)";
+}
+
 }  // namespace
 
 CQuorvelDlg::CQuorvelDlg(CWnd* parent)
     : CDialog(IDD_PACKAGER, parent),
       m_hIcon(::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN))) {}
+
+CQuorvelDlg::~CQuorvelDlg() {
+  if (m_build && m_build->thread.joinable()) {
+    m_build->cancel = true;
+    m_build->thread.join();
+  }
+}
+
+std::string CQuorvelDlg::SourcePathOf(const std::string& boxText) {
+  if (boxText.size() >= 2 && boxText.front() == '"' && boxText.back() == '"')
+    return boxText.substr(1, boxText.size() - 2);
+  return boxText;
+}
 
 bool CQuorvelDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
@@ -50,9 +145,30 @@ bool CQuorvelDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return true;
+    case WM_TIMER:
+      if (wParam == kProgressTimer) {
+        OnBuildProgress();
+        return true;
+      }
+      break;
+    case kBuildDoneMessage:
+      OnBuildDone();
+      return true;
     case WM_COMMAND:
       if (IsCommand(wParam, IDC_BROWSE, BN_CLICKED)) {
         OnBrowse();
+        return true;
+      }
+      if (IsCommand(wParam, IDC_OPEN_PACKAGE, BN_CLICKED)) {
+        OnOpenPackage();
+        return true;
+      }
+      if (IsCommand(wParam, IDC_PREVIEW, BN_CLICKED)) {
+        OnPreview();
+        return true;
+      }
+      if (IsCommand(wParam, IDC_STATUS, STN_CLICKED)) {
+        OnStatusClicked();
         return true;
       }
       break;
@@ -69,6 +185,9 @@ BOOL CQuorvelDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
   DragAcceptFiles();
+  // As long as any path: the build refuses one longer than it takes, where
+  // a box that cut it would build another item.
+  GetDlgItem(IDC_SOURCE_PATH).SendMessage(EM_SETLIMITTEXT, 0);
 
   return TRUE;  // the focus goes to the first tab stop, the source path
 }
@@ -112,7 +231,7 @@ HCURSOR CQuorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CQuorvelDlg::OnBrowse() {
   // No default extension, file name or filter; the main dialog owns it.
-  CFileDialog fileDialog(TRUE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+  CFileDialog fileDialog(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
   fileDialog.DoModal();  // after Cancel the path is empty, and so is the box
 
   GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName());
@@ -125,13 +244,13 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
   CDropFiles dropped(drop);
   if (dropped.GetFileCount() == 0) return;
   if (dropped.IsFolder(0)) {
-    GetDlgItem(IDC_STATUS).SetWindowTextUtf8(kDropFileStatus);
+    SetStatus(kDropFileStatus);
     return;
   }
   const std::string sourcePath = dropped.GetFilePathUtf8(0);
   package::BuildPlan plan = package::PlanBuild(sourcePath);
   if (plan.status == package::PlanStatus::kTextRefused) {
-    GetDlgItem(IDC_STATUS).SetWindowTextUtf8(plan.refusal);
+    SetStatus(plan.refusal);
     return;
   }
   CWnd sourceBox = GetDlgItem(IDC_SOURCE_PATH);
@@ -141,13 +260,117 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
 
 // The whole text: a build of the first part of a longer path would pack
 // another item than the one shown, so a path too long is the build's to
-// refuse.
+// refuse. The build runs on a thread of its own, so that the dialog shows
+// its progress and Esc can stop it; a second build waits for the first.
 void CQuorvelDlg::OnOK() {
-  package::BuildPlan plan = package::PlanBuild(GetDlgItem(IDC_SOURCE_PATH).GetWindowTextUtf8());
-  package::BuildResult result = package::BuildPackage(plan);
-  if (result.hasStatus()) GetDlgItem(IDC_STATUS).SetWindowTextUtf8(result.statusText);
-  if (result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(plan, result);
+  if (m_build) return;
+  CWnd sourceBox = GetDlgItem(IDC_SOURCE_PATH);
+  const std::string boxText = sourceBox.GetWindowTextUtf8();
+  const std::string sourcePath = SourcePathOf(boxText);
+  if (sourcePath != boxText) sourceBox.SetWindowTextUtf8(sourcePath);
+
+  m_build = std::make_unique<Build>();
+  m_build->plan = package::PlanBuild(sourcePath, {});
+  Build* build = m_build.get();
+  const HWND dialog = m_hWnd;
+  build->thread = std::thread([build, dialog] {
+    const package::BuildSize expected = package::EstimateBuildSize(build->plan);
+    build->filesExpected = expected.files;
+    build->bytesExpected = expected.bytes;
+    package::BuildOptions options;
+    options.cancel = &build->cancel;
+    options.filePacked = [build](uint64_t size) {
+      build->filesPacked += 1;
+      build->bytesPacked += size;
+    };
+    build->result = package::BuildPackage(build->plan, options);
+    ::PostMessageW(dialog, kBuildDoneMessage, 0, 0);
+  });
+  ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
+}
+
+void CQuorvelDlg::OnCancel() {
+  if (!m_build) {
+    CDialog::OnCancel();
+    return;
+  }
+  m_build->cancel = true;
+}
+
+void CQuorvelDlg::OnBuildProgress() {
+  if (!m_build || !m_build->plan.ready()) return;
+  const Build& build = *m_build;
+  SetStatus(build.cancel ? "Stopping the build of " + build.plan.packageFileName
+                         : ProgressText(build.plan.packageFileName, build.filesPacked, build.filesExpected,
+                                        build.bytesPacked, build.bytesExpected));
+}
+
+void CQuorvelDlg::OnBuildDone() {
+  if (!m_build) return;
+  ::KillTimer(m_hWnd, kProgressTimer);
+  m_build->thread.join();
+  const std::unique_ptr<Build> build = std::move(m_build);
+  // No status (an empty box) leaves the line as it was.
+  if (build->result.hasStatus()) SetStatus(build->result.statusText);
+  if (build->result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(build->plan, build->result);
   // Unlike a plain dialog's OK, the dialog stays open for the next build.
+}
+
+void CQuorvelDlg::SetStatus(const std::string& text) {
+  m_status = text;
+  CWnd status = GetDlgItem(IDC_STATUS);
+  RECT area;
+  status.GetClientRect(&area);
+  HDC dc = ::GetDC(status.m_hWnd);
+  HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(status.SendMessage(WM_GETFONT)));
+  // The rules the static control draws its text by.
+  auto fits = [&](const std::wstring& shown) {
+    RECT needed = area;
+    ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &needed,
+                DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+    return needed.bottom - needed.top <= area.bottom - area.top && needed.right - needed.left <= area.right;
+  };
+  std::wstring wide;
+  platform::Utf8ToWide(text, &wide);
+  const std::wstring shown = ShortenedToFit(wide, fits);
+  ::SelectObject(dc, oldFont);
+  ::ReleaseDC(status.m_hWnd, dc);
+  m_statusShortened = shown != wide;
+  ::SetWindowTextW(status.m_hWnd, shown.c_str());
+}
+
+// The whole status, in a box of its own that wraps it.
+void CQuorvelDlg::OnStatusClicked() {
+  if (!m_statusShortened) return;
+  std::wstring text, caption;
+  platform::Utf8ToWide(m_status, &text);
+  platform::Utf8ToWide(GetWindowTextUtf8(), &caption);
+  ::MessageBoxW(m_hWnd, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+// The preview's Build is the dialog's own, on the path the preview showed.
+void CQuorvelDlg::OnPreview() {
+  if (m_build) return;
+  CWnd sourceBox = GetDlgItem(IDC_SOURCE_PATH);
+  const std::string sourcePath = SourcePathOf(sourceBox.GetWindowTextUtf8());
+  sourceBox.SetWindowTextUtf8(sourcePath);
+  CPreviewDlg previewDlg(sourcePath, this);
+  if (previewDlg.DoModal() == IDOK) OnOK();
+}
+
+// Packages are read where they are: OFN_NOCHANGEDIR keeps the working
+// directory, where builds write, as it was.
+void CQuorvelDlg::OnOpenPackage() {
+  CFileDialog fileDialog(OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR,
+                         L"Packages (*.dat)\0*.dat\0All files (*.*)\0*.*\0");
+  if (fileDialog.DoModal() != IDOK) return;
+  CPackageDlg packageDlg(fileDialog.GetPathName(), this);
+  packageDlg.DoModal();
+  if (!packageDlg.GetBuildAgainPath().empty()) {
+    CWnd sourceBox = GetDlgItem(IDC_SOURCE_PATH);
+    sourceBox.SetWindowTextUtf8(packageDlg.GetBuildAgainPath());
+    GotoDlgCtrl(sourceBox);
+  }
 }
 
 // The box disables the dialog while it is open; once it closes, the dialog

@@ -1,5 +1,7 @@
 #include "tests/e2e/dialog_template.h"
 
+#include <commctrl.h>
+
 #include <cstring>
 
 namespace e2e {
@@ -57,6 +59,9 @@ std::string ClassName(const std::string& textOrNumber) {
   if (textOrNumber == "#128" || _stricmp(textOrNumber.c_str(), "Button") == 0) return "Button";
   if (textOrNumber == "#129" || _stricmp(textOrNumber.c_str(), "Edit") == 0) return "Edit";
   if (textOrNumber == "#130" || _stricmp(textOrNumber.c_str(), "Static") == 0) return "Static";
+  // A class of the common controls comes as its name, which the resource
+  // compiler may write in capitals.
+  if (_stricmp(textOrNumber.c_str(), WC_LISTVIEWA) == 0) return WC_LISTVIEWA;
   return textOrNumber;
 }
 

@@ -12,7 +12,7 @@ namespace e2e {
 
 struct ExpectedControl {
   int id;
-  const char* className;  // "Button", "Edit", "Static"
+  const char* className;  // "Button", "Edit", "Static", "SysListView32"
   const char* text;       // "#n" for a resource number (an icon's)
   int x, y, width, height;
   DWORD style;
@@ -33,6 +33,8 @@ struct ExpectedDialog {
 extern const ExpectedDialog kPackagerDialog;
 extern const ExpectedDialog kAboutDialog;
 extern const ExpectedDialog kLeftOutDialog;
+extern const ExpectedDialog kPackageDialog;
+extern const ExpectedDialog kPreviewDialog;
 
 // The system menu's About item.
 constexpr char kAboutMenuText[] = "&About quorvel...";

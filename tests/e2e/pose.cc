@@ -1,7 +1,8 @@
 // Brings a running quorvel.exe into a state worth a picture, for the
 // screenshot script, and writes the screen rectangle to show.
 // usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE
-//        | left-out SOURCE_PATH RECT_FILE | close
+//        | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE
+//        | preview SOURCE_PATH RECT_FILE | close
 #include <windows.h>
 
 #include <cstdio>
@@ -17,10 +18,17 @@ namespace {
 const char* const kCaption = e2e::kPackagerDialog.caption;
 const char* const kAboutCaption = e2e::kAboutDialog.caption;
 
+// The packager itself, not the box of left-out items that has its caption:
+// the one of them that no window owns.
 HWND AwaitMainDialog() {
   HWND dialog = nullptr;
-  e2e::WaitUntil(
-      [&] { return (dialog = FindWindowA("#32770", kCaption)) != nullptr && IsWindowVisible(dialog); });
+  e2e::WaitUntil([&] {
+    dialog = nullptr;
+    while ((dialog = FindWindowExA(nullptr, dialog, "#32770", kCaption)) != nullptr) {
+      if (GetWindow(dialog, GW_OWNER) == nullptr && IsWindowVisible(dialog)) return true;
+    }
+    return false;
+  });
   return dialog;
 }
 
@@ -36,6 +44,14 @@ void CloseBox(HWND dialog, const char* caption) {
   if (HWND box = e2e::FindOwnedWindow(dialog, "#32770", caption)) {
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     e2e::WaitUntil([&] { return !IsWindow(box); });
+  }
+}
+
+// Closes the windows over the dialog as Esc does, one after another.
+void CloseOwnedWindows(HWND dialog) {
+  for (HWND window; (window = e2e::FindOwnedWindow(dialog, "#32770")) != nullptr;) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (!e2e::WaitUntil([&] { return !IsWindow(window); })) break;
   }
 }
 
@@ -94,6 +110,41 @@ int main(int argc, char** argv) {
     Sleep(500);
     return WriteRect(argv[3], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[3]);
   }
+  if (action == "package" && argc == 4) {
+    CloseBox(dialog, kCaption);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPEN_PACKAGE, BN_CLICKED), 0);
+    HWND fileDialog = nullptr;
+    if (!e2e::WaitUntil([&] { return (fileDialog = e2e::FindOwnedWindow(dialog, "#32770")) != nullptr; }))
+      return Fail("no file dialog");
+    HWND nameBox = GetDlgItem(fileDialog, 0x047C);
+    if (nameBox == nullptr) nameBox = GetDlgItem(fileDialog, 0x0480);
+    e2e::SetText(nameBox, argv[2]);
+    PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    const std::string path = argv[2];
+    const std::string caption = path.substr(path.find_last_of('\\') + 1) + " - Package";
+    HWND window = nullptr;
+    if (!e2e::WaitUntil(
+            [&] { return (window = e2e::FindOwnedWindow(dialog, "#32770", caption)) != nullptr; }))
+      return Fail("no package window");
+    e2e::WaitUntil([&] { return e2e::TextOf(GetDlgItem(window, IDC_PACKAGE_VERDICT)).rfind("OK", 0) == 0; });
+    Sleep(500);
+    return WriteRect(argv[3], Union(e2e::ScreenRect(dialog), e2e::ScreenRect(window)))
+               ? 0
+               : Fail(std::string("cannot write ") + argv[3]);
+  }
+  if (action == "preview" && argc == 4) {
+    CloseOwnedWindows(dialog);
+    e2e::SetText(edit, argv[2]);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PREVIEW, BN_CLICKED), 0);
+    HWND window = nullptr;
+    if (!e2e::WaitUntil(
+            [&] { return (window = e2e::FindOwnedWindow(dialog, "#32770", "Preview")) != nullptr; }))
+      return Fail("no preview window");
+    Sleep(500);
+    return WriteRect(argv[3], Union(e2e::ScreenRect(dialog), e2e::ScreenRect(window)))
+               ? 0
+               : Fail(std::string("cannot write ") + argv[3]);
+  }
   if (action == "about" && argc == 3) {
     PostMessageA(dialog, WM_SYSCOMMAND, IDM_ABOUT, 0);
     HWND about = nullptr;
@@ -104,12 +155,15 @@ int main(int argc, char** argv) {
     return WriteRect(argv[2], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[2]);
   }
   if (action == "close") {
+    CloseOwnedWindows(dialog);
     CloseBox(dialog, kCaption);
     CloseBox(dialog, kAboutCaption);
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    e2e::WaitUntil([&] { return !IsWindow(dialog); });
     return 0;
   }
   return Fail(
       "usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE"
-      " | left-out SOURCE_PATH RECT_FILE | close");
+      " | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE | preview SOURCE_PATH RECT_FILE"
+      " | close");
 }

@@ -2,7 +2,10 @@
 // working folder of its own and uses it from outside, as a user would.
 #include <gtest/gtest.h>
 #include <windows.h>
+// commctrl.h needs windows.h first.
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "package/package_reader.h"
+#include "platform/code_page.h"
 #include "platform/wide_text.h"
 #include "res/resource.h"
 #include "tests/e2e/dialog_driver.h"
@@ -173,9 +178,9 @@ TEST_P(Opening, IsCentredAndEmptyWithTheFocusInTheEditBox) {
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutArguments, Opening,
                          ::testing::Values("", "\"C:\\Content\\fish\\Pike\\fish.def\" /build"));
 
-TEST_F(PackagerDialog, TabMovesThroughTheThreeTabStops) {
+TEST_F(PackagerDialog, TabMovesThroughTheTabStopsInTheirRows) {
   ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
-  for (int next : {IDC_BROWSE, IDOK, IDC_SOURCE_PATH}) {
+  for (int next : {IDC_BROWSE, IDOK, IDC_OPEN_PACKAGE, IDC_PREVIEW, IDC_SOURCE_PATH}) {
     e2e::PressKey(e2e::FocusOf(program_.threadId()), VK_TAB);
     EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(next); }))
         << "Tab did not move the focus to control " << next;
@@ -216,7 +221,8 @@ TEST_F(PackagerDialog, ControlsStandAtTheirTemplatePositions) {
               Describe(DialogUnitsToPixels(expected.x, expected.y, expected.width, expected.height)));
     control = GetWindow(control, GW_HWNDNEXT);
   }
-  EXPECT_EQ(control, nullptr) << "more controls than the template holds";
+  EXPECT_EQ(control, nullptr) << "more controls than the template holds: " << e2e::ClassOf(control) << " "
+                              << GetDlgCtrlID(control) << " " << TextOf(control);
 }
 
 TEST_F(PackagerDialog, EnterBuildsThePackageIntoTheWorkingDirectory) {
@@ -819,5 +825,442 @@ TEST_P(EndingTheProgram, RightAfterABuild) {
 
 INSTANTIATE_TEST_SUITE_P(EscAltF4AndCloseBox, EndingTheProgram,
                          ::testing::Values(Closing::kEsc, Closing::kAltF4, Closing::kCloseBox));
+
+// A refusal that names a 5,000-character path: the status line shows the
+// reason, with the path's middle given up, and a click shows it whole.
+TEST_F(PackagerDialog, TheStatusLineShowsTheReasonOfALongRefusal) {
+  const std::string source = ContentPath("outings/" + std::string(5000, 'd') + "/\xC5\x81odz/outing.def");
+  const std::string reason = " holds characters that code page " + std::to_string(GetACP()) +
+                             " cannot hold, in the item folder's name \xC5\x81odz";
+  TypeAndPressEnter(source);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !TextOf(item(IDC_STATUS)).empty(); }));
+  const std::string shown = TextOf(item(IDC_STATUS));
+  EXPECT_EQ(shown.rfind("Cannot build: the source path ", 0), 0u) << shown;
+  ASSERT_GE(shown.size(), reason.size()) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - reason.size()), reason) << shown;
+  EXPECT_LT(shown.size(), 400u) << "the status line shows the whole path";
+
+  // The whole message, in a box of its own.
+  PostMessageA(item(IDC_STATUS), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageA(item(IDC_STATUS), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(dialog_, "#32770")) != nullptr; }))
+      << "a click on the status line opened no box";
+  EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), "Cannot build: the source path " + source + reason);
+  PressDialogButton(box, IDOK);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
+}
+
+// As the shell's "copy as path" gives it.
+TEST_F(PackagerDialog, APathInDoubleQuotesBuildsWithoutThem) {
+  const std::string source = ContentPath("outings/Lake Trip/outing.def");
+  TypeAndPressEnter("\"" + source + "\"");
+  ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), source);
+  ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
+}
+
+// Pasted, as an author enters a long path: past the edit box's default
+// limit of 30,000 characters and past the longest path a build takes, so
+// that the build refuses it for its length rather than building a piece.
+TEST_F(PackagerDialog, ThePathBoxTakesMoreThan30000Characters) {
+  const std::string source = ContentPath("outings/Lake Trip/" + std::string(33000, 'p') + "/outing.def");
+  std::wstring wide;
+  platform::Utf8ToWide(source, &wide);
+  SendMessageW(item(IDC_SOURCE_PATH), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), source);
+  e2e::PressKey(item(IDC_SOURCE_PATH), VK_RETURN);
+  ASSERT_TRUE(StatusBecomes("Cannot build: the source path is longer than 32758 characters"));
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+}
+
+// The rows of the package window's list, as the probe reads them in the
+// program: "path<TAB>size<TAB>offset".
+std::vector<std::string> ListedRows(DWORD threadId, HWND list, size_t* count = nullptr) {
+  std::vector<std::string> rows;
+  size_t total = 0;
+  do {
+    const std::string report =
+        e2e::AskWindowProbe(threadId, list, e2e::kProbeListMessage, std::to_string(rows.size()));
+    if (report.rfind("count ", 0) != 0) return {report};
+    total = std::stoul(report.substr(6));
+    size_t at = report.find('\n') + 1;
+    const size_t before = rows.size();
+    for (size_t end; (end = report.find('\n', at)) != std::string::npos; at = end + 1)
+      rows.push_back(report.substr(at, end - at));
+    if (rows.size() == before) break;
+  } while (rows.size() < total && count == nullptr);
+  if (count != nullptr) *count = total;
+  return rows;
+}
+
+// The records and the verdict of a package as verify reads it.
+struct VerifiedPackage {
+  std::vector<std::string> rows;
+  bool failed = false;
+  package::ReadFault fault;
+  uint64_t files = 0, bytes = 0;
+};
+
+VerifiedPackage Verified(const fs::path& path) {
+  VerifiedPackage verified;
+  platform::CodePage codePage;
+  package::FileSource source;
+  std::string error;
+  EXPECT_TRUE(codePage.OpenOrDefault(0, &error) && source.Open(path.u8string(), &error)) << error;
+  package::PackageReader reader(&source, &codePage);
+  package::PackageHeader header;
+  package::PackageRecord record;
+  if (reader.ReadHeader(&header)) {
+    while (reader.Next(&record))
+      verified.rows.push_back(record.ShownPath() + "\t" + std::to_string(record.size) + "\t" +
+                              std::to_string(record.offset));
+  }
+  verified.failed = reader.failed();
+  verified.fault = reader.fault();
+  verified.files = reader.fileCount();
+  verified.bytes = reader.byteTotal();
+  return verified;
+}
+
+class PackageWindow : public PackagerDialog {
+ protected:
+  // Opens `package` through Open Package... and the file dialog; the
+  // window that shows it, or null.
+  HWND Open(const fs::path& package) {
+    e2e::Click(item(IDC_OPEN_PACKAGE));
+    HWND fileDialog = AwaitFileDialog(dialog_);
+    if (fileDialog == nullptr || FileNameBox(fileDialog) == nullptr) return nullptr;
+    e2e::SetText(FileNameBox(fileDialog), package.u8string());
+    PressDialogButton(fileDialog, IDOK);
+    const std::string caption = package.filename().u8string() + " - Package";
+    HWND window = nullptr;
+    e2e::WaitUntil([&] { return (window = e2e::FindOwnedWindow(dialog_, "#32770", caption)) != nullptr; });
+    return window;
+  }
+
+  // Waits for the verdict line to say how reading ended; returns it.
+  static std::string Verdict(HWND window) {
+    HWND line = GetDlgItem(window, IDC_PACKAGE_VERDICT);
+    e2e::WaitUntil([&] { return TextOf(line).rfind("Reading", 0) != 0 && !TextOf(line).empty(); });
+    return TextOf(line);
+  }
+
+  // Chooses `folder` in the folder picker over `owner`: the folder is
+  // opened first, then taken as it stands.
+  ::testing::AssertionResult PickFolder(HWND owner, const fs::path& folder) {
+    HWND picker = AwaitFileDialog(owner);
+    if (picker == nullptr || FileNameBox(picker) == nullptr)
+      return ::testing::AssertionFailure() << "no picker";
+    e2e::SetText(FileNameBox(picker), folder.u8string());
+    PressDialogButton(picker, IDOK);
+    if (!e2e::WaitUntil([&] { return !IsWindow(picker) || TextOf(FileNameBox(picker)).empty(); }))
+      return ::testing::AssertionFailure() << "the picker opened no folder";
+    if (IsWindow(picker)) PressDialogButton(picker, IDOK);
+    if (!e2e::WaitUntil([&] { return !IsWindow(picker); }))
+      return ::testing::AssertionFailure() << "the picker stays open";
+    return ::testing::AssertionSuccess();
+  }
+
+  void CloseWithEsc(HWND window) {
+    e2e::PressKey(GetDlgItem(window, IDC_PACKAGE_FILTER), VK_ESCAPE);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window) && IsWindowEnabled(dialog_); }))
+        << "Esc did not close the package window";
+  }
+
+  fs::path CopyOfExample(const std::string& name) {
+    fs::create_directories(tree_.root() / "packages");
+    const fs::path copy = tree_.root() / "packages" / name;
+    fs::copy_file(Examples() / "expected" / name, copy);
+    return copy;
+  }
+};
+
+TEST_F(PackageWindow, ShowsEveryRecordTheHeaderAndTheVerdictAndFilters) {
+  const fs::path package = CopyOfExample("outing_Lake Trip.dat");
+  HWND window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  const VerifiedPackage verified = Verified(package);
+  ASSERT_FALSE(verified.failed);
+  EXPECT_EQ(Verdict(window),
+            "OK: " + std::to_string(verified.files) + " files, " + std::to_string(verified.bytes) + " bytes");
+  HWND list = GetDlgItem(window, IDC_PACKAGE_LIST);
+  EXPECT_EQ(ListedRows(program_.threadId(), list), verified.rows);
+  const std::string info = TextOf(GetDlgItem(window, IDC_PACKAGE_INFO));
+  EXPECT_NE(info.find("Kind: outing"), std::string::npos) << info;
+  EXPECT_NE(info.find("Header line 2: outing.def"), std::string::npos) << info;
+  EXPECT_NE(info.find("Content path: outings/Lake Trip"), std::string::npos) << info;
+  EXPECT_NE(info.find("Code page: " + std::to_string(GetACP())), std::string::npos) << info;
+
+  // A click on Size sorts by size, a second the other way round; rows of
+  // one size keep package order.
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const int sizeColumnX = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)) + 10;
+  auto bySize = [](const std::string& row) { return std::stoull(row.substr(row.find('\t') + 1)); };
+  std::vector<std::string> sorted = verified.rows;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const std::string& a, const std::string& b) { return bySize(a) < bySize(b); });
+  for (bool up : {true, false}) {
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(sizeColumnX, 5));
+    PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(sizeColumnX, 5));
+    std::vector<std::string> expected = sorted;
+    if (!up) std::reverse(expected.begin(), expected.end());
+    EXPECT_TRUE(e2e::WaitUntil([&] { return ListedRows(program_.threadId(), list) == expected; }))
+        << (up ? "not sorted by size" : "not sorted by size the other way round");
+  }
+  // Offset is package order again.
+  const int offsetColumnX = sizeColumnX + static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(offsetColumnX, 5));
+  PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(offsetColumnX, 5));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return ListedRows(program_.threadId(), list) == verified.rows; }));
+
+  // Letters are compared case-blind; every row that holds the text stays.
+  HWND filter = GetDlgItem(window, IDC_PACKAGE_FILTER);
+  e2e::Type(filter, "MAPS\\");
+  std::vector<std::string> expected;
+  for (const std::string& row : verified.rows)
+    if (row.rfind("maps\\", 0) == 0) expected.push_back(row);
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return ListedRows(program_.threadId(), list) == expected; }))
+      << "the filter left " << ListedRows(program_.threadId(), list).size() << " rows";
+
+  CloseWithEsc(window);
+}
+
+// Cut in the middle of a record's data: the rows before it, and the fault
+// as verify names it.
+TEST_F(PackageWindow, ADamagedPackageListsWhatCanBeReadAndNamesTheFault) {
+  const fs::path package = CopyOfExample("outing_Lake Trip.dat");
+  const VerifiedPackage whole = Verified(package);
+  ASSERT_GE(whole.rows.size(), 3u);
+  const uint64_t thirdOffset = std::stoull(whole.rows[2].substr(whole.rows[2].rfind('\t') + 1));
+  fs::resize_file(package, thirdOffset + 16);
+  const VerifiedPackage damaged = Verified(package);
+  ASSERT_TRUE(damaged.failed);
+
+  HWND window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  const std::string verdict = Verdict(window);
+  const std::string fault =
+      ": fault at byte " + std::to_string(damaged.fault.offset) + ": " + damaged.fault.message;
+  ASSERT_GE(verdict.size(), fault.size()) << verdict;
+  EXPECT_EQ(verdict.substr(verdict.size() - fault.size()), fault);
+  // The record whose data runs out is the last one read.
+  ASSERT_EQ(damaged.rows.size(), 3u);
+  EXPECT_EQ(ListedRows(program_.threadId(), GetDlgItem(window, IDC_PACKAGE_LIST)), damaged.rows);
+  CloseWithEsc(window);
+}
+
+// The item back out, then built again from where it went: the same bytes.
+TEST_F(PackageWindow, ExtractItemThenBuildItAgainGivesTheSamePackage) {
+  const fs::path package = CopyOfExample("outing_Lake Trip.dat");
+  const fs::path target = tree_.root() / "item";
+  fs::create_directory(target);
+  HWND window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  e2e::Click(GetDlgItem(window, IDC_EXTRACT_ITEM));
+  ASSERT_TRUE(PickFolder(window, target));
+  HWND itemLine = GetDlgItem(window, IDC_PACKAGE_ITEM);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !TextOf(itemLine).empty(); }));
+  const std::string itemFolder = (target / "outings" / "Lake Trip").u8string();
+  EXPECT_EQ(TextOf(itemLine), "The item is in " + itemFolder);
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_BUILD_AGAIN)));
+
+  e2e::Click(GetDlgItem(window, IDC_BUILD_AGAIN));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window); }));
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)).rfind(itemFolder + "\\", 0), 0u) << TextOf(item(IDC_SOURCE_PATH));
+  e2e::Click(item(IDOK));
+  ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+  EXPECT_EQ(ReadFileBytes(workingFolder() / "outing_Lake Trip.dat"), ReadFileBytes(package));
+}
+
+// Two records into a folder that holds one of them already: the box names
+// that file, and No leaves it as it was.
+TEST_F(PackageWindow, ExtractSelectedWritesTheTwoRecordsAndAsksBeforeReplacing) {
+  const fs::path package = CopyOfExample("outing_Lake Trip.dat");
+  const fs::path target = tree_.root() / "chosen";
+  fs::create_directory(target);
+  std::ofstream(target / "readme.txt") << "mine";
+  HWND window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  ASSERT_EQ(Verdict(window).rfind("OK:", 0), 0u);
+  HWND list = GetDlgItem(window, IDC_PACKAGE_LIST);
+  const std::vector<std::string> rows = ListedRows(program_.threadId(), list);
+  ASSERT_EQ(rows.size(), 4u);
+  // maps\lake.bin and readme.txt
+  ASSERT_EQ(rows[1].rfind("maps\\lake.bin\t", 0), 0u) << rows[1];
+  ASSERT_EQ(rows[3].rfind("readme.txt\t", 0), 0u) << rows[3];
+  e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeListMessage, "select 1 3");
+
+  e2e::Click(GetDlgItem(window, IDC_EXTRACT_SELECTED));
+  ASSERT_TRUE(PickFolder(window, target));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(window, "#32770")) != nullptr; }))
+      << "no question before replacing readme.txt";
+  EXPECT_NE(TextOf(GetDlgItem(box, 0xFFFF)).find((target / "readme.txt").u8string()), std::string::npos)
+      << TextOf(GetDlgItem(box, 0xFFFF));
+  PressDialogButton(box, IDNO);
+  HWND itemLine = GetDlgItem(window, IDC_PACKAGE_ITEM);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !TextOf(itemLine).empty(); }));
+  EXPECT_EQ(TextOf(itemLine), "1 file extracted into " + target.u8string() + ", 1 left as they were");
+  EXPECT_EQ(ReadFileBytes(target / "maps" / "lake.bin"),
+            ReadFileBytes(Examples() / "Content" / "outings" / "Lake Trip" / "maps" / "lake.bin"));
+  EXPECT_EQ(ReadFileBytes(target / "readme.txt"), "mine");
+  EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"maps", "readme.txt"}));
+  CloseWithEsc(window);
+}
+
+// 100,000 one-byte records: the window answers within a second while the
+// list fills, closes while it fills, and at the end lists every record.
+TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
+  const fs::path package = tree_.root() / "combo_many.dat";
+  {
+    std::string bytes = "msg\nf000000.txt\n.\nsd\n";
+    for (int i = 0; i < 100000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%06d.txt", i);
+      bytes += std::string(".\n") + name + "\n1\nx";
+    }
+    std::ofstream(package, std::ios::binary) << bytes;
+  }
+  HWND window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  e2e::PressKey(GetDlgItem(window, IDC_PACKAGE_FILTER), VK_ESCAPE);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window); }))
+      << "the window did not close while it filled";
+
+  window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  HWND verdict = GetDlgItem(window, IDC_PACKAGE_VERDICT);
+  DWORD slowest = 0;
+  while (TextOf(verdict).rfind("OK:", 0) != 0) {
+    const DWORD start = GetTickCount();
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer))
+        << "no answer in a second";
+    slowest = std::max(slowest, GetTickCount() - start);
+    ASSERT_LT(slowest, 1000u);
+    Sleep(20);
+  }
+  EXPECT_EQ(TextOf(verdict), "OK: 100000 files, 100000 bytes");
+  size_t count = 0;
+  const std::vector<std::string> first =
+      ListedRows(program_.threadId(), GetDlgItem(window, IDC_PACKAGE_LIST), &count);
+  EXPECT_EQ(count, 100000u);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0], "f000000.txt\t1\t" + std::to_string(std::string("msg\nf000000.txt\n.\nsd\n").size()));
+  CloseWithEsc(window);
+}
+
+// A build of a large item shows its progress and stops on Esc: no package
+// is written, the one in place stays, and the dialog stays open.
+TEST_F(PackagerDialog, EscStopsALargeBuildAndKeepsTheOldPackage) {
+  const fs::path item = fs::u8path(ContentPath("outings/Big"));
+  fs::create_directories(item);
+  // Sparse: quick to make, and read as fast as the build reads anything.
+  for (int i = 0; i < 200; ++i) {
+    std::ofstream(item / ("part" + std::to_string(i) + ".bin"));
+    fs::resize_file(item / ("part" + std::to_string(i) + ".bin"), 16 << 20);
+  }
+  std::ofstream(workingFolder() / "outing_Big.dat", std::ios::binary) << "old";
+
+  TypeAndPressEnter((item / "part0.bin").u8string());
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return TextOf(this->item(IDC_STATUS)).rfind("Building outing_Big.dat: ", 0) == 0;
+  })) << "no progress: "
+      << TextOf(this->item(IDC_STATUS));
+  EXPECT_NE(TextOf(this->item(IDC_STATUS)).find(" of 200 files"), std::string::npos)
+      << TextOf(this->item(IDC_STATUS));
+  e2e::PressKey(this->item(IDC_SOURCE_PATH), VK_ESCAPE);
+  ASSERT_TRUE(StatusBecomes("Stopped: package outing_Big.dat was not written"));
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(ReadFileBytes(workingFolder() / "outing_Big.dat"), "old");
+  EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{"outing_Big.dat"});
+}
+
+// Rows of a two-column list as the probe reads them: "first<TAB>second".
+std::vector<std::string> TwoColumnRows(DWORD threadId, HWND list) {
+  std::vector<std::string> rows = ListedRows(threadId, list);
+  for (std::string& row : rows) row = row.substr(0, row.rfind('\t'));
+  return rows;
+}
+
+// A Thumbs.db in the item: the preview offers to ignore it; Ignore adds the
+// pattern to the item's ignore file, after what it held, and the preview
+// shows the file ignored; Build then builds without it.
+TEST_F(PackagerDialog, PreviewIgnoresAWorkFileAndBuilds) {
+  const fs::path itemFolder = fs::u8path(ContentPath("outings/Lake Trip"));
+  std::ofstream(itemFolder / "Thumbs.db", std::ios::binary) << "thumbs";
+  std::ofstream(itemFolder / ".quorvelignore", std::ios::binary) << "*.tmp";  // no line break at its end
+  e2e::SetText(item(IDC_SOURCE_PATH), "\"" + (itemFolder / "outing.def").u8string() + "\"");
+  e2e::Click(item(IDC_PREVIEW));
+  HWND preview = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (preview = e2e::FindOwnedWindow(dialog_, "#32770", "Preview")); }));
+  HWND entries = GetDlgItem(preview, IDC_PREVIEW_LIST);
+  HWND hints = GetDlgItem(preview, IDC_PREVIEW_HINTS);
+  HWND totals = GetDlgItem(preview, IDC_PREVIEW_TOTALS);
+  // Package order: ASCII letters compared as capitals.
+  const std::vector<std::string> records = {"maps\\deep\\c.dat\t2 bytes", "maps\\lake.bin\t9 bytes",
+                                            "outing.def\t27 bytes", "readme.txt\t36 bytes",
+                                            "Thumbs.db\t6 bytes"};
+  std::vector<std::string> rows = TwoColumnRows(program_.threadId(), entries);
+  ASSERT_GE(rows.size(), records.size());
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5), records);
+  const std::vector<std::string> hinted = TwoColumnRows(program_.threadId(), hints);
+  ASSERT_EQ(hinted.size(), 1u);
+  EXPECT_EQ(hinted[0].rfind("Thumbs.db\t", 0), 0u) << hinted[0];
+  EXPECT_NE(hinted[0].find("(pattern Thumbs.db)"), std::string::npos) << hinted[0];
+  EXPECT_EQ(TextOf(totals).rfind("Would create package outing_Lake Trip.dat: 5 files, 80 bytes, ", 0), 0u)
+      << TextOf(totals);
+
+  e2e::Click(GetDlgItem(preview, IDC_PREVIEW_IGNORE));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TwoColumnRows(program_.threadId(), hints).empty(); }))
+      << "the hint is still offered";
+  EXPECT_EQ(ReadFileBytes(itemFolder / ".quorvelignore"), "*.tmp\r\nThumbs.db\r\n");
+  rows = TwoColumnRows(program_.threadId(), entries);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4),
+            std::vector<std::string>(records.begin(), records.end() - 1));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Thumbs.db\tignored: .quorvelignore line 2: Thumbs.db"),
+            rows.end());
+  EXPECT_EQ(TextOf(totals).rfind("Would create package outing_Lake Trip.dat: 4 files, 74 bytes, ", 0), 0u)
+      << TextOf(totals);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(preview, IDC_PREVIEW_IGNORE)));
+
+  e2e::Click(GetDlgItem(preview, IDOK));
+  ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+  EXPECT_FALSE(IsWindow(preview));
+  ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
+}
+
+// An ignore file that cannot be written (another program holds it open
+// and shares it with no one): a box names it and says why, and the file
+// stays as it was.
+TEST_F(PackagerDialog, PreviewNamesAnIgnoreFileItCannotWrite) {
+  const fs::path itemFolder = fs::u8path(ContentPath("outings/Lake Trip"));
+  std::ofstream(itemFolder / "Thumbs.db", std::ios::binary) << "thumbs";
+  const fs::path ignoreFile = itemFolder / ".quorvelignore";
+  std::ofstream(ignoreFile, std::ios::binary) << "*.tmp\n";
+  e2e::SetText(item(IDC_SOURCE_PATH), (itemFolder / "outing.def").u8string());
+  e2e::Click(item(IDC_PREVIEW));
+  HWND preview = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (preview = e2e::FindOwnedWindow(dialog_, "#32770", "Preview")); }));
+  HANDLE held =
+      CreateFileW(ignoreFile.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  e2e::Click(GetDlgItem(preview, IDC_PREVIEW_IGNORE));
+  HWND box = nullptr;
+  EXPECT_TRUE(e2e::WaitUntil([&] { return (box = e2e::FindOwnedWindow(preview, "#32770")) != nullptr; }))
+      << "no box for the ignore file";
+  if (box != nullptr) {
+    const std::string text = TextOf(GetDlgItem(box, 0xFFFF));
+    EXPECT_EQ(text.rfind("Cannot add to " + ignoreFile.u8string() + ": ", 0), 0u) << text;
+    PressDialogButton(box, IDOK);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileBytes(ignoreFile), "*.tmp\n");
+  PressDialogButton(preview, IDCANCEL);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(preview); }));
+}
 
 }  // namespace

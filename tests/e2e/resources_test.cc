@@ -121,6 +121,18 @@ TEST_F(ProgramResources, LeftOutTemplate) {
   EXPECT_FALSE(dialog.extended);
 }
 
+TEST_F(ProgramResources, PackageTemplate) {
+  const DialogTemplate dialog = Dialog(IDD_PACKAGE);
+  ExpectTemplate(dialog, e2e::kPackageDialog);
+  EXPECT_TRUE(dialog.extended);
+}
+
+TEST_F(ProgramResources, PreviewTemplate) {
+  const DialogTemplate dialog = Dialog(IDD_PREVIEW);
+  ExpectTemplate(dialog, e2e::kPreviewDialog);
+  EXPECT_TRUE(dialog.extended);
+}
+
 TEST_F(ProgramResources, AboutMenuString) {
   char text[64] = {};
   LoadStringA(module_, IDS_ABOUT_MENU, text, sizeof text);

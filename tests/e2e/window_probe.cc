@@ -2,9 +2,11 @@
 // the platform when the hook first runs there.
 #include "tests/e2e/window_probe.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace e2e {
@@ -83,6 +85,43 @@ std::string Drop(HWND window, const std::string& request) {
   return "dropped " + std::to_string(count);
 }
 
+// The list view's rows as its own cells show them, from row `first` on.
+std::string ListRows(HWND list, const std::string& request) {
+  // "select 1 3": those rows become the selection first.
+  if (request.rfind("select ", 0) == 0) {
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    state.state = LVIS_SELECTED;
+    for (const char* at = request.c_str() + 7; *at != '\0';) {
+      char* end = nullptr;
+      const long row = std::strtol(at, &end, 10);
+      if (end == at) break;
+      SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+      at = end;
+    }
+  }
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  std::string report = "count " + std::to_string(count) + "\n";
+  for (int row = std::atoi(request.c_str()); row < count; ++row) {
+    std::string line;
+    for (int column = 0; column < 3; ++column) {
+      wchar_t text[1024] = {};
+      LVITEMW item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = 1024;
+      SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      char narrow[4096] = {};
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+      line += (column == 0 ? "" : "\t") + std::string(narrow);
+    }
+    if (report.size() + line.size() + 1 >= kProbeReportSize) break;
+    report += line + "\n";
+  }
+  return report;
+}
+
 void HandOver(DWORD askingProcess, const std::string& listing) {
   HANDLE memory = OpenFileMappingA(FILE_MAP_WRITE, FALSE, ProbeReportName(askingProcess).c_str());
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ProbeReadyName(askingProcess).c_str());
@@ -107,6 +146,11 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPAR
   if (code == HC_ACTION && wParam == PM_REMOVE && message->message == dropMessage) {
     const DWORD asking = static_cast<DWORD>(message->wParam);
     e2e::HandOver(asking, e2e::Drop(message->hwnd, e2e::Request(asking)));
+  }
+  static const UINT listMessage = RegisterWindowMessageA(e2e::kProbeListMessage);
+  if (code == HC_ACTION && wParam == PM_REMOVE && message->message == listMessage) {
+    const DWORD asking = static_cast<DWORD>(message->wParam);
+    e2e::HandOver(asking, e2e::ListRows(message->hwnd, e2e::Request(asking)));
   }
   if (code == HC_ACTION && wParam == PM_REMOVE && message->message == readMessage) {
     HWND window = message->hwnd;

@@ -19,6 +19,11 @@ constexpr char kProbeMessage[] = "quorvel-e2e-probe-window";
 // to; its wParam is the asking process's id, and the shared memory holds
 // the files' paths, UTF-16, each ended, with an empty one after the last.
 constexpr char kProbeDropMessage[] = "quorvel-e2e-probe-drop";
+// The message that asks the hook for the rows of the list view it is
+// posted to: "count N", then a line "path<TAB>size<TAB>offset" for each row
+// from the one the request names (decimal text), as many as the report
+// holds. Its wParam is the asking process's id.
+constexpr char kProbeListMessage[] = "quorvel-e2e-probe-list";
 // The shared memory and event, each named with the asking process's id.
 inline std::string ProbeReportName(DWORD processId) {
   return "quorvel-e2e-probe-" + std::to_string(processId);
