@@ -378,6 +378,8 @@ TEST_F(BuildPackageTest, FoldersNamedAsDevicesAreLeftOutByName) {
   std::sort(expected.begin(), expected.end());
   std::sort(reported.begin(), reported.end());
   EXPECT_EQ(expected, reported);
+  for (const char* device : devices)
+    EXPECT_TRUE(testing_support::RemoveFolderNamedAsStored(Source("c/fish/Pike/") + device)) << device;
 }
 
 TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {

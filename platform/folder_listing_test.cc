@@ -212,6 +212,9 @@ TEST(FolderListing, FolderNamedAsADeviceIsAFolder) {
     EXPECT_EQ(EntryType::kFolder, entry.type) << entry.name << ": " << entry.problem;
     EXPECT_EQ("", entry.problem) << entry.name;
   }
+  for (const char* device : {"nul", "COM1", "CON", "CONIN$"})
+    EXPECT_TRUE(testing_support::RemoveFolderNamedAsStored(tree.Path("item/" + std::string(device))))
+        << device;
 }
 
 TEST(FolderListing, MissingFolderIsAnError) {

@@ -46,6 +46,8 @@ std::string ShortPath(const std::string& path);
 // Makes the folder `path` with its last name as given, also where the
 // system would otherwise read the name as a device's ("nul", "COM1").
 bool MakeFolderNamedAsStored(const std::string& path);
+// Removes the empty folder `path` that MakeFolderNamedAsStored made.
+bool RemoveFolderNamedAsStored(const std::string& path);
 
 // Makes `path` a FIFO; false where the platform has none.
 bool MakeFifo(const std::string& path);

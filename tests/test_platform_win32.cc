@@ -209,10 +209,13 @@ bool MakeFolderNamedAsStored(const std::string& path) {
   return CreateDirectoryW(Literal(Wide(path)).c_str(), nullptr) != 0;
 }
 
+bool RemoveFolderNamedAsStored(const std::string& path) {
+  return RemoveDirectoryW(Literal(Wide(path)).c_str()) != 0;
+}
+
 void RemoveTree(const std::filesystem::path& root) {
-  const std::wstring folder = Literal(root.wstring());
-  RemoveFolderContents(folder);
-  RemoveDirectoryW(folder.c_str());
+  RemoveFolderContents(root.wstring());
+  RemoveDirectoryW(root.c_str());
 }
 
 }  // namespace testing_support
