@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/counted.h"
 #include "package/display_text.h"
 
 namespace cli {
@@ -23,10 +24,6 @@ const char* OutcomeName(package::BuildOutcome outcome) {
   return "failed";
 }
 
-std::string Plural(uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // The last line of a dry run: what the build would say, and the counts.
 std::string DryRunSummary(const package::DryRun& run) {
   const package::BuildResult& result = run.build;
@@ -34,11 +31,11 @@ std::string DryRunSummary(const package::DryRun& run) {
   if (result.outcome == package::BuildOutcome::kComplete) {
     line = "Would create package " + result.packageFileName;
   } else {
-    line = "Would leave out " + Plural(result.leftOut.size(), "item", "items") + " from package " +
+    line = "Would leave out " + base::Counted(result.leftOut.size(), "item", "items") + " from package " +
            result.packageFileName;
   }
-  return line + ": " + Plural(result.filesPacked, "file", "files") + ", " +
-         Plural(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.omissions.size()) +
+  return line + ": " + base::Counted(result.filesPacked, "file", "files") + ", " +
+         base::Counted(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.omissions.size()) +
          " left out, " + std::to_string(result.ignored.size()) + " ignored";
 }
 
@@ -58,17 +55,21 @@ int ExitCodeOf(const package::BuildResult& result) {
   return kExitFailed;
 }
 
-void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
-  if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
-  if (!json && !result.ignored.empty())
-    std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
+void PrintProblems(const package::BuildResult& result, std::FILE* err) {
   for (const std::string& item : result.leftOut)
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
   if (ExitCodeOf(result) == kExitFailed) {
     std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
   }
-  std::fflush(out);
   std::fflush(err);
+}
+
+void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
+  if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
+  if (!json && !result.ignored.empty())
+    std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
+  std::fflush(out);
+  PrintProblems(result, err);
 }
 
 Json ItemJson(const BuildItem& item) {
@@ -98,7 +99,8 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
   std::fprintf(out, "header line 2: %s\n", package::DisplayText(run.fileName).c_str());
   std::fprintf(out, "header line 3: %s\n", package::DisplayText(run.contentPath).c_str());
   for (const package::DryRunRecord& record : run.records)
-    std::fprintf(out, "record %s (%s)\n", record.path.c_str(), Plural(record.size, "byte", "bytes").c_str());
+    std::fprintf(out, "record %s (%s)\n", record.path.c_str(),
+                 base::Counted(record.size, "byte", "bytes").c_str());
   for (const package::Omission& omission : result.omissions) {
     std::fprintf(out, "left out %s: %s%s\n", omission.path.c_str(), omission.reason.c_str(),
                  omission.silent ? " (silently)" : "");

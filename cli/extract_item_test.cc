@@ -170,6 +170,9 @@ TEST(ExtractItem, ItemFolderAndEmptySelectedFileAreMadeWhenThePackageLacksThem) 
     ASSERT_EQ(kExitOk, extracted.exitCode) << extracted.err;
     const std::string printed = PrintedSourcePath(extracted.out);
     EXPECT_EQ(tree.Path(target + "/" + c.selected), printed);
+    EXPECT_NE(std::string::npos,
+              extracted.out.find("\nThe selected file, which the package does not hold, was made empty\n"))
+        << extracted.out;
     EXPECT_TRUE(fs::is_regular_file(fs::u8path(printed)));
     EXPECT_EQ("", ReadFileBytes(fs::u8path(printed)));
     EXPECT_EQ(c.bytes, ReadFileBytes(fs::u8path(trip.Build(printed))));

@@ -18,46 +18,33 @@ namespace package {
 
 RecordOutcome PackageSink::WriteRecordFromFile(std::string_view folderLine, std::string_view name,
                                                platform::SourceFile& file, std::string* sourceError) {
-  uint64_t recordStart = 0;
-  std::string error;
-  // The copy writes to the stream's file behind the writer's batch, which
-  // goes first.
-  if (!writer_.Flush()) return RecordOutcome::kWriteFailed;
-  std::FILE* stream = writer_.stream();
-  if (!platform::TellStream(stream, &recordStart, &error)) {
-    writer_.Fail(error);
-    return RecordOutcome::kWriteFailed;
-  }
-  if (!writer_.WriteRecordLines(folderLine, name, file.size())) return RecordOutcome::kWriteFailed;
   RecordOutcome outcome = RecordOutcome::kWritten;
-  switch (file.AppendTo(stream, &error)) {
-    case platform::AppendFailure::kNone:
-      if (file.Unchanged()) return RecordOutcome::kWritten;
-      error = "changed while it was read";
-      outcome = RecordOutcome::kSourceChanged;
-      break;
-    case platform::AppendFailure::kTarget:
-      writer_.Fail(error);
-      return RecordOutcome::kWriteFailed;
-    case platform::AppendFailure::kSource:
-      // Fewer bytes than announced from a file that changed is a change.
-      if (file.Unchanged()) {
-        outcome = RecordOutcome::kSourceFailed;
-      } else {
-        error = "changed while it was read";
-        outcome = RecordOutcome::kSourceChanged;
-      }
+  const PackageWriter::Copy copied =
+      writer_.WriteCopiedRecord(folderLine, name, file.size(), [&](std::FILE* stream, std::string* error) {
+        const platform::AppendFailure failure = file.AppendTo(stream, error);
+        if (failure == platform::AppendFailure::kTarget) return PackageWriter::Copy::kWriteFailed;
+        // Data of two versions would be a file that never was; fewer bytes
+        // than announced from a file that changed is a change too.
+        if (!file.Unchanged()) {
+          *error = "changed while it was read";
+          outcome = RecordOutcome::kSourceChanged;
+        } else if (failure == platform::AppendFailure::kSource) {
+          outcome = RecordOutcome::kSourceFailed;
+        } else {
+          return PackageWriter::Copy::kWhole;
+        }
+        *sourceError = *error;
+        return PackageWriter::Copy::kDiscard;
+      });
+  switch (copied) {
+    case PackageWriter::Copy::kWhole:
+      return RecordOutcome::kWritten;
+    case PackageWriter::Copy::kDiscard:
+      return outcome;
+    case PackageWriter::Copy::kWriteFailed:
       break;
   }
-  // Lines without their whole data would make the rest of the package
-  // unreadable, and data of two versions would be a file that never was:
-  // nothing of the record may stay.
-  *sourceError = error;
-  if (!platform::TruncateStream(stream, recordStart, &error)) {
-    writer_.Fail(error);
-    return RecordOutcome::kWriteFailed;
-  }
-  return outcome;
+  return RecordOutcome::kWriteFailed;
 }
 
 namespace {
