@@ -78,7 +78,8 @@ Json ItemJson(const BuildItem& item) {
   Json object;
   PutText(object, "source", item.source);
   const package::BuildResult& result = item.result;
-  PutText(object, "package", result.packageFileName.empty() ? item.plannedName : result.packageFileName);
+  PutText(object, "package",
+          result.packageFileName.empty() ? item.plan.packageFileName : result.packageFileName);
   if (object["package"] == "") object["package"] = nullptr;
   object["outcome"] = OutcomeName(result.outcome);
   object["status"] = result.statusText;

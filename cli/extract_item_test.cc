@@ -61,9 +61,8 @@ struct RoundTrip {
     const std::string out = "out" + std::to_string(++step);
     tree.AddFolder(out);
     package::BuildOptions options;
-    options.codePage = 1252;
     options.outputFolder = tree.Path(out, true);
-    package::BuildResult result = testing_support::BuildFromPath(source, options);
+    package::BuildResult result = testing_support::BuildFromPath(source, options, {1252});
     EXPECT_NE(package::BuildOutcome::kFailed, result.outcome) << result.statusText;
     return options.outputFolder + result.packageFileName;
   }
@@ -284,9 +283,9 @@ TEST(ExtractItem, RecordsInAnotherOrderRebuildInPackageOrder) {
   testing_support::BackDate(fs::u8path(tree.Path("x")));
   tree.AddFolder("out");
   package::BuildOptions options;
-  options.codePage = 1252;
   options.outputFolder = tree.Path("out", true);
-  ASSERT_EQ(package::BuildOutcome::kComplete, testing_support::BuildFromPath(printed, options).outcome);
+  ASSERT_EQ(package::BuildOutcome::kComplete,
+            testing_support::BuildFromPath(printed, options, {1252}).outcome);
   EXPECT_EQ(header + a + b + def, ReadFileBytes(fs::u8path(tree.Path("out/outing_Lake.dat"))));
 
   const std::string summary =

@@ -231,6 +231,12 @@ BuildResult BuildPackage(const BuildPlan& plan, const BuildOptions& options) {
   } else if (!temporary.Commit(packageName, &error)) {
     return Refuse("Cannot save package " + packageName + ": " + error, packageName);
   }
+  // Where names ignore letter case, a package in place may keep the name it
+  // had in other letters: the status names the file as it is.
+  platform::FolderEntry written;
+  std::string storedName;
+  if (platform::LookUpEntry(outputFolder + packageName, &written, &storedName, &error))
+    result.packageFileName = storedName;
   result.statusText = WrittenStatus(result);
   return result;
 }

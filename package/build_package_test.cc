@@ -129,7 +129,7 @@ TEST_F(BuildPackageTest, TheSizeEstimateCountsWhatTheBuildPacks) {
   EXPECT_EQ(size.files, built.filesPacked);
   EXPECT_EQ(size.bytes, built.bytesPacked);
 
-  BuildSize refused = EstimateBuildSize(PlanBuild("outing.def", {}));
+  BuildSize refused = EstimateBuildSize(PlanBuild("/outing.def"));
   EXPECT_EQ(0u, refused.files);
   EXPECT_EQ(0u, refused.bytes);
 }
@@ -375,6 +375,46 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
   EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
 }
 
+// A package in place in other letters may keep its name where names ignore
+// letter case: the status names the file the build leaves.
+TEST_F(BuildPackageTest, TheStatusNamesThePackageAsItIsOnDisk) {
+  tree_.AddFile("content/c/outings/Lake Trip/outing.def", "def");
+  tree_.AddFile("out/OUTING_LAKE TRIP.DAT", "earlier");
+  BuildResult result = BuildFromPath(Source("c/outings/Lake Trip/outing.def"));
+  ASSERT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
+  EXPECT_EQ("Created package " + result.packageFileName, result.statusText);
+  const std::vector<std::string> files = OutputFiles();
+  EXPECT_NE(files.end(), std::find(files.begin(), files.end(), result.packageFileName))
+      << result.packageFileName;
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake Trip") + RecordBytes(".", "outing.def", "def"),
+            Output(result.packageFileName));
+}
+
+// Folders named as devices are left out by their name, as files of those
+// names are: never opened, which on Windows would reach the device.
+TEST_F(BuildPackageTest, FoldersNamedAsDevicesAreLeftOutByName) {
+  tree_.AddFile("content/c/fish/Pike/fish.def", "def");
+  const char* const devices[] = {"nul", "COM1", "CON", "CONIN$"};
+  for (const char* device : devices) {
+    const std::string folder = Source("c/fish/Pike/") + device;
+    ASSERT_TRUE(testing_support::MakeFolderNamedAsStored(folder)) << folder;
+  }
+  BuildResult result = BuildFromPath(Source("c/fish/Pike/fish.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome) << result.statusText;
+  EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "def"),
+            Output("fish_Pike.dat"));
+  std::vector<std::string> expected, reported = result.leftOut;
+  for (const char* device : devices) {
+    expected.push_back(DisplayText(Source("c/fish/Pike/") + device) + ": its name is the device name \"" +
+                       device + "\"");
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(expected, reported);
+  for (const char* device : devices)
+    EXPECT_TRUE(testing_support::RemoveFolderNamedAsStored(Source("c/fish/Pike/") + device)) << device;
+}
+
 TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
   if (!platform::IsPathSeparator('/') || !platform::IsPathSeparator('\\'))
     GTEST_SKIP() << "one separator here";
@@ -443,8 +483,7 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
        typoInCase ? "outing_Lake.dat" : "outing_Lkae.dat",
        "Cannot build: the item folder " + Source(typoInCase ? "c/OUTINGS/Lake/" : "c/outings/Lkae/") +
            " cannot be read: "},
-      {"c/sound/none.wav", "sound_none.dat",
-       "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
+      {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " is not there"},
       {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
       {"c/sound/folder.wav", "sound_folder.dat",
        "Cannot build: " + Source("c/sound/folder.wav") + " is a folder, not a file"},
@@ -531,11 +570,11 @@ TEST_F(BuildPackageTest, ItemBuildsTheSameBelowAnyFolderAtAnyDepth) {
   };
   const std::string tail = "outings/Lake Trip/outing.def";
   addItem({"short"});
+  const PlanOptions inCodePage{1252};
   BuildOptions options;
-  options.codePage = 1252;
   options.outputFolder = tree_.Path("short-out", true);
   tree_.AddFolder("short-out");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree_.Path("short/" + tail), options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree_.Path("short/" + tail), options, inCodePage).outcome);
   const std::string expected = ReadFileBytes(tree_.root() / "short-out" / "outing_Lake Trip.dat");
   ASSERT_FALSE(expected.empty());
 
@@ -605,15 +644,17 @@ TEST_F(BuildPackageTest, FewSeparators) {
             Output("outing_Lake.dat"));
 }
 
+// A name typed in other letters reaches the package as the file system
+// stores it: one file gives one package.
 TEST_F(BuildPackageTest, SoundNamesTheFileAsStored) {
   tree_.AddFile("content/c/sound/Splash.WAV", "wave");
   std::string typed = Source("c/sound/sPLASH.wav");
   platform::FileIdentity identity;
   if (!platform::IdentifyFile(typed, &identity)) GTEST_SKIP() << "file names here are case-sensitive";
   BuildResult result = BuildFromPath(typed);
-  EXPECT_EQ("Created package sound_sPLASH.dat", result.statusText);
-  EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
-            Output("sound_sPLASH.dat"));
+  EXPECT_EQ("Created package sound_Splash.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("Splash.WAV", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
+            Output("sound_Splash.dat"));
 }
 
 // What a watch relies on: the same bytes leave the package in place alone.
@@ -662,7 +703,8 @@ TEST_F(BuildPackageTest, AnIdenticalPackageIsLeftAsItWasWhenAsked) {
   }
 }
 
-// What a watch relies on: an item emptied to be filled again keeps its package.
+// What a watch relies on: an item emptied to be filled again (all but its
+// selected file, emptied too) keeps its package.
 TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
   struct Case {
     const char* name;
@@ -679,11 +721,10 @@ TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
     SCOPED_TRACE(c.name);
     const std::string item = "content/" + std::string(c.name) + "/fish/Pike/";
     const std::string source = Source(item.substr(8) + "fish.def");
-    tree_.AddFolder(item);
-    if (c.filledFirst) tree_.AddFile(item + "fish.def", "def");
+    tree_.AddFile(item + "fish.def", c.filledFirst ? "def" : "");
     ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source).outcome);
     const std::string before = Output("fish_Pike.dat");
-    fs::remove(tree_.root() / item / "fish.def");
+    tree_.AddFile(item + "fish.def", "");
 
     BuildOptions options;
     options.keepFilledPackage = c.keepFilled;

@@ -97,14 +97,14 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
     const std::string item = "c/outings/Lake";
     RandomItem made = MakeRandomItem(tree, item, seed);
     tree.AddFolder("out");
+    const PlanOptions inCodePage{1252};
     BuildOptions options;
-    options.codePage = 1252;
     options.outputFolder = tree.Path("out", true);
     const std::string source = tree.Path(item + "/outing.def");
 
-    DryRun dry = DryRunBuild(PlanBuild(source, options), options);
+    DryRun dry = DryRunBuild(PlanBuild(source, inCodePage), options);
     EXPECT_TRUE(testing_support::ListFolder(tree.root() / "out").empty()) << "a dry run wrote something";
-    BuildResult built = BuildFromPath(source, options);
+    BuildResult built = BuildFromPath(source, options, inCodePage);
 
     ASSERT_EQ(built.outcome, dry.build.outcome) << built.statusText;
     EXPECT_EQ(built.statusText, dry.build.statusText);
@@ -193,15 +193,15 @@ TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   tree.AddFile("c/outings/Lake/.quorvelignore", "# nothing yet\n");
   tree.AddFile("c/outings/Lake/Thumbs.db", "thumbs");
   tree.AddFile("c/outings/Lake/.git/HEAD", "ref");
+  const PlanOptions inCodePage{1252};
   BuildOptions options;
-  options.codePage = 1252;
   // The package goes into the item folder itself: once there, it is passed
   // over as well.
   options.outputFolder = tree.Path("c/outings/Lake", true);
   const std::string source = tree.Path("c/outings/Lake/outing.def");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options, inCodePage).outcome);
 
-  DryRun dry = DryRunBuild(PlanBuild(source, options), options);
+  DryRun dry = DryRunBuild(PlanBuild(source, inCodePage), options);
   EXPECT_EQ(BuildOutcome::kComplete, dry.build.outcome);
   EXPECT_EQ("Created package outing_Lake.dat", dry.build.statusText);
   std::vector<std::string> told;
@@ -225,7 +225,7 @@ TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   EXPECT_EQ("Thumbs.db", dry.build.hints[1].pattern);
 
   tree.AddFile("c/outings/Lake/.quorvelignore", "Thumbs.db\n.git/\n");
-  dry = DryRunBuild(PlanBuild(source, options), options);
+  dry = DryRunBuild(PlanBuild(source, inCodePage), options);
   EXPECT_TRUE(dry.build.hints.empty());
   ASSERT_EQ(2u, dry.build.ignored.size());
   EXPECT_EQ(".git/", dry.build.ignored[0].rule);
@@ -239,8 +239,8 @@ TEST(DryRun, RefusesAsTheBuildRefusesAndWritesNothing) {
   tree.AddFolder("out");
   BuildOptions options;
   options.outputFolder = tree.Path("out", true);
-  for (const std::string& source : {tree.Path("c/outings/Lake/outing.def"), std::string("outing.def")}) {
-    DryRun dry = DryRunBuild(PlanBuild(source, options), options);
+  for (const std::string& source : {tree.Path("c/outings/Lake/outing.def"), std::string("/outing.def")}) {
+    DryRun dry = DryRunBuild(PlanBuild(source), options);
     BuildResult built = BuildFromPath(source, options);
     EXPECT_EQ(BuildOutcome::kFailed, dry.build.outcome);
     EXPECT_EQ(built.statusText, dry.build.statusText);

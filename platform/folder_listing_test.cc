@@ -225,6 +225,28 @@ TEST(FolderListing, ProbeOpensFilesSaysWhetherAnOpenRefusalShows) {
   }
 }
 
+// A folder named as a device is listed as the folder it is, without a
+// problem: opening it by that name would reach the device.
+TEST(FolderListing, FolderNamedAsADeviceIsAFolder) {
+  TestTree tree;
+  tree.AddFolder("item");
+  for (const char* device : {"nul", "COM1", "CON", "CONIN$"}) {
+    ASSERT_TRUE(testing_support::MakeFolderNamedAsStored(tree.Path("item/" + std::string(device))));
+  }
+  CodePage page = OpenCodePage(1252);
+  FolderListing listing;
+  std::string error;
+  ASSERT_TRUE(listing.Open(tree.Path("item", true), page, &error)) << error;
+  ASSERT_EQ(4u, listing.entries().size());
+  for (const FolderEntry& entry : listing.entries()) {
+    EXPECT_EQ(EntryType::kFolder, entry.type) << entry.name << ": " << entry.problem;
+    EXPECT_EQ("", entry.problem) << entry.name;
+  }
+  for (const char* device : {"nul", "COM1", "CON", "CONIN$"})
+    EXPECT_TRUE(testing_support::RemoveFolderNamedAsStored(tree.Path("item/" + std::string(device))))
+        << device;
+}
+
 TEST(FolderListing, MissingFolderIsAnError) {
   TestTree tree;
   CodePage page = OpenCodePage(1252);

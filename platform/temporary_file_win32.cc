@@ -57,14 +57,14 @@ bool TemporaryFile::Create(const std::string& folder, const std::string& name, b
   }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
-    *error = std::string("_open_osfhandle failed: ") + std::strerror(errno);
+    *error = std::string("cannot write to it: ") + std::strerror(errno);
     DeleteByHandle(handle);
     CloseHandle(handle);
     return false;
   }
   impl_->stream = _fdopen(fd, "wb");
   if (impl_->stream == nullptr) {
-    *error = std::string("_fdopen failed: ") + std::strerror(errno);
+    *error = std::string("cannot write to it: ") + std::strerror(errno);
     DeleteByHandle(handle);
     _close(fd);
     return false;

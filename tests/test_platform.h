@@ -48,6 +48,16 @@ bool IsSymbolicLink(const std::string& path);
 // Removes the link `link`, never what it leads to; false when it cannot.
 bool RemoveSymbolicLink(const std::string& link);
 
+// `path` (which must be there) with the short (8.3) names the file system
+// gives its entries; "" where names have no short form.
+std::string ShortPath(const std::string& path);
+
+// Makes the folder `path` with its last name as given, also where the
+// system would otherwise read the name as a device's ("nul", "COM1").
+bool MakeFolderNamedAsStored(const std::string& path);
+// Removes the empty folder `path` that MakeFolderNamedAsStored made.
+bool RemoveFolderNamedAsStored(const std::string& path);
+
 // Makes `path` a FIFO; false where the platform has none.
 bool MakeFifo(const std::string& path);
 

@@ -67,6 +67,12 @@ std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes) { return std::make_u
 
 bool MarkHiddenAndSystem(const std::string&) { return false; }
 
+std::string ShortPath(const std::string&) { return ""; }
+
+bool MakeFolderNamedAsStored(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+bool RemoveFolderNamedAsStored(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }

@@ -95,7 +95,7 @@ bool CPreviewDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
 void CPreviewDlg::Refresh() {
   package::BuildOptions options;
   options.reportOmissions = true;
-  const package::BuildPlan plan = package::PlanBuild(m_sourcePath, options);
+  const package::BuildPlan plan = package::PlanBuild(m_sourcePath);
   const package::DryRun run = package::DryRunBuild(plan, options);
   const package::BuildResult& result = run.build;
   m_ignoreFile = plan.pathPlanned() && plan.packsFolder() ? plan.folder + package::kIgnoreFileName : "";
