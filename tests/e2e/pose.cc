@@ -70,6 +70,19 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Clicks Open Package... and types `path` into the file dialog; the file
+// dialog, or null when none opened.
+HWND FileDialogWithPackage(HWND dialog, const std::string& path) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPEN_PACKAGE, BN_CLICKED), 0);
+  HWND fileDialog = nullptr;
+  if (!e2e::WaitUntil([&] { return (fileDialog = e2e::FindOwnedWindow(dialog, "#32770")) != nullptr; }))
+    return nullptr;
+  HWND nameBox = GetDlgItem(fileDialog, 0x047C);
+  if (nameBox == nullptr) nameBox = GetDlgItem(fileDialog, 0x0480);
+  e2e::SetText(nameBox, path);
+  return fileDialog;
+}
+
 // Opens the package through Open Package... and the file dialog, as the
 // author does, and closes its window again once it has read the package.
 // From the click on Open in the file dialog: the seconds until the package
@@ -78,13 +91,8 @@ int Fail(const std::string& message) {
 // `figuresFile` as "WINDOW FIRST ALL ROWS".
 int TimePackageWindow(HWND dialog, const std::string& path, const char* figuresFile) {
   CloseOwnedWindows(dialog);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPEN_PACKAGE, BN_CLICKED), 0);
-  HWND fileDialog = nullptr;
-  if (!e2e::WaitUntil([&] { return (fileDialog = e2e::FindOwnedWindow(dialog, "#32770")) != nullptr; }))
-    return Fail("no file dialog");
-  HWND nameBox = GetDlgItem(fileDialog, 0x047C);
-  if (nameBox == nullptr) nameBox = GetDlgItem(fileDialog, 0x0480);
-  e2e::SetText(nameBox, path);
+  HWND fileDialog = FileDialogWithPackage(dialog, path);
+  if (fileDialog == nullptr) return Fail("no file dialog");
   const std::string caption = path.substr(path.find_last_of('\\') + 1) + " - Package";
 
   LARGE_INTEGER frequency, start, now;
@@ -169,13 +177,8 @@ int main(int argc, char** argv) {
   }
   if (action == "package" && argc == 4) {
     CloseBox(dialog, kCaption);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPEN_PACKAGE, BN_CLICKED), 0);
-    HWND fileDialog = nullptr;
-    if (!e2e::WaitUntil([&] { return (fileDialog = e2e::FindOwnedWindow(dialog, "#32770")) != nullptr; }))
-      return Fail("no file dialog");
-    HWND nameBox = GetDlgItem(fileDialog, 0x047C);
-    if (nameBox == nullptr) nameBox = GetDlgItem(fileDialog, 0x0480);
-    e2e::SetText(nameBox, argv[2]);
+    HWND fileDialog = FileDialogWithPackage(dialog, argv[2]);
+    if (fileDialog == nullptr) return Fail("no file dialog");
     PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     const std::string path = argv[2];
     const std::string caption = path.substr(path.find_last_of('\\') + 1) + " - Package";
