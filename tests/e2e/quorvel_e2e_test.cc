@@ -1061,7 +1061,8 @@ TEST_F(PackageWindow, ExtractItemThenBuildItAgainGivesTheSamePackage) {
   e2e::Click(GetDlgItem(window, IDC_EXTRACT_ITEM));
   ASSERT_TRUE(PickFolder(window, target));
   HWND itemLine = GetDlgItem(window, IDC_PACKAGE_ITEM);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return !TextOf(itemLine).empty(); }));
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return !TextOf(itemLine).empty() && TextOf(itemLine).rfind("Extracting", 0) != 0; }));
   const std::string itemFolder = (target / "outings" / "Lake Trip").u8string();
   EXPECT_EQ(TextOf(itemLine), "The item is in " + itemFolder);
   ASSERT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_BUILD_AGAIN)));
@@ -1072,6 +1073,44 @@ TEST_F(PackageWindow, ExtractItemThenBuildItAgainGivesTheSamePackage) {
   e2e::Click(item(IDOK));
   ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
   EXPECT_EQ(ReadFileBytes(workingFolder() / "outing_Lake Trip.dat"), ReadFileBytes(package));
+}
+
+// Extract Item of a package of 300 MB runs beside the window: the item line
+// says it is extracting, the window answers within a second meanwhile, and
+// the line names the item's folder at the end.
+TEST_F(PackageWindow, ExtractItemOfALargePackageKeepsTheWindowAnswering) {
+  const fs::path package = tree_.root() / "combo_Large.dat";
+  {
+    std::ofstream out(package, std::ios::binary);
+    out << "msg\npart000.bin\n.\nsd\n";
+    const std::string data(1 << 20, 'x');
+    for (int i = 0; i < 300; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "part%03d.bin", i);
+      out << ".\n" << name << "\n" << data.size() << "\n" << data;
+    }
+  }
+  const fs::path target = tree_.root() / "large";
+  fs::create_directory(target);
+  HWND window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  ASSERT_EQ(Verdict(window).rfind("OK:", 0), 0u);
+  e2e::Click(GetDlgItem(window, IDC_EXTRACT_ITEM));
+  ASSERT_TRUE(PickFolder(window, target));
+  HWND itemLine = GetDlgItem(window, IDC_PACKAGE_ITEM);
+  int answered = 0;
+  while (TextOf(itemLine).rfind("Extracting the item...", 0) == 0) {
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer))
+        << "no answer in a second while extracting";
+    ++answered;
+    Sleep(20);
+  }
+  EXPECT_GT(answered, 0) << "no \"Extracting the item...\" line; the line says: " << TextOf(itemLine);
+  EXPECT_EQ(TextOf(itemLine), "The item is in " + (target / "combo" / "Large").u8string());
+  EXPECT_EQ(fs::file_size(target / "combo" / "Large" / "part299.bin"), 1u << 20);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_BUILD_AGAIN)));
+  CloseWithEsc(window);
 }
 
 // Two records into a folder that holds one of them already: the box names
