@@ -84,12 +84,14 @@ rows=${rows% }
 window_s=$(awk '{ print $1 }' "$work/window" | median)
 first_s=$(awk '{ print $2 }' "$work/window" | median)
 all_s=$(awk '{ print $3 }' "$work/window" | median)
+close_s=$(awk '{ print $5 }' "$work/window" | median)
 list_s=$(median <"$work/list")
-sed 's/^/  round: window, first rows, all rows (s), rows: /' "$work/window"
+sed 's/^/  round: window, first rows, all rows (s), rows, close (s): /' "$work/window"
 echo "package window, $records records, medians of $rounds rounds under wine:"
-awk -v w="$window_s" -v f="$first_s" -v a="$all_s" -v l="$list_s" 'BEGIN {
+awk -v c="$close_s" -v w="$window_s" -v f="$first_s" -v a="$all_s" -v l="$list_s" 'BEGIN {
   printf "  window there      %.3f s\n", w
   printf "  first rows        %.3f s   target <= 0.5 s: %s\n", f, f <= 0.5 ? "met" : "MISSED"
   printf "  all rows          %.3f s\n", a
   printf "  quorvel-pack list %.3f s\n", l
-  printf "  all rows / list   %.2f     target <= 2.0: %s\n", a / l, a <= 2 * l ? "met" : "MISSED" }'
+  printf "  all rows / list   %.2f     target <= 2.0: %s\n", a / l, a <= 2 * l ? "met" : "MISSED"
+  printf "  Close to gone     %.3f s\n", c }'

@@ -88,7 +88,8 @@ HWND FileDialogWithPackage(HWND dialog, const std::string& path) {
 // From the click on Open in the file dialog: the seconds until the package
 // window is there, until it shows its first rows and until it has all of
 // them (the verdict line no longer says it is reading), written to
-// `figuresFile` as "WINDOW FIRST ALL ROWS".
+// `figuresFile` as "WINDOW FIRST ALL ROWS CLOSE", CLOSE the seconds from
+// Close until the window is gone and the packager enabled again.
 int TimePackageWindow(HWND dialog, const std::string& path, const char* figuresFile) {
   CloseOwnedWindows(dialog);
   HWND fileDialog = FileDialogWithPackage(dialog, path);
@@ -124,11 +125,16 @@ int TimePackageWindow(HWND dialog, const std::string& path, const char* figuresF
     return Fail("the package window did not finish reading");
   const double allSeconds = seconds();
   const LRESULT rows = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
-  CloseOwnedWindows(dialog);
+  QueryPerformanceCounter(&start);
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  if (!await([&] { return !IsWindow(window) && IsWindowEnabled(dialog); }))
+    return Fail("the package window did not close");
+  const double closeSeconds = seconds();
 
   FILE* out = std::fopen(figuresFile, "w");
   if (out == nullptr) return Fail(std::string("cannot write ") + figuresFile);
-  std::fprintf(out, "%.4f %.4f %.4f %ld\n", windowSeconds, firstSeconds, allSeconds, static_cast<long>(rows));
+  std::fprintf(out, "%.4f %.4f %.4f %ld %.4f\n", windowSeconds, firstSeconds, allSeconds,
+               static_cast<long>(rows), closeSeconds);
   return std::fclose(out) == 0 ? 0 : Fail(std::string("cannot write ") + figuresFile);
 }
 
