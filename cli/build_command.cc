@@ -44,8 +44,8 @@ const char kBuildDescription[] =
     "A file .quorvelignore in the item folder names what to keep out, one\n"
     "pattern a line; ignored entries are counted, not left out. --dry-run\n"
     "writes nothing and prints what a build would write: the package, every\n"
-    "record, every entry left out (also those a build passes over without a\n"
-    "word) or ignored, and work files worth ignoring.\n"
+    "record, every entry left out or passed over (those a build skips without\n"
+    "a word) or ignored, and work files worth ignoring.\n"
     "Exit status: 0 complete, 1 written with items left out, 2 not written;\n"
     "for several packages, the worst of them; a dry run exits as the build\n"
     "would.\n";
@@ -156,7 +156,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!expanded || FindDuplicate(&items, &error)) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     if (arguments.json)
-      std::fprintf(out, "%s\n", Json{{"packages", Json::array()}, {"error", error}}.dump().c_str());
+      std::fprintf(out, "%s\n", JsonText(Json{{"packages", Json::array()}, {"error", error}}).c_str());
     return kExitFailed;
   }
 
@@ -170,7 +170,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     counter = std::thread([&] {
       for (const BuildItem& item : items) {
         if (stopCounting) return;
-        package::BuildSize size = package::EstimateBuildSize(item.plan);
+        package::BuildSize size = package::EstimateBuildSize(item.plan, options);
         progress.AddTotals(size.files, size.bytes);
       }
       progress.TotalsKnown();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "base/counted.h"
 #include "package/display_text.h"
 
 namespace cli {
@@ -23,10 +25,6 @@ const char* OutcomeName(package::BuildOutcome outcome) {
   return "failed";
 }
 
-std::string Plural(uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // The last line of a dry run: what the build would say, and the counts.
 std::string DryRunSummary(const package::DryRun& run) {
   const package::BuildResult& result = run.build;
@@ -34,12 +32,13 @@ std::string DryRunSummary(const package::DryRun& run) {
   if (result.outcome == package::BuildOutcome::kComplete) {
     line = "Would create package " + result.packageFileName;
   } else {
-    line = "Would leave out " + Plural(result.leftOut.size(), "item", "items") + " from package " +
+    line = "Would leave out " + base::Counted(result.leftOut.size(), "item", "items") + " from package " +
            result.packageFileName;
   }
-  return line + ": " + Plural(result.filesPacked, "file", "files") + ", " +
-         Plural(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.omissions.size()) +
-         " left out, " + std::to_string(result.ignored.size()) + " ignored";
+  return line + ": " + base::Counted(result.filesPacked, "file", "files") + ", " +
+         base::Counted(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.leftOut.size()) +
+         " left out, " + std::to_string(result.omissions.size() - result.leftOut.size()) + " passed over, " +
+         std::to_string(result.ignored.size()) + " ignored";
 }
 
 }  // namespace
@@ -58,17 +57,21 @@ int ExitCodeOf(const package::BuildResult& result) {
   return kExitFailed;
 }
 
-void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
-  if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
-  if (!json && !result.ignored.empty())
-    std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
+void PrintProblems(const package::BuildResult& result, std::FILE* err) {
   for (const std::string& item : result.leftOut)
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
   if (ExitCodeOf(result) == kExitFailed) {
     std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
   }
-  std::fflush(out);
   std::fflush(err);
+}
+
+void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
+  if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
+  if (!json && !result.ignored.empty())
+    std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
+  std::fflush(out);
+  PrintProblems(result, err);
 }
 
 Json ItemJson(const BuildItem& item) {
@@ -97,10 +100,11 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
   std::fprintf(out, "header line 2: %s\n", package::DisplayText(run.fileName).c_str());
   std::fprintf(out, "header line 3: %s\n", package::DisplayText(run.contentPath).c_str());
   for (const package::DryRunRecord& record : run.records)
-    std::fprintf(out, "record %s (%s)\n", record.path.c_str(), Plural(record.size, "byte", "bytes").c_str());
+    std::fprintf(out, "record %s (%s)\n", record.path.c_str(),
+                 base::Counted(record.size, "byte", "bytes").c_str());
   for (const package::Omission& omission : result.omissions) {
-    std::fprintf(out, "left out %s: %s%s\n", omission.path.c_str(), omission.reason.c_str(),
-                 omission.silent ? " (silently)" : "");
+    std::fprintf(out, "%s %s: %s\n", omission.passedOver ? "passed over" : "left out", omission.path.c_str(),
+                 omission.reason.c_str());
   }
   for (const package::IgnoredEntry& ignored : result.ignored) {
     std::fprintf(out, "ignored %s: %s line %zu: %s\n", ignored.path.c_str(), package::kIgnoreFileName,
@@ -109,6 +113,11 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
   for (const package::WorkFileHint& hint : result.hints) {
     std::fprintf(out, "consider ignoring %s: %s (pattern %s)\n", hint.path.c_str(), hint.what.c_str(),
                  hint.pattern.c_str());
+  }
+  if (!run.filesOpened && !run.records.empty()) {
+    std::fprintf(out,
+                 "files checked for reading only, not opened: one the build cannot open for another reason "
+                 "(a lease, the limit on open files) is left out by the build alone\n");
   }
   std::fprintf(out, "%s\n", DryRunSummary(run).c_str());
   std::fflush(out);
@@ -143,10 +152,12 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
   };
   object["records"] =
       array(run.records, [](Json& e, const package::DryRunRecord& record) { e["size"] = record.size; });
-  object["leftOut"] = array(result.omissions, [](Json& e, const package::Omission& omission) {
-    e["reason"] = omission.reason;
-    e["silent"] = omission.silent;
-  });
+  std::vector<package::Omission> leftOut, passedOver;
+  for (const package::Omission& omission : result.omissions)
+    (omission.passedOver ? passedOver : leftOut).push_back(omission);
+  auto reason = [](Json& e, const package::Omission& omission) { e["reason"] = omission.reason; };
+  object["leftOut"] = array(leftOut, reason);
+  object["passedOver"] = array(passedOver, reason);
   object["ignored"] = array(result.ignored, [](Json& e, const package::IgnoredEntry& entry) {
     PutText(e, "rule", entry.rule);
     e["line"] = entry.line;
@@ -155,9 +166,10 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
     e["pattern"] = hint.pattern;
     e["what"] = hint.what;
   });
-  object["totals"] = Json{{"files", result.filesPacked},        {"bytes", result.bytesPacked},
-                          {"leftOut", result.omissions.size()}, {"leftOutNamed", result.leftOut.size()},
-                          {"ignored", result.ignored.size()},   {"hints", result.hints.size()}};
+  object["totals"] = Json{{"files", result.filesPacked},      {"bytes", result.bytesPacked},
+                          {"leftOut", leftOut.size()},        {"passedOver", passedOver.size()},
+                          {"ignored", result.ignored.size()}, {"hints", result.hints.size()}};
+  object["filesOpened"] = run.filesOpened;
   object["exitCode"] = ExitCodeOf(result);
   return object;
 }

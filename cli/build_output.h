@@ -30,6 +30,8 @@ int ExitCodeOf(const package::BuildResult& result);
 // each left-out item and a failure on standard error. With `json` only the
 // standard error part.
 void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err);
+// Its standard error part alone: each left-out item, and a failure.
+void PrintProblems(const package::BuildResult& result, std::FILE* err);
 Json ItemJson(const BuildItem& item);
 
 // A dry run's package, header lines, records, omissions, ignored entries

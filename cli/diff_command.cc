@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/counted.h"
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/verb_parser.h"
@@ -63,14 +64,14 @@ std::string RecordLine(const package::RecordDifference& difference) {
   std::string line = std::string(ChangeName(difference.change)) + " " + difference.shownPath;
   switch (difference.change) {
     case package::RecordChange::kAdded:
-      return line + " (" + std::to_string(difference.builtSize) + " bytes)\n";
+      return line + " (" + base::Counted(difference.builtSize, "byte", "bytes") + ")\n";
     case package::RecordChange::kRemoved:
-      return line + " (" + std::to_string(difference.packageSize) + " bytes)\n";
+      return line + " (" + base::Counted(difference.packageSize, "byte", "bytes") + ")\n";
     case package::RecordChange::kChanged:
       break;
   }
   return line + ": first difference at byte " + std::to_string(difference.firstDifference) + " (" +
-         std::to_string(difference.packageSize) + " bytes in the package, " +
+         base::Counted(difference.packageSize, "byte", "bytes") + " in the package, " +
          std::to_string(difference.builtSize) + " built)\n";
 }
 
@@ -86,6 +87,112 @@ Json RecordJson(const package::RecordDifference& difference, const platform::Cod
   object["firstDifference"] =
       difference.change == package::RecordChange::kChanged ? Json(difference.firstDifference) : Json(nullptr);
   return object;
+}
+
+// Where diff's findings go, as the comparison tells them: lines of text,
+// or the elements and closing fields of one JSON document.
+class DiffPrinter {
+ public:
+  virtual ~DiffPrinter() = default;
+  virtual void Header(const package::HeaderDifference& line) = 0;
+  virtual void Record(const package::RecordDifference& difference) = 0;
+  virtual void Order() = 0;
+  virtual void End(const package::DiffResult& result) = 0;
+};
+
+class DiffText : public DiffPrinter {
+ public:
+  DiffText(const DiffVerb& arguments, const platform::CodePage& codePage, std::FILE* out)
+      : arguments_(arguments), codePage_(codePage), out_(out) {}
+  void Header(const package::HeaderDifference& line) override {
+    std::fprintf(out_, "header %s: %s in the package, %s built\n", line.field,
+                 Quoted(line.inPackage, codePage_).c_str(), Quoted(line.built, codePage_).c_str());
+  }
+  void Record(const package::RecordDifference& difference) override {
+    std::string line = RecordLine(difference);
+    std::fwrite(line.data(), 1, line.size(), out_);
+  }
+  void Order() override {
+    std::fputs("order: the package holds its records in another order than a build writes them\n", out_);
+  }
+  void End(const package::DiffResult& result) override {
+    const std::string package = package::DisplayText(arguments_.package);
+    const std::string source = package::DisplayText(arguments_.source);
+    if (result.outcome == package::DiffOutcome::kIdentical) {
+      std::fprintf(out_, "Identical: %s is what a build of %s writes\n", package.c_str(), source.c_str());
+    } else if (result.outcome == package::DiffOutcome::kDifferent) {
+      std::fprintf(out_, "Different: %s and a build of %s differ in %s and %s%s\n", package.c_str(),
+                   source.c_str(), base::Counted(result.header.size(), "header line", "header lines").c_str(),
+                   base::Counted(result.recordsDiffering, "record", "records").c_str(),
+                   result.orderDiffers ? ", and in the order of the records" : "");
+    }
+  }
+
+ private:
+  const DiffVerb& arguments_;
+  const platform::CodePage& codePage_;
+  std::FILE* out_;
+};
+
+class DiffJson : public DiffPrinter {
+ public:
+  DiffJson(const DiffVerb& arguments, const platform::CodePage& codePage, std::FILE* out)
+      : codePage_(codePage), document_(out) {
+    Json head;
+    PutText(head, "package", arguments.package);
+    PutText(head, "source", arguments.source);
+    head["codePage"] = codePage.number();
+    document_.Fields(head);
+    document_.BeginArray("differences");
+  }
+  void Header(const package::HeaderDifference& line) override {
+    Json object;
+    object["change"] = "header";
+    object["field"] = line.field;
+    PutStored(object, "inPackage", line.inPackage, codePage_);
+    PutStored(object, "built", line.built, codePage_);
+    document_.Element(object);
+  }
+  void Record(const package::RecordDifference& difference) override {
+    document_.Element(RecordJson(difference, codePage_));
+  }
+  void Order() override { document_.Element(Json{{"change", "order"}}); }
+  void End(const package::DiffResult& result) override {
+    document_.EndArray();
+    Json tail;
+    tail["identical"] = result.outcome == package::DiffOutcome::kIdentical;
+    tail["headerLines"] = result.header.size();
+    tail["recordsDiffering"] = result.recordsDiffering;
+    tail["orderDiffers"] = result.orderDiffers;
+    if (result.build.packageFileName.empty()) {
+      tail["builtPackage"] = nullptr;
+    } else {
+      PutText(tail, "builtPackage", result.build.packageFileName);
+    }
+    tail["leftOut"] = result.build.leftOut;
+    tail["fault"] = result.packageFault
+                        ? Json{{"offset", result.faultOffset}, {"message", result.faultMessage}}
+                        : Json(nullptr);
+    tail["error"] = result.outcome == package::DiffOutcome::kFailed ? Json(result.error) : Json(nullptr);
+    document_.Fields(tail);
+    document_.End();
+  }
+
+ private:
+  const platform::CodePage& codePage_;
+  JsonObjectWriter document_;
+};
+
+int ExitCodeOf(const package::DiffResult& result) {
+  switch (result.outcome) {
+    case package::DiffOutcome::kIdentical:
+      return kExitOk;
+    case package::DiffOutcome::kDifferent:
+      return kExitDiffers;
+    case package::DiffOutcome::kFailed:
+      break;
+  }
+  return kExitFailed;
 }
 
 }  // namespace
@@ -104,46 +211,16 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return kExitFailed;
   }
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
-
-  std::unique_ptr<JsonObjectWriter> document;
+  std::unique_ptr<DiffPrinter> printer;
   if (arguments.json) {
-    document = std::make_unique<JsonObjectWriter>(out);
-    Json head;
-    PutText(head, "package", arguments.package);
-    PutText(head, "source", arguments.source);
-    head["codePage"] = codePage.number();
-    document->Fields(head);
-    document->BeginArray("differences");
+    printer = std::make_unique<DiffJson>(arguments, codePage, out);
+  } else {
+    printer = std::make_unique<DiffText>(arguments, codePage, out);
   }
   package::DiffListener listener;
-  listener.header = [&](const package::HeaderDifference& line) {
-    if (document) {
-      Json object;
-      object["change"] = "header";
-      object["field"] = line.field;
-      PutStored(object, "inPackage", line.inPackage, codePage);
-      PutStored(object, "built", line.built, codePage);
-      document->Element(object);
-    } else {
-      std::fprintf(out, "header %s: %s in the package, %s built\n", line.field,
-                   Quoted(line.inPackage, codePage).c_str(), Quoted(line.built, codePage).c_str());
-    }
-  };
-  listener.record = [&](const package::RecordDifference& difference) {
-    if (document) {
-      document->Element(RecordJson(difference, codePage));
-    } else {
-      std::string line = RecordLine(difference);
-      std::fwrite(line.data(), 1, line.size(), out);
-    }
-  };
-  listener.order = [&] {
-    if (document) {
-      document->Element(Json{{"change", "order"}});
-    } else {
-      std::fputs("order: the package holds its records in another order than a build writes them\n", out);
-    }
-  };
+  listener.header = [&](const package::HeaderDifference& line) { printer->Header(line); };
+  listener.record = [&](const package::RecordDifference& difference) { printer->Record(difference); };
+  listener.order = [&] { printer->Order(); };
   package::BuildOptions options;
   options.codePage = arguments.codePage;
   package::DiffResult result =
@@ -152,48 +229,8 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
   if (result.outcome == package::DiffOutcome::kFailed)
     std::fprintf(err, "quorvel-pack: %s\n", result.error.c_str());
-
-  if (document) {
-    document->EndArray();
-    Json tail;
-    tail["identical"] = result.outcome == package::DiffOutcome::kIdentical;
-    tail["headerLines"] = result.header.size();
-    tail["recordsDiffering"] = result.recordsDiffering;
-    tail["orderDiffers"] = result.orderDiffers;
-    if (result.build.packageFileName.empty()) {
-      tail["builtPackage"] = nullptr;
-    } else {
-      PutText(tail, "builtPackage", result.build.packageFileName);
-    }
-    tail["leftOut"] = result.build.leftOut;
-    tail["fault"] = result.packageFault
-                        ? Json{{"offset", result.faultOffset}, {"message", result.faultMessage}}
-                        : Json(nullptr);
-    tail["error"] = result.outcome == package::DiffOutcome::kFailed ? Json(result.error) : Json(nullptr);
-    document->Fields(tail);
-    document->End();
-  } else {
-    const std::string package = package::DisplayText(arguments.package);
-    const std::string source = package::DisplayText(arguments.source);
-    if (result.outcome == package::DiffOutcome::kIdentical) {
-      std::fprintf(out, "Identical: %s is what a build of %s writes\n", package.c_str(), source.c_str());
-    } else if (result.outcome == package::DiffOutcome::kDifferent) {
-      std::fprintf(
-          out, "Different: %s and a build of %s differ in %zu header line%s and %llu record%s%s\n",
-          package.c_str(), source.c_str(), result.header.size(), result.header.size() == 1 ? "" : "s",
-          static_cast<unsigned long long>(result.recordsDiffering), result.recordsDiffering == 1 ? "" : "s",
-          result.orderDiffers ? ", and in the order of the records" : "");
-    }
-  }
-  switch (result.outcome) {
-    case package::DiffOutcome::kIdentical:
-      return kExitOk;
-    case package::DiffOutcome::kDifferent:
-      return kExitDiffers;
-    case package::DiffOutcome::kFailed:
-      break;
-  }
-  return kExitFailed;
+  printer->End(result);
+  return ExitCodeOf(result);
 }
 
 }  // namespace cli

@@ -53,6 +53,81 @@ struct ExtractVerb {
   }
 };
 
+// What one extract came to, for the printers.
+struct ExtractRun {
+  package::ExtractRequest request;
+  package::ExtractResult result;
+  std::vector<std::string> leftAlone;  // as told while writing
+
+  bool written() const {
+    return result.outcome == package::ExtractOutcome::kComplete ||
+           result.outcome == package::ExtractOutcome::kSomeLeftAlone;
+  }
+  int exitCode() const {
+    if (!written()) return kExitFailed;
+    return result.outcome == package::ExtractOutcome::kComplete ? kExitOk : kExitWarnings;
+  }
+};
+
+Json ExtractJson(const ExtractRun& run) {
+  const package::ExtractResult& result = run.result;
+  Json document;
+  PutText(document, "package", run.request.packagePath);
+  PutText(document, "folder", result.targetFolder);
+  if (result.sourcePath.empty()) {
+    document["sourcePath"] = nullptr;
+  } else {
+    PutText(document, "sourcePath", result.sourcePath);
+  }
+  document["files"] = run.written() ? Json(result.fileCount) : Json(nullptr);
+  document["filesWritten"] = result.filesWritten;
+  document["bytesWritten"] = result.bytesWritten;
+  document["leftAlone"] = run.leftAlone;
+  document["rebuildDiffers"] = result.rebuildDiffers;
+  document["selectedFileMade"] = result.selectedFileMade;
+  document["exitCode"] = run.exitCode();
+  document["error"] = run.written() ? Json(nullptr) : Json(result.error);
+  return document;
+}
+
+// The summary on standard output; with `json` none, the document says it.
+// What went wrong goes to standard error either way.
+void PrintExtract(const ExtractRun& run, const VerbParser& parser, bool json, std::FILE* out,
+                  std::FILE* err) {
+  const package::ExtractResult& result = run.result;
+  for (const std::string& differs : result.rebuildDiffers)
+    std::fprintf(err, "quorvel-pack: %s: a build of the extracted files differs\n", differs.c_str());
+  const std::string package = package::DisplayText(run.request.packagePath);
+  switch (result.outcome) {
+    case package::ExtractOutcome::kComplete:
+    case package::ExtractOutcome::kSomeLeftAlone:
+      if (json) return;
+      std::fprintf(out, "Extracted %llu of %s (%s) into %s\n",
+                   static_cast<unsigned long long>(result.filesWritten),
+                   base::Counted(result.fileCount, "file", "files").c_str(),
+                   base::Counted(result.bytesWritten, "byte", "bytes").c_str(),
+                   package::DisplayText(result.targetFolder).c_str());
+      if (!result.sourcePath.empty())
+        std::fprintf(out, "Source path: %s\n", package::DisplayText(result.sourcePath).c_str());
+      if (result.selectedFileMade)
+        std::fputs("The selected file, which the package does not hold, was made empty\n", out);
+      return;
+    case package::ExtractOutcome::kNoFolder:
+      std::fprintf(err, "quorvel-pack: %s\n%s", result.error.c_str(), parser.Usage().c_str());
+      return;
+    case package::ExtractOutcome::kRefused:
+      std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: nothing extracted\n", result.error.c_str(),
+                   package.c_str());
+      return;
+    case package::ExtractOutcome::kFailed:
+      std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: stopped after %llu of %llu files\n",
+                   result.error.c_str(), package.c_str(),
+                   static_cast<unsigned long long>(result.filesWritten),
+                   static_cast<unsigned long long>(result.fileCount));
+      return;
+  }
+}
+
 }  // namespace
 
 std::string ExtractUsage() { return ExtractVerb().parser.Usage(); }
@@ -61,7 +136,8 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ExtractVerb arguments;
   int exitCode;
   if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
-  package::ExtractRequest request;
+  ExtractRun run;
+  package::ExtractRequest& request = run.request;
   request.packagePath = arguments.package;
   request.targetFolder = arguments.folder;
   request.overwrite = arguments.force;
@@ -75,69 +151,15 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
       progress.SetTotals(done.fileCount, done.byteTotal);
     };
   }
-  std::vector<std::string> leftAlone;
-  package::ExtractResult result =
-      package::ExtractPackage(request, [err, &progress, &leftAlone](const std::string& path) {
-        leftAlone.push_back(path);
-        progress.Interrupt(
-            [&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
-      });
+  run.result = package::ExtractPackage(request, [err, &progress, &run](const std::string& path) {
+    run.leftAlone.push_back(path);
+    progress.Interrupt(
+        [&] { std::fprintf(err, "quorvel-pack: %s; left alone (--force overwrites)\n", path.c_str()); });
+  });
   progress.Finish();
-  for (const std::string& differs : result.rebuildDiffers)
-    std::fprintf(err, "quorvel-pack: %s: a build of the extracted files differs\n", differs.c_str());
-  const std::string package = package::DisplayText(request.packagePath);
-  const bool written = result.outcome == package::ExtractOutcome::kComplete ||
-                       result.outcome == package::ExtractOutcome::kSomeLeftAlone;
-  const int verbExit = !written                                               ? kExitFailed
-                       : result.outcome == package::ExtractOutcome::kComplete ? kExitOk
-                                                                              : kExitWarnings;
-  if (arguments.json) {
-    Json document;
-    PutText(document, "package", request.packagePath);
-    PutText(document, "folder", result.targetFolder);
-    if (result.sourcePath.empty()) {
-      document["sourcePath"] = nullptr;
-    } else {
-      PutText(document, "sourcePath", result.sourcePath);
-    }
-    document["files"] = written ? Json(result.fileCount) : Json(nullptr);
-    document["filesWritten"] = result.filesWritten;
-    document["bytesWritten"] = result.bytesWritten;
-    document["leftAlone"] = leftAlone;
-    document["rebuildDiffers"] = result.rebuildDiffers;
-    document["selectedFileMade"] = result.selectedFileMade;
-    document["exitCode"] = verbExit;
-    document["error"] = written ? Json(nullptr) : Json(result.error);
-    std::string text = document.dump() + "\n";
-    std::fwrite(text.data(), 1, text.size(), out);
-  }
-  switch (result.outcome) {
-    case package::ExtractOutcome::kComplete:
-    case package::ExtractOutcome::kSomeLeftAlone:
-      if (arguments.json) return verbExit;
-      std::fprintf(out, "Extracted %llu of %s (%s) into %s\n",
-                   static_cast<unsigned long long>(result.filesWritten),
-                   base::Counted(result.fileCount, "file", "files").c_str(),
-                   base::Counted(result.bytesWritten, "byte", "bytes").c_str(),
-                   package::DisplayText(result.targetFolder).c_str());
-      if (!result.sourcePath.empty())
-        std::fprintf(out, "Source path: %s\n", package::DisplayText(result.sourcePath).c_str());
-      return verbExit;
-    case package::ExtractOutcome::kNoFolder:
-      std::fprintf(err, "quorvel-pack: %s\n%s", result.error.c_str(), arguments.parser.Usage().c_str());
-      return kExitFailed;
-    case package::ExtractOutcome::kRefused:
-      std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: nothing extracted\n", result.error.c_str(),
-                   package.c_str());
-      return kExitFailed;
-    case package::ExtractOutcome::kFailed:
-      std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: stopped after %llu of %llu files\n",
-                   result.error.c_str(), package.c_str(),
-                   static_cast<unsigned long long>(result.filesWritten),
-                   static_cast<unsigned long long>(result.fileCount));
-      return kExitFailed;
-  }
-  return kExitFailed;
+  if (arguments.json) std::fprintf(out, "%s\n", JsonText(ExtractJson(run)).c_str());
+  PrintExtract(run, arguments.parser, arguments.json, out, err);
+  return run.exitCode();
 }
 
 }  // namespace cli

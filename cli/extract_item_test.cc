@@ -78,6 +78,7 @@ struct RoundTrip {
     const std::string printed = PrintedSourcePath(extracted.out);
     ASSERT_FALSE(printed.empty()) << extracted.out;
     EXPECT_EQ(0u, printed.find(tree.Path(target))) << printed;
+    testing_support::BackDate(fs::u8path(tree.Path(target)));
 
     const std::string second = Build(printed);
     EXPECT_EQ(fs::u8path(first).filename(), fs::u8path(second).filename());
@@ -98,6 +99,7 @@ struct RoundTrip {
     const size_t at = random() % bytes.size();
     bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
     std::ofstream(editedPath, std::ios::binary | std::ios::trunc) << bytes;
+    testing_support::BackDate(editedPath);
     VerbOutput changed = RunVerb(RunDiff, {"--code-page", "1252", first, printed});
     EXPECT_EQ(kExitWarnings, changed.exitCode) << changed.err;
     EXPECT_EQ(
@@ -171,6 +173,9 @@ TEST(ExtractItem, ItemFolderAndEmptySelectedFileAreMadeWhenThePackageLacksThem) 
     ASSERT_EQ(kExitOk, extracted.exitCode) << extracted.err;
     const std::string printed = PrintedSourcePath(extracted.out);
     EXPECT_EQ(tree.Path(target + "/" + c.selected), printed);
+    EXPECT_NE(std::string::npos,
+              extracted.out.find("\nThe selected file, which the package does not hold, was made empty\n"))
+        << extracted.out;
     EXPECT_TRUE(fs::is_regular_file(fs::u8path(printed)));
     EXPECT_EQ("", ReadFileBytes(fs::u8path(printed)));
     EXPECT_EQ(c.bytes, ReadFileBytes(fs::u8path(trip.Build(printed))));
@@ -276,6 +281,7 @@ TEST(ExtractItem, RecordsInAnotherOrderRebuildInPackageOrder) {
   VerbOutput extracted = RunVerb(RunExtract, {"--item", shuffled, tree.Path("x")});
   ASSERT_EQ(kExitOk, extracted.exitCode) << extracted.err;
   const std::string printed = PrintedSourcePath(extracted.out);
+  testing_support::BackDate(fs::u8path(tree.Path("x")));
   tree.AddFolder("out");
   package::BuildOptions options;
   options.codePage = 1252;
@@ -292,6 +298,7 @@ TEST(ExtractItem, RecordsInAnotherOrderRebuildInPackageOrder) {
   EXPECT_EQ(order + summary + "0 records, and in the order of the records\n", same.out);
 
   std::ofstream(fs::u8path(tree.Path("x/outings/Lake/maps/b.bin")), std::ios::binary) << "bXb";
+  testing_support::BackDate(fs::u8path(tree.Path("x/outings/Lake/maps/b.bin")));
   VerbOutput edited = RunVerb(RunDiff, {"--code-page", "1252", shuffled, printed});
   EXPECT_EQ("changed maps\\b.bin: first difference at byte 1 (3 bytes in the package, 3 built)\n" + order +
                 summary + "1 record, and in the order of the records\n",

@@ -75,5 +75,38 @@ TEST(IgnoreFileOutput, ARefusalQuotingBytesThatAreNotTextIsShownEscaped) {
   }
 }
 
+// How the file was saved decides only whether it is read, never what a
+// build of a readable one packs.
+TEST(IgnoreFileOutput, EachEncodingGivesTheExitCodeAndJsonOfItsBuild) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    int exitCode;
+    const char* status;  // what the status says
+  } cases[] = {
+      {testing_support::Utf16WithMark(u"*.psd\r\n", true), kExitOk, "Created package outing_Lake.dat"},
+      {testing_support::Utf16WithMark(u"*.psd\r\n", false), kExitOk, "Created package outing_Lake.dat"},
+      {"# old Mac\r*.psd\r", kExitOk, "Created package outing_Lake.dat"},
+      {"*\0.\0p\0s\0d\0"s, kExitFailed, ".quorvelignore line 1: a NUL byte"},
+      {"\xEF\xBB\xBF*.ps\xE9\n", kExitFailed, ".quorvelignore line 1: bytes that are not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    TestTree tree;
+    tree.AddFile("c/outings/Lake/outing.def", "lake");
+    tree.AddFile("c/outings/Lake/cover.psd", "layers");
+    tree.AddFile("c/outings/Lake/.quorvelignore", c.bytes);
+    tree.AddFolder("out");
+    ScopedWorkingDirectory cwd(tree.root() / "out");
+    VerbOutput built = RunVerb(RunBuild, {"--json", tree.Path("c/outings/Lake/outing.def")});
+    EXPECT_EQ(c.exitCode, built.exitCode) << built.err;
+    Json document = Json::parse(built.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << built.out;
+    const std::string status = document["packages"][0]["status"];
+    EXPECT_NE(std::string::npos, status.find(c.status)) << status;
+    EXPECT_EQ(c.exitCode == kExitOk ? 1 : 0, document["packages"][0]["ignored"]);
+  }
+}
+
 }  // namespace
 }  // namespace cli

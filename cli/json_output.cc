@@ -41,6 +41,8 @@ void PutStored(Json& object, const std::string& key, std::string_view stored,
   }
 }
 
+std::string JsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 JsonObjectWriter::JsonObjectWriter(std::FILE* out) : out_(out) { Put("{"); }
 
 void JsonObjectWriter::Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
@@ -48,12 +50,12 @@ void JsonObjectWriter::Put(const std::string& text) { std::fwrite(text.data(), 1
 void JsonObjectWriter::Key(const std::string& key) {
   Put(first_ ? "" : ",");
   first_ = false;
-  Put(Json(key).dump() + ":");
+  Put(JsonText(Json(key)) + ":");
 }
 
 void JsonObjectWriter::Field(const std::string& key, const Json& value) {
   Key(key);
-  Put(value.dump());
+  Put(JsonText(value));
 }
 
 void JsonObjectWriter::Fields(const Json& object) {
@@ -69,7 +71,7 @@ void JsonObjectWriter::BeginArray(const std::string& key) {
 void JsonObjectWriter::Element(const Json& value) {
   Put(firstElement_ ? "\n" : ",\n");
   firstElement_ = false;
-  Put(value.dump());
+  Put(JsonText(value));
 }
 
 void JsonObjectWriter::EndArray() { Put(firstElement_ ? "]" : "\n]"); }

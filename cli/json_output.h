@@ -25,6 +25,11 @@ void PutText(Json& object, const std::string& key, std::string_view text);
 void PutStored(Json& object, const std::string& key, std::string_view stored,
                const platform::CodePage& codePage);
 
+// `value` as JSON text. A string that is not UTF-8 should never get this
+// far (PutText and PutStored keep such text apart); if one does, its bad
+// bytes come out as U+FFFD rather than ending the program with no output.
+std::string JsonText(const Json& value);
+
 // One JSON object written field by field, so that a list of records never
 // has to fit in memory at once. Arrays put one element on a line.
 class JsonObjectWriter {

@@ -62,6 +62,23 @@ TEST(JsonOutput, TextIsKeptAndOtherBytesGoAsHex) {
   }
 }
 
+// A text that is not UTF-8 and slipped past PutText still gives JSON, its
+// bad byte as U+FFFD, rather than aborting the program with nothing printed.
+TEST(JsonOutput, TextThatIsNotUtf8NeverEndsTheOutput) {
+  const Json object{{"status", "caf\xE9["}};
+  EXPECT_EQ("{\"status\":\"caf\xEF\xBF\xBD[\"}", JsonText(object));
+
+  testing_support::TestTree tree;
+  const auto path = tree.root() / "out.json";
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  JsonObjectWriter writer(file);
+  writer.Field("caf\xE9", "x\xFFy");
+  writer.End();
+  std::fclose(file);
+  EXPECT_EQ("{\"caf\xEF\xBF\xBD\":\"x\xEF\xBF\xBDy\"}\n", testing_support::ReadFileBytes(path));
+}
+
 class JsonVerbs : public testing::Test {
  protected:
   void SetUp() override {

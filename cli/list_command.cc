@@ -1,4 +1,5 @@
 // quorvel-pack list PACKAGE: what went into a package.
+#include <memory>
 #include <string>
 
 #include "base/counted.h"
@@ -32,47 +33,78 @@ struct ListVerb {
   }
 };
 
-int ListJson(const ListVerb& arguments, PackageInput& input, const std::string& openError, std::FILE* out,
-             std::FILE* err) {
-  JsonObjectWriter document(out);
-  document.Fields(PackageJson(arguments.package, &input));
-  std::string error = openError;
-  const Json unread = {{"fileName", nullptr}, {"contentPath", nullptr}, {"records", Json::array()}};
-  if (!error.empty()) {
-    document.Fields(unread);
-    document.Fields(Json{{"files", nullptr}, {"bytes", nullptr}});
-  } else {
-    package::PackageReader& reader = *input.reader;
-    package::PackageHeader header;
-    if (reader.ReadHeader(&header)) {
-      Json fields;
-      PutStored(fields, "fileName", header.fileName, input.codePage);
-      PutStored(fields, "contentPath", header.contentPath, input.codePage);
-      document.Fields(fields);
-      document.BeginArray("records");
-      package::PackageRecord record;
-      while (reader.Next(&record) && reader.SkipRemainingData()) {
-        Json element;
-        PutText(element, "path", package::RecordPath(record.folders, record.name));
-        element["size"] = record.size;
-        element["offset"] = record.offset;
-        document.Element(element);
-      }
-      document.EndArray();
-    } else {
-      document.Fields(unread);
-    }
-    if (reader.failed()) error = FaultText(input);
-    document.Field("files", reader.failed() ? Json(nullptr) : Json(reader.fileCount()));
-    document.Field("bytes", reader.failed() ? Json(nullptr) : Json(reader.byteTotal()));
+// Where list's findings go as the reader meets them: lines of text, or
+// the fields and elements of one JSON document. End gets the error (empty
+// when the whole package was read) and returns the exit status.
+class ListPrinter {
+ public:
+  virtual ~ListPrinter() = default;
+  virtual void Header(const PackageInput& input, const package::PackageHeader& header) = 0;
+  virtual void Record(const package::PackageRecord& record) = 0;
+  virtual void End(const PackageInput& input, bool headerRead, const std::string& error) = 0;
+};
+
+class ListText : public ListPrinter {
+ public:
+  explicit ListText(std::FILE* out) : out_(out) {}
+  void Header(const PackageInput& input, const package::PackageHeader& header) override {
+    std::fprintf(out_, "file name: %s\ncontent path: %s\n", input.reader->Shown(header.fileName).c_str(),
+                 input.reader->Shown(header.contentPath).c_str());
   }
-  document.Field("fault", FaultJson(input));
-  document.Field("error", error.empty() ? Json(nullptr) : Json(error));
-  document.End();
-  if (error.empty()) return kExitOk;
-  std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
-  return kExitFailed;
-}
+  void Record(const package::PackageRecord& record) override {
+    line_ = record.ShownPath();
+    line_ += '\t';
+    line_ += std::to_string(record.size);
+    line_ += '\n';
+    std::fwrite(line_.data(), 1, line_.size(), out_);
+  }
+  void End(const PackageInput& input, bool, const std::string& error) override {
+    if (error.empty())
+      std::fprintf(out_, "%s\n",
+                   base::FilesAndBytes(input.reader->fileCount(), input.reader->byteTotal()).c_str());
+  }
+
+ private:
+  std::FILE* out_;
+  std::string line_;
+};
+
+class ListJson : public ListPrinter {
+ public:
+  ListJson(const std::string& package, const PackageInput& input, std::FILE* out) : document_(out) {
+    document_.Fields(PackageJson(package, &input));
+  }
+  void Header(const PackageInput& input, const package::PackageHeader& header) override {
+    Json fields;
+    PutStored(fields, "fileName", header.fileName, input.codePage);
+    PutStored(fields, "contentPath", header.contentPath, input.codePage);
+    document_.Fields(fields);
+    document_.BeginArray("records");
+  }
+  void Record(const package::PackageRecord& record) override {
+    Json element;
+    PutText(element, "path", package::RecordPath(record.folders, record.name));
+    element["size"] = record.size;
+    element["offset"] = record.offset;
+    document_.Element(element);
+  }
+  void End(const PackageInput& input, bool headerRead, const std::string& error) override {
+    if (headerRead) {
+      document_.EndArray();
+    } else {
+      document_.Fields(Json{{"fileName", nullptr}, {"contentPath", nullptr}, {"records", Json::array()}});
+    }
+    const bool whole = error.empty();
+    document_.Field("files", whole ? Json(input.reader->fileCount()) : Json(nullptr));
+    document_.Field("bytes", whole ? Json(input.reader->byteTotal()) : Json(nullptr));
+    document_.Field("fault", FaultJson(input));
+    document_.Field("error", whole ? Json(nullptr) : Json(error));
+    document_.End();
+  }
+
+ private:
+  JsonObjectWriter document_;
+};
 
 }  // namespace
 
@@ -88,32 +120,28 @@ int RunList(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // One line per file: without a buffer of its own, the Windows C library
   // hands each line to the system alone, and under wine that is slow.
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
-  if (arguments.json) return ListJson(arguments, input, error, out, err);
-  if (!opened) {
-    std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
-    return kExitFailed;
+  std::unique_ptr<ListPrinter> printer;
+  if (arguments.json) {
+    printer = std::make_unique<ListJson>(arguments.package, input, out);
+  } else {
+    printer = std::make_unique<ListText>(out);
   }
-  package::PackageReader& reader = *input.reader;
-  package::PackageHeader header;
-  if (reader.ReadHeader(&header)) {
-    std::fprintf(out, "file name: %s\ncontent path: %s\n", reader.Shown(header.fileName).c_str(),
-                 reader.Shown(header.contentPath).c_str());
-    package::PackageRecord record;
-    std::string line;
-    // A record is listed once its data is known to be there.
-    while (reader.Next(&record) && reader.SkipRemainingData()) {
-      line = record.ShownPath();
-      line += '\t';
-      line += std::to_string(record.size);
-      line += '\n';
-      std::fwrite(line.data(), 1, line.size(), out);
+  bool headerRead = false;
+  if (opened) {
+    package::PackageReader& reader = *input.reader;
+    package::PackageHeader header;
+    headerRead = reader.ReadHeader(&header);
+    if (headerRead) {
+      printer->Header(input, header);
+      package::PackageRecord record;
+      // A record is listed once its data is known to be there.
+      while (reader.Next(&record) && reader.SkipRemainingData()) printer->Record(record);
     }
-    if (!reader.failed()) {
-      std::fprintf(out, "%s\n", base::FilesAndBytes(reader.fileCount(), reader.byteTotal()).c_str());
-      return kExitOk;
-    }
+    if (reader.failed()) error = FaultText(input);
   }
-  std::fprintf(err, "quorvel-pack: %s\n", FaultText(input).c_str());
+  if (opened || arguments.json) printer->End(input, headerRead, error);
+  if (error.empty()) return kExitOk;
+  std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
   return kExitFailed;
 }
 

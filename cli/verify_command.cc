@@ -39,6 +39,43 @@ struct VerifyVerb {
   }
 };
 
+// What verify found: an error naming the package, or none.
+struct Verified {
+  bool ok = false;
+  std::string error;
+};
+
+Verified VerifyPackage(const VerifyVerb& arguments, PackageInput* input) {
+  Verified verified;
+  if (!OpenPackageInput(arguments.package, arguments.codePage, input, &verified.error)) return verified;
+  package::PackageReader& reader = *input->reader;
+  package::PackageHeader header;
+  package::PackageRecord record;
+  if (reader.ReadHeader(&header)) {
+    while (reader.Next(&record)) {
+    }
+  }
+  verified.ok = !reader.failed();
+  if (!verified.ok) verified.error = FaultText(*input);
+  return verified;
+}
+
+Json VerifyJson(const std::string& package, const PackageInput& input, const Verified& verified) {
+  Json document = PackageJson(package, &input);
+  document["ok"] = verified.ok;
+  document["files"] = verified.ok ? Json(input.reader->fileCount()) : Json(nullptr);
+  document["bytes"] = verified.ok ? Json(input.reader->byteTotal()) : Json(nullptr);
+  document["fault"] = FaultJson(input);
+  document["error"] = verified.ok ? Json(nullptr) : Json(verified.error);
+  return document;
+}
+
+void PrintVerified(const PackageInput& input, const Verified& verified, std::FILE* out) {
+  if (!verified.ok) return;
+  std::fprintf(out, "OK: %s\n",
+               base::FilesAndBytes(input.reader->fileCount(), input.reader->byteTotal()).c_str());
+}
+
 }  // namespace
 
 std::string VerifyUsage() { return VerifyVerb().parser.Usage(); }
@@ -47,35 +84,15 @@ int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err) {
   VerifyVerb arguments;
   int exitCode;
   if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
-
   PackageInput input;
-  std::string error;
-  bool ok = false;
-  if (OpenPackageInput(arguments.package, arguments.codePage, &input, &error)) {
-    package::PackageReader& reader = *input.reader;
-    package::PackageHeader header;
-    package::PackageRecord record;
-    if (reader.ReadHeader(&header)) {
-      while (reader.Next(&record)) {
-      }
-    }
-    ok = !reader.failed();
-    if (!ok) error = FaultText(input);
-  }
-  if (!error.empty()) std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+  const Verified verified = VerifyPackage(arguments, &input);
+  if (!verified.error.empty()) std::fprintf(err, "quorvel-pack: %s\n", verified.error.c_str());
   if (arguments.json) {
-    Json document = PackageJson(arguments.package, &input);
-    document["ok"] = ok;
-    document["files"] = ok ? Json(input.reader->fileCount()) : Json(nullptr);
-    document["bytes"] = ok ? Json(input.reader->byteTotal()) : Json(nullptr);
-    document["fault"] = FaultJson(input);
-    document["error"] = ok ? Json(nullptr) : Json(error);
-    std::fprintf(out, "%s\n", document.dump().c_str());
-  } else if (ok) {
-    std::fprintf(out, "OK: %s\n",
-                 base::FilesAndBytes(input.reader->fileCount(), input.reader->byteTotal()).c_str());
+    std::fprintf(out, "%s\n", JsonText(VerifyJson(arguments.package, input, verified)).c_str());
+  } else {
+    PrintVerified(input, verified, out);
   }
-  return ok ? kExitOk : kExitFailed;
+  return verified.ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "cli/build_output.h"
 #include "cli/commands.h"
 #include "cli/verb_parser.h"
 #include "package/paths.h"
@@ -88,12 +89,7 @@ class ProgramEnvironment : public package::WatchEnvironment {
   void Built(const package::BuildResult& result, const std::string& line) override {
     Print(line);
     replaced_.Release();
-    for (const std::string& item : result.leftOut)
-      std::fprintf(err_, "quorvel-pack: left out %s\n", item.c_str());
-    if (result.outcome == package::BuildOutcome::kFailed) {
-      std::fprintf(err_, "quorvel-pack: %s\n", result.statusText.c_str());
-    }
-    std::fflush(err_);
+    PrintProblems(result, err_);
   }
   void Note(const std::string& line) override {
     Print(line);

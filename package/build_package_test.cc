@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "package/display_text.h"
+#include "package/entry_name.h"
 #include "package/package_format.h"
 #include "package/package_order.h"
 #include "package/temporary_package.h"
@@ -20,6 +22,7 @@ namespace package {
 namespace {
 
 namespace fs = std::filesystem;
+using package::DisplayText;
 using testing_support::BuildFromPath;
 using testing_support::HeaderBytes;
 using testing_support::ListFolder;
@@ -269,6 +272,37 @@ TEST_F(BuildPackageTest, CaseTwinsPackTheFirstAndNameTheOthers) {
   EXPECT_EQ(expected, result.leftOut);
 }
 
+// A name twins only with one that reached the package: the first of a
+// name left out (too large) or a folder that packs nothing does not keep
+// its twin out. The size estimate counts as the build packs.
+TEST_F(BuildPackageTest, CaseTwinsCountOnlyAgainstANameThatWasPacked) {
+  const std::string item = "content/c/outings/Lake/";
+  tree_.AddFile(item + "outing.def", "def");
+  tree_.AddFileOfSize(item + "BIG.bin", kMaxFileSize + 1);
+  tree_.AddFile(item + "big.bin", "small");
+  tree_.AddFile(item + "Hollow/empty.txt", "");
+  tree_.AddFile(item + "hollow/x.txt", "inside");
+  tree_.AddFile(item + "Kept.txt", "first");
+  tree_.AddFile(item + "kept.txt", "twin");
+  if (ReadFileBytes(tree_.root() / (item + "big.bin")) != "small" ||
+      ReadFileBytes(tree_.root() / (item + "Kept.txt")) != "first")
+    GTEST_SKIP() << "this file system makes one file of names that differ in letter case";
+  BuildPlan plan = PlanBuild(Source("c/outings/Lake/outing.def"), {});
+  BuildSize estimate = EstimateBuildSize(plan);
+  BuildResult result = BuildPackage(plan);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "big.bin", "small") +
+                RecordBytes("hollow\\", "x.txt", "inside") + RecordBytes(".", "Kept.txt", "first") +
+                RecordBytes(".", "outing.def", "def"),
+            Output("outing_Lake.dat"));
+  const std::string folder = DisplayText(Source("c/outings/Lake")) + platform::kPathSeparator;
+  EXPECT_EQ((std::vector<std::string>{
+                folder + "BIG.bin: larger than 20000000 bytes",
+                folder + "kept.txt: differs only in letter case from " + folder + "Kept.txt"}),
+            result.leftOut);
+  EXPECT_EQ(result.filesPacked, estimate.files);
+  EXPECT_EQ(result.bytesPacked, estimate.bytes);
+}
+
 // "." and ".." are resolved as the platform resolves them before the path
 // is analysed, so the package is the one of the item the path leads to,
 // and no header line holds them.
@@ -353,12 +387,30 @@ TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
             Output("fish_Trout.dat"));
 }
 
-TEST_F(BuildPackageTest, PackageOfTheSameNameElsewhereIsPacked) {
-  tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "not ours");
-  tree_.AddFile("out/outing_Lake.dat", "earlier package");
-  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing_Lake.dat"));
-  EXPECT_EQ(HeaderBytes("outing_Lake.dat", "outings/Lake") + RecordBytes(".", "outing_Lake.dat", "not ours"),
+// A build run from inside the item folder leaves its package there; a
+// later build into another folder leaves it out and names it, at any depth
+// of the item, while a package of another item is content.
+TEST_F(BuildPackageTest, AnEarlierPackageOfTheItemInItsFolderIsLeftOutAndNamed) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "earlier package");
+  tree_.AddFile("content/c/outings/Lake/maps/outing_Lake.dat", "earlier package from maps");
+  tree_.AddFile("content/c/outings/Lake/outing_Pond.dat", "another item's");
+  tree_.AddFile("out/outing_Lake.dat", "the package in place");
+  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          DisplayText(Source("c/outings/Lake/maps/outing_Lake.dat")) + ": an earlier package of this item",
+          DisplayText(Source("c/outings/Lake/outing_Lake.dat")) + ": an earlier package of this item"}),
+      result.leftOut);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def") +
+                RecordBytes(".", "outing_Pond.dat", "another item's"),
             Output("outing_Lake.dat"));
+  // What the ignore file keeps out is the author's choice, not left out.
+  tree_.AddFile("content/c/outings/Lake/.quorvelignore", "*.dat\n");
+  BuildResult ignoring = BuildFromPath(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(BuildOutcome::kComplete, ignoring.outcome) << ignoring.statusText;
+  EXPECT_EQ(3u, ignoring.ignored.size());
 }
 
 TEST_F(BuildPackageTest, LeftOutItemsAreReportedAndThePackageStaysReadable) {
@@ -428,7 +480,7 @@ TEST_F(BuildPackageTest, PackageThatCannotBeSavedIsReportedAndNoTemporaryFileSta
   tree_.AddFile("out/fish_Pike.dat/inside", "a folder where the package would go");
   BuildResult result = BuildFromPath(Source("c/fish/Pike/fish.def"));
   EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-  EXPECT_EQ(0u, result.statusText.find("Cannot save package fish_Pike.dat: ")) << result.statusText;
+  EXPECT_EQ("Cannot create package fish_Pike.dat: a folder has the package's name", result.statusText);
   EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
   EXPECT_EQ("a folder where the package would go", Output("fish_Pike.dat/inside"));
 }

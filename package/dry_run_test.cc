@@ -119,7 +119,7 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
     // Named omissions are the build's left-out list, word for word.
     std::vector<std::string> named;
     for (const Omission& omission : dry.build.omissions) {
-      if (!omission.silent) named.push_back(omission.path + ": " + omission.reason);
+      if (!omission.passedOver) named.push_back(omission.path + ": " + omission.reason);
     }
     EXPECT_EQ(built.leftOut, named);
 
@@ -138,6 +138,49 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
       }
       EXPECT_TRUE(told) << file << " is neither packed nor told of";
     }
+  }
+}
+
+// An output folder that cannot take the package refuses the dry run as it
+// refuses the build, in the same words; neither writes anything.
+TEST(DryRun, RefusesAnOutputFolderAsTheBuildDoes) {
+  struct Case {
+    const char* what;
+    const char* outputFolder;  // below the tree
+    void (*prepare)(const TestTree& tree);
+  } const cases[] = {
+      {"a folder that is not there", "missing/dir", [](const TestTree&) {}},
+      {"a file", "file", [](const TestTree& tree) { tree.AddFile("file", "not a folder"); }},
+      {"a folder that has the package's name", "out",
+       [](const TestTree& tree) { tree.AddFile("out/fish_Pike.dat/inside", "a folder"); }},
+      // As root, or where the folder's permissions do not bind, both go on.
+      {"a folder that takes no new file", "readonly",
+       [](const TestTree& tree) {
+         tree.AddFolder("readonly");
+         std::filesystem::permissions(tree.root() / "readonly", std::filesystem::perms::owner_read |
+                                                                    std::filesystem::perms::owner_exec);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTree tree;
+    tree.AddFile("c/fish/Pike/fish.def", "fish");
+    c.prepare(tree);
+    BuildOptions options;
+    options.outputFolder = tree.Path(c.outputFolder, true);
+    const BuildPlan plan = PlanBuild(tree.Path("c/fish/Pike/fish.def"), options);
+    DryRun dry = DryRunBuild(plan, options);
+    BuildResult built = BuildPackage(plan, options);
+    EXPECT_EQ(built.outcome, dry.build.outcome);
+    EXPECT_EQ(built.statusText, dry.build.statusText);
+    if (built.outcome == BuildOutcome::kFailed) {
+      EXPECT_EQ(
+          0u, built.statusText.find("Cannot create package fish_Pike.dat in " + options.outputFolder + ": "))
+          << built.statusText;
+      EXPECT_TRUE(dry.records.empty());
+    }
+    if (std::string(c.outputFolder) == "readonly")
+      std::filesystem::permissions(tree.root() / "readonly", std::filesystem::perms::owner_all);
   }
 }
 
@@ -163,7 +206,7 @@ TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   EXPECT_EQ("Created package outing_Lake.dat", dry.build.statusText);
   std::vector<std::string> told;
   for (const Omission& omission : dry.build.omissions) {
-    EXPECT_TRUE(omission.silent) << omission.path;
+    EXPECT_TRUE(omission.passedOver) << omission.path;
     told.push_back(omission.path.substr(omission.path.rfind(platform::kPathSeparator) + 1) + ": " +
                    omission.reason);
   }

@@ -482,12 +482,10 @@ ExtractResult Extraction::Run() {
   reader_ = std::make_unique<PackageReader>(&source_, &codePage_);
   if (!Plan()) return result_;
   if (request_.asItem) {
-    const std::string separator(1, platform::kPathSeparator);
-    if (!platform::AbsolutePath(result_.targetFolder, &result_.sourcePath))
-      result_.sourcePath = result_.targetFolder;
-    if (!result_.sourcePath.empty() && !platform::IsPathSeparator(result_.sourcePath.back()))
-      result_.sourcePath += separator;
-    result_.sourcePath += item_.categoryFolder + separator + item_.itemFolder + separator + item_.fileName;
+    std::string target;
+    if (!platform::AbsolutePath(result_.targetFolder, &target)) target = result_.targetFolder;
+    result_.sourcePath = AsFolderPrefix(target) + AsFolderPrefix(item_.categoryFolder) +
+                         AsFolderPrefix(item_.itemFolder) + item_.fileName;
   }
   Write();
   return result_;
@@ -507,8 +505,7 @@ bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
   const size_t slash = contentPath.find('/');
   const std::string category = contentPath.substr(0, slash);
   if (contentPath == kRootFolderLine) {
-    size_t at = packagePath.find_last_of(std::string("/") + platform::kPathSeparator);
-    std::string name = at == std::string::npos ? packagePath : packagePath.substr(at + 1);
+    const std::string name = BaseName(packagePath);
     const std::string_view prefix = "combo_", suffix = ".dat";
     if (name.size() <= prefix.size() + suffix.size() ||
         !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(0, prefix.size()), prefix) ||

@@ -228,7 +228,9 @@ TEST(ExtractPackage, NamesLongerThanTheFileSystemTakesAreRefusedBeforeWriting) {
     Extracted extracted = Extract(tree.Path("long.dat"), tree.Path("long"));
     const std::string why = platform::NameLengthFault(c.name);
     if (why.empty()) {
-      EXPECT_EQ(ExtractOutcome::kComplete, extracted.result.outcome) << extracted.result.error;
+      // The plan lets it through. (Wine keeps a name in the host's file
+      // system, whose own limit of 255 bytes may still refuse the write.)
+      EXPECT_NE(ExtractOutcome::kRefused, extracted.result.outcome) << extracted.result.error;
     } else {
       EXPECT_EQ(ExtractOutcome::kRefused, extracted.result.outcome);
       EXPECT_TRUE(HasText(extracted.result.error, "record 2 (")) << extracted.result.error;

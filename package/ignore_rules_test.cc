@@ -48,6 +48,11 @@ TEST(IgnoreRules, DecidesEachPathAsTheLastMatchingLineSays) {
        "c",
        false, true},  // aéc: é is one character
       {"a?c", "abbc", false, false},
+      // Bytes that are no valid UTF-8 (an overlong '/', a surrogate) are a
+      // character each.
+      {"?", "\xE0\x80\xAF", false, false},
+      {"???", "\xE0\x80\xAF", false, true},
+      {"?", "\xED\xA0\x80", false, false},
       {"a*b*c", "aXbYbZc", false, true},
       {"a*b*c", "aXbYbZ", false, false},
       // Sets: ranges, negation with ! or ^, a leading ] is a member.

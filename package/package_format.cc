@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/stream_position.h"
+
 namespace package {
 
 namespace {
@@ -130,8 +132,30 @@ bool PackageWriter::WriteRecord(std::string_view folderLine, std::string_view na
   return PutRecordLines(folderLine, name, size) && Put(data, static_cast<size_t>(size));
 }
 
-bool PackageWriter::WriteRecordLines(std::string_view folderLine, std::string_view name, uint64_t size) {
-  return Flush() && PutRecordLines(folderLine, name, size) && Flush();
+PackageWriter::Copy PackageWriter::WriteCopiedRecord(
+    std::string_view folderLine, std::string_view name, uint64_t size,
+    const std::function<Copy(std::FILE* stream, std::string* error)>& copy) {
+  uint64_t recordStart = 0;
+  std::string error;
+  if (!Flush()) return Copy::kWriteFailed;
+  if (!platform::TellStream(stream_, &recordStart, &error)) {
+    Fail(error);
+    return Copy::kWriteFailed;
+  }
+  if (!PutRecordLines(folderLine, name, size) || !Flush()) return Copy::kWriteFailed;
+  const Copy copied = copy(stream_, &error);
+  if (copied == Copy::kWhole) return copied;
+  if (copied == Copy::kWriteFailed) {
+    Fail(error);
+    return copied;
+  }
+  // Lines without their whole data would make the rest of the package
+  // unreadable: nothing of the record may stay.
+  if (!platform::TruncateStream(stream_, recordStart, &error)) {
+    Fail(error);
+    return Copy::kWriteFailed;
+  }
+  return copied;
 }
 
 }  // namespace package

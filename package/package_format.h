@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,12 +65,20 @@ class PackageWriter {
   bool WriteHeader(const PackageHeader& header);
   // `folderLine` empty stands for the walk root and is written as ".".
   bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data, uint64_t size);
-  // For data that reaches the stream some other way (copied from a file):
-  // hands the batch to the stream and writes the record's lines straight
-  // after it. The caller appends the `size` data bytes to stream(), and
-  // calls Fail when that write fails so that the failure sticks.
-  bool WriteRecordLines(std::string_view folderLine, std::string_view name, uint64_t size);
-  bool Fail(std::string error);
+  // What a copy into the package's own file came to.
+  enum class Copy {
+    kWhole,        // the `size` bytes are there
+    kDiscard,      // the bytes are not to stay: the record goes again
+    kWriteFailed,  // the package's file took no more
+  };
+  // For data that reaches the file some other way (a file the system
+  // copies): hands the batch to the stream, writes the record's lines
+  // straight after it, then lets `copy` append the `size` data bytes to the
+  // stream. kDiscard cuts the record away again, lines and all; a write
+  // that failed, the copy's (`copy` sets `error`) or the writer's, sticks.
+  // Returns what came of the record.
+  Copy WriteCopiedRecord(std::string_view folderLine, std::string_view name, uint64_t size,
+                         const std::function<Copy(std::FILE* stream, std::string* error)>& copy);
 
   // With a batch: writes a record's lines into the batch and returns where
   // its `size` data bytes go, so that a file can be read straight into the
@@ -84,9 +93,9 @@ class PackageWriter {
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
-  std::FILE* stream() const { return stream_; }
 
  private:
+  bool Fail(std::string error);
   bool Put(const char* bytes, size_t count);
   bool PutLine(std::string_view text);
   bool PutRecordLines(std::string_view folderLine, std::string_view name, uint64_t size);

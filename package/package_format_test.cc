@@ -118,8 +118,18 @@ TEST(PackageWriter, BatchedWriterGivesTheBytesOfTheUnbatchedOne) {
     put(writer, "", "c.txt", "xyz", true);
     // As a copy from a file does: the lines, then the data straight into
     // the stream.
-    EXPECT_TRUE(writer.WriteRecordLines("e\\", "f.bin", fromFile.size()));
-    EXPECT_EQ(fromFile.size(), std::fwrite(fromFile.data(), 1, fromFile.size(), writer.stream()));
+    EXPECT_EQ(PackageWriter::Copy::kWhole,
+              writer.WriteCopiedRecord("e\\", "f.bin", fromFile.size(), [&](std::FILE* to, std::string*) {
+                return std::fwrite(fromFile.data(), 1, fromFile.size(), to) == fromFile.size()
+                           ? PackageWriter::Copy::kWhole
+                           : PackageWriter::Copy::kWriteFailed;
+              }));
+    // A copy that is not to stay leaves nothing of its record.
+    EXPECT_EQ(PackageWriter::Copy::kDiscard,
+              writer.WriteCopiedRecord("e\\", "gone.bin", 4, [&](std::FILE* to, std::string*) {
+                std::fwrite("half", 1, 2, to);
+                return PackageWriter::Copy::kDiscard;
+              }));
     put(writer, "", "last", "zz", true);
     EXPECT_TRUE(writer.Flush()) << writer.error();
     std::string bytes = testing_support::ReadBackAndClose(stream);

@@ -204,6 +204,8 @@ bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path,
   return true;
 }
 
+bool FolderListing::ProbeOpensFiles() { return true; }
+
 bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error) {
   std::wstring wide;
   if (!ToWide(path, &wide, error)) return false;

@@ -21,8 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 smoke_evidence=("$work/err")
-# Every attack runs, whatever the one before it found.
-fail() { count_failure "$@"; }
+# Every attack runs, whatever the one before it found: a failed check is
+# counted (count_failure) and its attack returns, rather than ending the
+# script as fail would.
 
 # q [VERB ARGS...]: runs the packer in the current directory; stdout in
 # $out, exit status in $code, standard error in $work/err.
@@ -79,16 +80,16 @@ attack_hostile_names() {
   local want=$((${#names[@]} + 2))
   if [ "$code" != 1 ] || [ "$out" != "Left out $want items from package outing_Item.dat" ] ||
     [ "$(count_left_out)" != "$want" ]; then
-    fail "hostile names: exit $code, \"$out\", $(count_left_out) named; expected 1, $want left out and named"
+    count_failure "hostile names: exit $code, \"$out\", $(count_left_out) named; expected 1, $want left out and named"
     return
   fi
   local why
-  if ! why=$(package_sound outing_Item.dat x); then fail "hostile names: $why"; return; fi
+  if ! why=$(package_sound outing_Item.dat x); then count_failure "hostile names: $why"; return; fi
   if [ "$(sort "$work/listed" | tr '\n' ' ')" != "kept.txt outing.def " ]; then
-    fail "hostile names: package holds $(tr '\n' ' ' <"$work/listed")"
+    count_failure "hostile names: package holds $(tr '\n' ' ' <"$work/listed")"
     return
   fi
-  cmp -s x/kept.txt "$item/kept.txt" || { fail "hostile names: kept.txt extracted wrong"; return; }
+  cmp -s x/kept.txt "$item/kept.txt" || { count_failure "hostile names: kept.txt extracted wrong"; return; }
   pass "hostile names left out and named, package sound"
 }
 
@@ -103,16 +104,16 @@ attack_forged_header() {
   if [ "$code" = 2 ]; then
     [ ! -e outing_Item.dat ] && ! compgen -G 'quorvel-*.tmp' >/dev/null &&
       pass "a line feed in the selected file's name: refused" ||
-      fail "a line feed in the selected file's name: refused, yet something was written"
+      count_failure "a line feed in the selected file's name: refused, yet something was written"
     return
   fi
   q list outing_Item.dat
   if printf '%s\n' "$out" | grep -q '^evil\.dll'; then
-    fail "a line feed in the selected file's name forged the record evil.dll (build exit $code)"
+    count_failure "a line feed in the selected file's name forged the record evil.dll (build exit $code)"
     return
   fi
   local why
-  if ! why=$(package_sound outing_Item.dat x); then fail "a line feed in the selected file's name: $why"; return; fi
+  if ! why=$(package_sound outing_Item.dat x); then count_failure "a line feed in the selected file's name: $why"; return; fi
   pass "a line feed in the selected file's name forges nothing"
 }
 
@@ -136,7 +137,7 @@ attack_lookalike_outputs() {
     printf '%s\n' "$listed" | grep -q "$n" || grep -q "$n" "$work/err" || missing+=" $n"
   done
   [ -z "$missing" ] && pass "look-alikes of a build's output: packed or named" ||
-    fail "look-alikes of a build's output dropped without a word:$missing (exit $code, \"$out\")"
+    count_failure "look-alikes of a build's output dropped without a word:$missing (exit $code, \"$out\")"
   rm -f "$item/outing_Item.dat"
 }
 
@@ -158,18 +159,18 @@ attack_code_pages() {
   if [ -z "$runner" ] && { [ "$code" != 1 ] || [ "$(count_left_out)" != 2 ] ||
     ! grep -q 'Łodz.txt: its name cannot be written in code page 1252' "$work/err" ||
     ! grep -qF '\xff\xferaw.txt: its name cannot be written in code page 1252' "$work/err"; }; then
-    fail "code page 1252: exit $code, \"$out\"; expected both unconvertible names named"
+    count_failure "code page 1252: exit $code, \"$out\"; expected both unconvertible names named"
     return
   fi
-  [ -n "$runner" ] && [ "$code" != 0 ] && { fail "code page 1252: exit $code, \"$out\""; return; }
+  [ -n "$runner" ] && [ "$code" != 0 ] && { count_failure "code page 1252: exit $code, \"$out\""; return; }
   # The whole package, byte for byte: é is 0xE9, É is 0xC9.
   printf 'msg\nouting.def\noutings/Item\nsd\n.\ncaf\351.txt\n4\ncafe.\nouting.def\n10\nouting-def\311t\351\\\nx.txt\n4\ndeep' \
     >"$work/cp/expected"
-  cmp -s outing_Item.dat "$work/cp/expected" || { fail "code page 1252: package bytes differ from the expected"; return; }
+  cmp -s outing_Item.dat "$work/cp/expected" || { count_failure "code page 1252: package bytes differ from the expected"; return; }
   local why
-  if ! why=$(package_sound outing_Item.dat x); then fail "code page 1252: $why"; return; fi
+  if ! why=$(package_sound outing_Item.dat x); then count_failure "code page 1252: $why"; return; fi
   cmp -s x/café.txt "$item/café.txt" && cmp -s x/Été/x.txt "$item/Été/x.txt" ||
-    { fail "code page 1252: extracted names or bytes differ"; return; }
+    { count_failure "code page 1252: extracted names or bytes differ"; return; }
   pass "code page 1252: names converted, $want unconvertible names named"
 }
 
@@ -183,9 +184,9 @@ attack_double_byte_code_page() {
   mkdir "$work/cp932/out" && cd "$work/cp932/out"
   local why
   build "$item/outing.def" --code-page 932
-  if [ "$code" = 2 ]; then fail "code page 932: not written: $out"; return; fi
+  if [ "$code" = 2 ]; then count_failure "code page 932: not written: $out"; return; fi
   if ! why=$(package_sound outing_Item.dat x); then
-    fail "code page 932: the package that build wrote does not extract: $why"
+    count_failure "code page 932: the package that build wrote does not extract: $why"
     return
   fi
   pass "code page 932: every packed name extracts"
@@ -219,18 +220,18 @@ attack_unprivileged() {
     grep -qF "Item/$n:" "$work/err" || missing+=" $n"
   done
   if [ "$code" != 1 ] || [ -n "$missing" ] || [ "$(count_left_out)" != 6 ]; then
-    fail "unprivileged: exit $code, \"$out\", not named:${missing:- none}"
+    count_failure "unprivileged: exit $code, \"$out\", not named:${missing:- none}"
     return
   fi
   local why
-  if ! why=$(package_sound outing_Item.dat x); then fail "unprivileged: $why"; return; fi
-  [ "$(sort "$work/listed" | tr '\n' ' ')" = "kept.txt outing.def " ] || { fail "unprivileged: package holds $(cat "$work/listed")"; return; }
+  if ! why=$(package_sound outing_Item.dat x); then count_failure "unprivileged: $why"; return; fi
+  [ "$(sort "$work/listed" | tr '\n' ' ')" = "kept.txt outing.def " ] || { count_failure "unprivileged: package holds $(cat "$work/listed")"; return; }
   # A dry run as the same user, which checks files without reading them,
   # names the very entries with the build's reasons.
   code=0
   setpriv --reuid=65534 --regid=65534 --clear-groups "$exe" build --dry-run "$item/outing.def" >"$work/dry" 2>/dev/null || code=$?
   if [ "$code" != 1 ] || ! diff <(sed -n 's/^quorvel-pack: left out //p' "$work/build-err") <(sed -n 's/^left out //p' "$work/dry") >"$work/dry-diff"; then
-    fail "unprivileged: dry run exit $code, differs from the build: $(cat "$work/dry-diff")"
+    count_failure "unprivileged: dry run exit $code, differs from the build: $(cat "$work/dry-diff")"
     return
   fi
   pass "unprivileged: unreadable folders, files and links named, by the dry run alike"
@@ -287,7 +288,7 @@ attack_replaced_files() {
   # A slow build (the sanitizers) may find both files rewritten every time
   # and name them each time; a build that packs one packs a whole version.
   [ -n "$bad" ] || [ "$seen" -gt 0 ] || echo "note: no build packed either file; each named them"
-  [ -z "$bad" ] && pass "renamed files: every record one whole version ($seen records)" || fail "renamed files: $bad"
+  [ -z "$bad" ] && pass "renamed files: every record one whole version ($seen records)" || count_failure "renamed files: $bad"
 
   # A FIFO and a file take turns under one name.
   rm -f "$item/.s" "$item/.l" "$item/small.txt" "$item/large.txt"
@@ -310,7 +311,7 @@ attack_replaced_files() {
   done
   kill "$loop" 2>/dev/null || true
   wait "$loop" 2>/dev/null || true
-  [ -z "$bad" ] && pass "FIFO swapped in: no build hangs" || fail "FIFO swapped in: $bad"
+  [ -z "$bad" ] && pass "FIFO swapped in: no build hangs" || count_failure "FIFO swapped in: $bad"
 }
 
 # Starts a build of $item in the background with the item folder as its
@@ -373,7 +374,7 @@ attack_leftovers() {
     if grep -q -e 'quorvel-' -e '\.dat' "$work/listed"; then bad="packed $(grep -e quorvel- -e .dat "$work/listed")"; break; fi
     [ "$(wc -l <"$work/listed")" = 41 ] || { bad="$(wc -l <"$work/listed") files packed, expected 41"; break; }
   done
-  [ -z "$bad" ] && pass "killed builds: leftovers removed, never packed" || fail "killed builds: $bad"
+  [ -z "$bad" ] && pass "killed builds: leftovers removed, never packed" || count_failure "killed builds: $bad"
 
   # A live build held still while another runs in the same folder.
   bad=""
@@ -398,7 +399,7 @@ attack_leftovers() {
     elif [ -z "$bad" ] && grep -q -e 'quorvel-' -e '\.dat' "$work/listed"; then bad="first build packed $(grep -e quorvel- -e .dat "$work/listed")"
     fi
   fi
-  [ -z "$bad" ] && pass "concurrent builds: neither packs nor removes the other's files" || fail "concurrent builds: $bad"
+  [ -z "$bad" ] && pass "concurrent builds: neither packs nor removes the other's files" || count_failure "concurrent builds: $bad"
 }
 
 # 6. A file size limit: the build fails whole, the earlier package stays.
@@ -424,7 +425,7 @@ attack_file_size_limit() {
     fi
     [ -z "$bad" ] || break
   done
-  [ -z "$bad" ] && pass "file size limit: Cannot write, nothing left, earlier package kept" || fail "file size limit: $bad"
+  [ -z "$bad" ] && pass "file size limit: Cannot write, nothing left, earlier package kept" || count_failure "file size limit: $bad"
 }
 
 # 7. An earlier package above 20,000,000 bytes in the item folder is not
@@ -436,10 +437,10 @@ attack_large_earlier_package() {
   cd "$item"
   build "$(native_path "$item/outing.def")"
   [ "$code" = 0 ] && [ "$(stat -c %s outing_Item.dat)" -gt 20000000 ] ||
-    { fail "large earlier package: first build exit $code, \"$out\""; return; }
+    { count_failure "large earlier package: first build exit $code, \"$out\""; return; }
   build "$(native_path "$item/outing.def")"
   if [ "$code" != 0 ] || [ "$out" != "Created package outing_Item.dat" ]; then
-    fail "large earlier package: second build exit $code, \"$out\""
+    count_failure "large earlier package: second build exit $code, \"$out\""
     return
   fi
   pass "large earlier package in the item folder: not reported"
@@ -478,7 +479,7 @@ attack_mistyped_paths() {
     fi
   done
   [ -z "$bad" ] && pass "mistyped paths, empty and folder sounds: refused, nothing written" ||
-    fail "mistyped paths:$bad"
+    count_failure "mistyped paths:$bad"
 }
 
 # 9. Links to folders, to the item's parent and to the item itself are named
@@ -497,12 +498,12 @@ attack_folder_links() {
   local n missing=""
   for n in to-real up self absolute-self; do grep -qF "Item/$n: a link to a folder is not followed" "$work/err" || missing+=" $n"; done
   if [ "$code" != 1 ] || [ "$out" != "Left out 4 items from package outing_Item.dat" ] || [ -n "$missing" ]; then
-    fail "folder links: exit $code, \"$out\", not named:${missing:- none}"
+    count_failure "folder links: exit $code, \"$out\", not named:${missing:- none}"
     return
   fi
   local why
-  if ! why=$(package_sound outing_Item.dat x); then fail "folder links: $why"; return; fi
-  [ "$(sort "$work/listed" | tr '\n' ' ')" = "outing.def real\\r.txt " ] || { fail "folder links: package holds $(cat "$work/listed")"; return; }
+  if ! why=$(package_sound outing_Item.dat x); then count_failure "folder links: $why"; return; fi
+  [ "$(sort "$work/listed" | tr '\n' ' ')" = "outing.def real\\r.txt " ] || { count_failure "folder links: package holds $(cat "$work/listed")"; return; }
   pass "folder links named, not followed"
 }
 
@@ -529,14 +530,14 @@ attack_case_twins() {
       missing+=" ${pair%%:*}"
   done
   if [ "$code" != 1 ] || [ "$out" != "Left out 4 items from package outing_Item.dat" ] || [ -n "$missing" ]; then
-    fail "case twins: exit $code, \"$out\", not named:${missing:- none}"
+    count_failure "case twins: exit $code, \"$out\", not named:${missing:- none}"
     return
   fi
   local why
-  if ! why=$(package_sound outing_Item.dat x); then fail "case twins: $why"; return; fi
+  if ! why=$(package_sound outing_Item.dat x); then count_failure "case twins: $why"; return; fi
   [ "$(sort "$work/listed" | tr '\n' ' ')" = "CAFÉ.txt DATA\\x.txt README.TXT Sub\\a.txt outing.def " ] ||
-    { fail "case twins: package holds $(tr '\n' ' ' <"$work/listed")"; return; }
-  [ "$(cat x/README.TXT x/CAFÉ.txt x/Sub/a.txt)" = "upperupperkept" ] || { fail "case twins: extracted the wrong twins"; return; }
+    { count_failure "case twins: package holds $(tr '\n' ' ' <"$work/listed")"; return; }
+  [ "$(cat x/README.TXT x/CAFÉ.txt x/Sub/a.txt)" = "upperupperkept" ] || { count_failure "case twins: extracted the wrong twins"; return; }
   pass "case twins: the first packed, the others named, extract takes the package"
 }
 
@@ -562,7 +563,7 @@ attack_author_temporaries() {
   [ -n "$bad" ] || [ "$(sort "$work/listed" | tr '\n' ' ')" = "outing.def quorvel-3-0.tmp " ] ||
     bad="package holds $(tr '\n' ' ' <"$work/listed")"
   [ -z "$bad" ] && pass "an author's files named like temporaries stay; the dead build's goes" ||
-    fail "author's temporaries: $bad"
+    count_failure "author's temporaries: $bad"
 }
 
 # 12. "." and ".." in the source path: resolved before the path is
@@ -597,7 +598,7 @@ attack_dot_components() {
     [ "$code" = 2 ] && [[ "$out" = *'"Lake." cannot stand in a package'* ]] && [ ! -e outing_Lake..dat ] ||
       bad+=" [Lake.: exit $code, \"$out\"]"
   fi
-  [ -z "$bad" ] && pass "dot components resolved, the named item packed" || fail "dot components:$bad"
+  [ -z "$bad" ] && pass "dot components resolved, the named item packed" || count_failure "dot components:$bad"
 }
 
 # 13. Folders whose paths pass the old Windows limit of 260 characters: all
@@ -625,7 +626,7 @@ attack_long_folders() {
   [ "$code" = 0 ] && [ "$out" = "Created package outing_Item.dat" ] || bad+=" exit $code, \"$out\""
   local why
   [ -n "$bad" ] || why=$(package_sound outing_Item.dat x) || bad+=" $why"
-  [ -z "$bad" ] && pass "long folder paths packed, none taken for a link" || fail "long folders:$bad"
+  [ -z "$bad" ] && pass "long folder paths packed, none taken for a link" || count_failure "long folders:$bad"
 }
 
 attack_hostile_names

@@ -25,6 +25,15 @@ class WriteLimit {
 };
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes);
 
+// Lets this process open no further file while the object lives: the limit
+// on open files is lowered to the files open now. nullptr where the
+// platform cannot. Nothing may be opened meanwhile that the test needs.
+class OpenFileLimit {
+ public:
+  virtual ~OpenFileLimit() = default;
+};
+std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles();
+
 // Gives a file the platform's hidden and system marks where it has them;
 // false where it has none (a leading dot is only a naming habit there).
 bool MarkHiddenAndSystem(const std::string& path);

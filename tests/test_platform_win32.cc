@@ -125,6 +125,9 @@ std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
 
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t) { return nullptr; }
 
+// Windows has no limit on open handles that a test could lower.
+std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles() { return nullptr; }
+
 bool MarkHiddenAndSystem(const std::string& path) {
   return SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) != 0;
 }
