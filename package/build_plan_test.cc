@@ -16,7 +16,7 @@ namespace package {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Native;
+using testing_support::WithSeparators;
 
 class BuildPlanTest : public testing_support::BuildFixture {
  protected:
