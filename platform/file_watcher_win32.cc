@@ -176,16 +176,13 @@ struct FileWatcher::Impl {
     std::wstring wide;
     std::string unused;
     if (path.empty() || root.folder == INVALID_HANDLE_VALUE || !ToWide(path, &wide, &unused)) return;
-    const std::wstring extended = ExtendedLengthPath(wide);
-    Handle link(CreateFileW(extended.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!link.valid() || !GetFileInformationByHandle(link.get(), &info) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return;  // no link (or gone): the file itself is what changes
-    }
-    Handle file(OpenForInformation(extended));
+    // A link is a name whose file really lies elsewhere.
+    std::wstring folderPart, folderFinal, entryName;
+    if (!LocateEntry(wide, &folderPart, &folderFinal, &entryName) || folderFinal.empty()) return;
+    Handle file(OpenForInformation(wide));
     const std::wstring final = file.valid() ? FinalPath(file.get()) : std::wstring();
+    // No link (or gone): the file itself is what changes.
+    if (final.empty() || SameFileName(WideText(final), WideText(folderFinal + L'\\' + entryName))) return;
     const std::wstring rootFinal = FinalPath(root.folder);
     size_t cut = final.find_last_of(L'\\');
     if (cut == std::wstring::npos) return;  // leads nowhere now: the build says so
