@@ -51,6 +51,14 @@ inline size_t Utf8SequenceLength(std::string_view text) {
   return DecodeUtf8(text, &code);
 }
 
+// Length of the character `text` (not empty) starts with: its valid UTF-8
+// sequence, or the one byte that begins none, which a terminal or a
+// conversion takes for one character of its own.
+inline size_t Utf8CharacterLength(std::string_view text) {
+  const size_t length = Utf8SequenceLength(text);
+  return length == 0 ? 1 : length;
+}
+
 inline bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {
     const size_t length = Utf8SequenceLength(text);

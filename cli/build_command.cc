@@ -44,8 +44,8 @@ const char kBuildDescription[] =
     "A file .quorvelignore in the item folder names what to keep out, one\n"
     "pattern a line; ignored entries are counted, not left out. --dry-run\n"
     "writes nothing and prints what a build would write: the package, every\n"
-    "record, every entry left out (also those a build passes over without a\n"
-    "word) or ignored, and work files worth ignoring.\n"
+    "record, every entry left out or passed over (those a build skips without\n"
+    "a word) or ignored, and work files worth ignoring.\n"
     "Exit status: 0 complete, 1 written with items left out, 2 not written;\n"
     "for several packages, the worst of them; a dry run exits as the build\n"
     "would.\n";
@@ -75,16 +75,16 @@ struct BuildVerb {
 
 // Two items whose packages would take one name (as the file system
 // compares names) would overwrite each other: refused before any build.
-bool FindDuplicate(std::vector<BuildItem>* items, std::string* error) {
-  for (size_t i = 0; i < items->size(); ++i) {
-    BuildItem& item = (*items)[i];
+bool FindDuplicate(const std::vector<BuildItem>& items, std::string* error) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const BuildItem& item = items[i];
     if (!item.plan.pathPlanned()) continue;
-    item.plannedName = item.plan.packageFileName;
+    const std::string& name = item.plan.packageFileName;
     for (size_t k = 0; k < i; ++k) {
-      const BuildItem& earlier = (*items)[k];
-      if (!earlier.plannedName.empty() && platform::SameFileName(earlier.plannedName, item.plannedName)) {
+      const BuildItem& earlier = items[k];
+      if (earlier.plan.pathPlanned() && platform::SameFileName(earlier.plan.packageFileName, name)) {
         *error = package::DisplayText(earlier.source) + " and " + package::DisplayText(item.source) +
-                 " both give package " + package::DisplayText(item.plannedName) + ": nothing built";
+                 " both give package " + package::DisplayText(name) + ": nothing built";
         return true;
       }
     }
@@ -131,8 +131,9 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   BuildVerb arguments;
   int exitCode;
   if (!arguments.parser.Parse(argc, argv, out, err, &exitCode)) return exitCode;
+  package::PlanOptions planOptions;
+  planOptions.codePage = arguments.codePage;
   package::BuildOptions options;
-  options.codePage = arguments.codePage;
   options.outputFolder = package::AsFolderPrefix(arguments.outputFolder);
   // Ctrl+C, SIGTERM or a closed terminal stop the builds between two files,
   // so that no temporary package is left behind.
@@ -150,10 +151,10 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string error;
   bool expanded = ExpandSourceArguments(arguments.sources, &sources, &error);
   for (std::string& source : sources) {
-    package::BuildPlan plan = package::PlanBuild(source, options);
-    items.push_back(BuildItem{std::move(source), std::move(plan), {}, {}});
+    package::BuildPlan plan = package::PlanBuild(source, planOptions);
+    items.push_back(BuildItem{std::move(source), std::move(plan), {}});
   }
-  if (!expanded || FindDuplicate(&items, &error)) {
+  if (!expanded || FindDuplicate(items, &error)) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     if (arguments.json)
       std::fprintf(out, "%s\n", JsonText(Json{{"packages", Json::array()}, {"error", error}}).c_str());
@@ -170,7 +171,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     counter = std::thread([&] {
       for (const BuildItem& item : items) {
         if (stopCounting) return;
-        package::BuildSize size = package::EstimateBuildSize(item.plan);
+        package::BuildSize size = package::EstimateBuildSize(item.plan, options);
         progress.AddTotals(size.files, size.bytes);
       }
       progress.TotalsKnown();
@@ -190,7 +191,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     BuildItem& item = items[i];
     package::BuildOptions itemOptions = options;
     if (progress.active()) {
-      progress.SetItem(item.plannedName.empty() ? item.source : item.plannedName);
+      progress.SetItem(item.plan.pathPlanned() ? item.plan.packageFileName : item.source);
       itemOptions.filePacked = [&progress](uint64_t size) { progress.AddDone(1, size); };
     }
     item.result = package::BuildPackage(item.plan, itemOptions);

@@ -40,7 +40,9 @@ TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   EXPECT_EQ("Left out 1 item from package food_Bread.dat\n", incomplete.out);
   EXPECT_NE(std::string::npos, incomplete.err.find("huge.bin")) << incomplete.err;
 
-  VerbOutput refused = RunBuildVerb({"outing.def"});
+  // A file in the root names no item folder. (On Windows "/x" reads as an
+  // option.)
+  VerbOutput refused = RunBuildVerb({std::string(1, platform::kPathSeparator) + "outing.def"});
   EXPECT_EQ(kExitFailed, refused.exitCode);
   EXPECT_NE(std::string::npos, refused.err.find("select a file inside the item folder")) << refused.err;
 }

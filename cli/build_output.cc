@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "base/counted.h"
 #include "package/display_text.h"
@@ -35,8 +36,9 @@ std::string DryRunSummary(const package::DryRun& run) {
            result.packageFileName;
   }
   return line + ": " + base::Counted(result.filesPacked, "file", "files") + ", " +
-         base::Counted(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.omissions.size()) +
-         " left out, " + std::to_string(result.ignored.size()) + " ignored";
+         base::Counted(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.leftOut.size()) +
+         " left out, " + std::to_string(result.omissions.size() - result.leftOut.size()) + " passed over, " +
+         std::to_string(result.ignored.size()) + " ignored";
 }
 
 }  // namespace
@@ -76,7 +78,8 @@ Json ItemJson(const BuildItem& item) {
   Json object;
   PutText(object, "source", item.source);
   const package::BuildResult& result = item.result;
-  PutText(object, "package", result.packageFileName.empty() ? item.plannedName : result.packageFileName);
+  PutText(object, "package",
+          result.packageFileName.empty() ? item.plan.packageFileName : result.packageFileName);
   if (object["package"] == "") object["package"] = nullptr;
   object["outcome"] = OutcomeName(result.outcome);
   object["status"] = result.statusText;
@@ -101,8 +104,8 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "record %s (%s)\n", record.path.c_str(),
                  base::Counted(record.size, "byte", "bytes").c_str());
   for (const package::Omission& omission : result.omissions) {
-    std::fprintf(out, "left out %s: %s%s\n", omission.path.c_str(), omission.reason.c_str(),
-                 omission.silent ? " (silently)" : "");
+    std::fprintf(out, "%s %s: %s\n", omission.passedOver ? "passed over" : "left out", omission.path.c_str(),
+                 omission.reason.c_str());
   }
   for (const package::IgnoredEntry& ignored : result.ignored) {
     std::fprintf(out, "ignored %s: %s line %zu: %s\n", ignored.path.c_str(), package::kIgnoreFileName,
@@ -111,6 +114,11 @@ void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
   for (const package::WorkFileHint& hint : result.hints) {
     std::fprintf(out, "consider ignoring %s: %s (pattern %s)\n", hint.path.c_str(), hint.what.c_str(),
                  hint.pattern.c_str());
+  }
+  if (!run.filesOpened && !run.records.empty()) {
+    std::fprintf(out,
+                 "files checked for reading only, not opened: one the build cannot open for another reason "
+                 "(a lease, the limit on open files) is left out by the build alone\n");
   }
   std::fprintf(out, "%s\n", DryRunSummary(run).c_str());
   std::fflush(out);
@@ -145,10 +153,12 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
   };
   object["records"] =
       array(run.records, [](Json& e, const package::DryRunRecord& record) { e["size"] = record.size; });
-  object["leftOut"] = array(result.omissions, [](Json& e, const package::Omission& omission) {
-    e["reason"] = omission.reason;
-    e["silent"] = omission.silent;
-  });
+  std::vector<package::Omission> leftOut, passedOver;
+  for (const package::Omission& omission : result.omissions)
+    (omission.passedOver ? passedOver : leftOut).push_back(omission);
+  auto reason = [](Json& e, const package::Omission& omission) { e["reason"] = omission.reason; };
+  object["leftOut"] = array(leftOut, reason);
+  object["passedOver"] = array(passedOver, reason);
   object["ignored"] = array(result.ignored, [](Json& e, const package::IgnoredEntry& entry) {
     PutText(e, "rule", entry.rule);
     e["line"] = entry.line;
@@ -157,9 +167,10 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
     e["pattern"] = hint.pattern;
     e["what"] = hint.what;
   });
-  object["totals"] = Json{{"files", result.filesPacked},        {"bytes", result.bytesPacked},
-                          {"leftOut", result.omissions.size()}, {"leftOutNamed", result.leftOut.size()},
-                          {"ignored", result.ignored.size()},   {"hints", result.hints.size()}};
+  object["totals"] = Json{{"files", result.filesPacked},      {"bytes", result.bytesPacked},
+                          {"leftOut", leftOut.size()},        {"passedOver", passedOver.size()},
+                          {"ignored", result.ignored.size()}, {"hints", result.hints.size()}};
+  object["filesOpened"] = run.filesOpened;
   object["exitCode"] = ExitCodeOf(result);
   return object;
 }

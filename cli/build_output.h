@@ -19,7 +19,6 @@ struct BuildItem {
   // Made once, before any build: the package name, the duplicate check, the
   // progress totals and the build (or dry run) all come from it.
   package::BuildPlan plan;
-  std::string plannedName;  // empty when the path can make no package
   package::BuildResult result;
 };
 

@@ -221,7 +221,7 @@ int RunDiff(int argc, char** argv, std::FILE* out, std::FILE* err) {
   listener.header = [&](const package::HeaderDifference& line) { printer->Header(line); };
   listener.record = [&](const package::RecordDifference& difference) { printer->Record(difference); };
   listener.order = [&] { printer->Order(); };
-  package::BuildOptions options;
+  package::PlanOptions options;
   options.codePage = arguments.codePage;
   package::DiffResult result =
       package::DiffPackage(arguments.package, package::PlanBuild(arguments.source, options), listener);

@@ -32,6 +32,13 @@ void MakeLake(const TestTree& tree) {
   tree.AddFolder("out");
 }
 
+// Where a dry run does not open the files, it says so.
+const std::string kOnlyCheckedForReading =
+    platform::FolderListing::ProbeOpensFiles()
+        ? ""
+        : "files checked for reading only, not opened: one the build cannot open for another reason (a "
+          "lease, the limit on open files) is left out by the build alone\n";
+
 TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing) {
   TestTree tree;
   MakeLake(tree);
@@ -47,12 +54,12 @@ TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing)
         "record maps\\lake.bin (10 bytes)\n"
         "record outing.def (4 bytes)\n"
         "record Thumbs.db (6 bytes)\n"
-        "left out " +
+        "passed over " +
             item +
-            ".quorvelignore: the ignore file is never packed (silently)\n"
-            "left out " +
+            ".quorvelignore: the ignore file is never packed\n"
+            "passed over " +
             item +
-            "empty.txt: empty (silently)\n"
+            "empty.txt: empty\n"
             "left out " +
             item +
             "huge.bin: larger than 20000000 bytes\n"
@@ -60,9 +67,10 @@ TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing)
             item +
             "cover.psd: .quorvelignore line 2: *.psd\n"
             "consider ignoring " +
-            item +
-            "Thumbs.db: Windows Explorer's thumbnail cache (pattern Thumbs.db)\n"
-            "Would leave out 1 item from package outing_Lake.dat: 3 files, 20 bytes, 3 left out, 1 ignored\n",
+            item + "Thumbs.db: Windows Explorer's thumbnail cache (pattern Thumbs.db)\n" +
+            kOnlyCheckedForReading +
+            "Would leave out 1 item from package outing_Lake.dat: 3 files, 20 bytes, 1 left out, 2 passed "
+            "over, 1 ignored\n",
         run.out);
     EXPECT_EQ("", run.err);
     EXPECT_TRUE(ListFolder(tree.root() / "out").empty());
@@ -97,15 +105,16 @@ TEST(DryRunCommand, JsonTellsEachPackageOfSeveralWithOutputFolderAndCodePage) {
   EXPECT_EQ(Json::parse(R"([{"path":"maps\\lake.bin","size":10},{"path":"outing.def","size":4},)"
                         R"({"path":"Thumbs.db","size":6}])"),
             lake["records"]);
-  ASSERT_EQ(3u, lake["leftOut"].size());
-  EXPECT_EQ(true, lake["leftOut"][1]["silent"]);
-  EXPECT_EQ("larger than 20000000 bytes", lake["leftOut"][2]["reason"]);
-  EXPECT_EQ(false, lake["leftOut"][2]["silent"]);
+  ASSERT_EQ(1u, lake["leftOut"].size());
+  EXPECT_EQ("larger than 20000000 bytes", lake["leftOut"][0]["reason"]);
+  ASSERT_EQ(2u, lake["passedOver"].size());
+  EXPECT_EQ("empty", lake["passedOver"][1]["reason"]);
   EXPECT_EQ("*.psd", lake["ignored"][0]["rule"]);
   EXPECT_EQ(2, lake["ignored"][0]["line"]);
   EXPECT_EQ("Thumbs.db", lake["hints"][0]["pattern"]);
-  EXPECT_EQ(Json::parse(R"({"files":3,"bytes":20,"leftOut":3,"leftOutNamed":1,"ignored":1,"hints":1})"),
+  EXPECT_EQ(Json::parse(R"({"files":3,"bytes":20,"leftOut":1,"passedOver":2,"ignored":1,"hints":1})"),
             lake["totals"]);
+  EXPECT_EQ(platform::FolderListing::ProbeOpensFiles(), lake["filesOpened"]);
   EXPECT_EQ(1, lake["exitCode"]);
 
   const Json& pike = document["packages"][1];
@@ -132,13 +141,16 @@ TEST(DryRunCommand, TheOutputFolderDecidesWhatCountsAsThePackage) {
 
   VerbOutput intoItem = RunBuildVerb({"-n", "-o", item, item + "fish.def"});
   EXPECT_EQ(kExitOk, intoItem.exitCode);
-  EXPECT_NE(std::string::npos, intoItem.out.find("left out " + item +
-                                                 "fish_Pike.dat: the package this build writes (silently)\n"))
+  EXPECT_NE(std::string::npos,
+            intoItem.out.find("passed over " + item + "fish_Pike.dat: the package this build writes\n"))
       << intoItem.out;
-  // Built elsewhere, the package in the item folder is content.
+  // Built elsewhere, the package in the item folder is an earlier package
+  // of the item: left out and named, with the hint that keeps it out.
   VerbOutput elsewhere = RunBuildVerb({"-n", item + "fish.def"});
-  EXPECT_EQ(kExitOk, elsewhere.exitCode);
-  EXPECT_NE(std::string::npos, elsewhere.out.find("record fish_Pike.dat (")) << elsewhere.out;
+  EXPECT_EQ(kExitWarnings, elsewhere.exitCode);
+  EXPECT_NE(std::string::npos,
+            elsewhere.out.find("left out " + item + "fish_Pike.dat: an earlier package of this item\n"))
+      << elsewhere.out;
   EXPECT_NE(std::string::npos,
             elsewhere.out.find("consider ignoring " + item + "fish_Pike.dat: an older package"))
       << elsewhere.out;

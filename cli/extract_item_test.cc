@@ -61,9 +61,8 @@ struct RoundTrip {
     const std::string out = "out" + std::to_string(++step);
     tree.AddFolder(out);
     package::BuildOptions options;
-    options.codePage = 1252;
     options.outputFolder = tree.Path(out, true);
-    package::BuildResult result = testing_support::BuildFromPath(source, options);
+    package::BuildResult result = testing_support::BuildFromPath(source, options, {1252});
     EXPECT_NE(package::BuildOutcome::kFailed, result.outcome) << result.statusText;
     return options.outputFolder + result.packageFileName;
   }
@@ -78,6 +77,7 @@ struct RoundTrip {
     const std::string printed = PrintedSourcePath(extracted.out);
     ASSERT_FALSE(printed.empty()) << extracted.out;
     EXPECT_EQ(0u, printed.find(tree.Path(target))) << printed;
+    testing_support::BackDate(fs::u8path(tree.Path(target)));
 
     const std::string second = Build(printed);
     EXPECT_EQ(fs::u8path(first).filename(), fs::u8path(second).filename());
@@ -98,6 +98,7 @@ struct RoundTrip {
     const size_t at = random() % bytes.size();
     bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
     std::ofstream(editedPath, std::ios::binary | std::ios::trunc) << bytes;
+    testing_support::BackDate(editedPath);
     VerbOutput changed = RunVerb(RunDiff, {"--code-page", "1252", first, printed});
     EXPECT_EQ(kExitWarnings, changed.exitCode) << changed.err;
     EXPECT_EQ(
@@ -279,11 +280,12 @@ TEST(ExtractItem, RecordsInAnotherOrderRebuildInPackageOrder) {
   VerbOutput extracted = RunVerb(RunExtract, {"--item", shuffled, tree.Path("x")});
   ASSERT_EQ(kExitOk, extracted.exitCode) << extracted.err;
   const std::string printed = PrintedSourcePath(extracted.out);
+  testing_support::BackDate(fs::u8path(tree.Path("x")));
   tree.AddFolder("out");
   package::BuildOptions options;
-  options.codePage = 1252;
   options.outputFolder = tree.Path("out", true);
-  ASSERT_EQ(package::BuildOutcome::kComplete, testing_support::BuildFromPath(printed, options).outcome);
+  ASSERT_EQ(package::BuildOutcome::kComplete,
+            testing_support::BuildFromPath(printed, options, {1252}).outcome);
   EXPECT_EQ(header + a + b + def, ReadFileBytes(fs::u8path(tree.Path("out/outing_Lake.dat"))));
 
   const std::string summary =
@@ -295,6 +297,7 @@ TEST(ExtractItem, RecordsInAnotherOrderRebuildInPackageOrder) {
   EXPECT_EQ(order + summary + "0 records, and in the order of the records\n", same.out);
 
   std::ofstream(fs::u8path(tree.Path("x/outings/Lake/maps/b.bin")), std::ios::binary) << "bXb";
+  testing_support::BackDate(fs::u8path(tree.Path("x/outings/Lake/maps/b.bin")));
   VerbOutput edited = RunVerb(RunDiff, {"--code-page", "1252", shuffled, printed});
   EXPECT_EQ("changed maps\\b.bin: first difference at byte 1 (3 bytes in the package, 3 built)\n" + order +
                 summary + "1 record, and in the order of the records\n",

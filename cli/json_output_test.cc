@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/verb_test_support.h"
 #include "platform/code_page.h"
+#include "platform/file_paths.h"
 #include "tests/test_tree.h"
 
 namespace cli {
@@ -100,7 +101,8 @@ class JsonVerbs : public testing::Test {
 TEST_F(JsonVerbs, BuildGivesOneObjectPerPackageAndTheTotals) {
   tree_.AddFileOfSize("c/food/Bread/huge.bin", 20000001);
   tree_.AddFile("c/food/Bread/x.txt", "xx");
-  VerbOutput output = Build({Source(), tree_.Path("c/food/Bread/x.txt"), "outing.def"});
+  const std::string inRoot = std::string(1, platform::kPathSeparator) + "outing.def";
+  VerbOutput output = Build({Source(), tree_.Path("c/food/Bread/x.txt"), inRoot});
   EXPECT_EQ(kExitFailed, output.exitCode);
   Json document = Parsed(output);
   ASSERT_EQ(3u, document["packages"].size()) << output.out;

@@ -37,11 +37,12 @@ const char kWatchDescription[] =
 // The verb's one declaration: its arguments and how they are parsed.
 struct WatchVerb {
   std::string sourcePath, outputFolder;
+  package::PlanOptions planOptions;
   package::BuildOptions options;
   VerbParser parser{"watch", kWatchDescription};
 
   WatchVerb() {
-    parser.AddCodePage(&options.codePage);
+    parser.AddCodePage(&planOptions.codePage);
     parser.AddFolder("-o,--output", &outputFolder, "write the package into DIR, not the current directory");
     parser.AddPath("SOURCE_PATH", &sourcePath, "a file inside the item folder")->required();
   }
@@ -91,10 +92,11 @@ class ProgramEnvironment : public package::WatchEnvironment {
     // With the separator at its end the path names a folder or nothing.
     return platform::IdentifyFile(folder, identity);
   }
-  package::BuildResult Build(std::string_view sourcePath, const package::BuildOptions& options) override {
+  package::BuildResult Build(std::string_view sourcePath, const package::PlanOptions& planOptions,
+                             const package::BuildOptions& options) override {
     // The package this build replaces goes only after the line about the
     // new one is out: freeing a large file's blocks takes a while.
-    package::BuildPlan plan = package::PlanBuild(sourcePath, options);
+    package::BuildPlan plan = package::PlanBuild(sourcePath, planOptions);
     if (plan.pathPlanned()) replaced_.Hold(options.outputFolder + plan.packageFileName);
     return package::BuildPackage(plan, options);
   }
@@ -139,7 +141,7 @@ int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return kExitFailed;
   }
   ProgramEnvironment environment(out, err);
-  switch (package::RunWatch(arguments.sourcePath, arguments.options, environment)) {
+  switch (package::RunWatch(arguments.sourcePath, arguments.planOptions, arguments.options, environment)) {
     case package::WatchEnd::kStopped:
       return kExitOk;
     case package::WatchEnd::kRefused:

@@ -1,4 +1,5 @@
-// How a build runs: what the plan, the walk and the package writer are told.
+// How one build runs, whatever its plan: what the walk and the package
+// writer are told.
 #ifndef QUORVEL_PACKAGE_BUILD_OPTIONS_H_
 #define QUORVEL_PACKAGE_BUILD_OPTIONS_H_
 
@@ -10,10 +11,6 @@
 namespace package {
 
 struct BuildOptions {
-  // The Windows code page of the names inside the package; 0 for the
-  // platform's default (platform::CodePage::DefaultNumber). Read by
-  // PlanBuild: the plan's code page is the one a build uses.
-  unsigned codePage = 0;
   // Where the package goes: empty for the working directory, otherwise a
   // folder ending in the platform's separator.
   std::string outputFolder;

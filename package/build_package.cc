@@ -33,6 +33,15 @@ BuildResult NotReady(const BuildPlan& plan) {
   return Refuse(plan.refusal);
 }
 
+// "Cannot create package NAME[ in FOLDER]: " and `reason`. A folder of -o
+// is named: the reason alone ("no such folder") reads as if the item were
+// missing.
+std::string CannotCreate(const std::string& packageName, const std::string& outputFolder,
+                         const std::string& reason) {
+  const std::string where = outputFolder.empty() ? "" : " in " + DisplayText(outputFolder);
+  return "Cannot create package " + packageName + where + ": " + reason;
+}
+
 std::string LeftOutStatus(size_t count, const std::string& packageFileName) {
   return "Left out " + std::to_string(count) + (count == 1 ? " item" : " items") + " from package " +
          packageFileName;
@@ -105,26 +114,47 @@ BuildResult WalkedResult(const BuildPlan& plan, WalkContext& context) {
 
 }  // namespace
 
-BuildSize EstimateBuildSize(const BuildPlan& plan) {
+namespace {
+
+// Takes every record and keeps nothing; the walk counts them. Nothing is
+// opened: the sizes are the listing's.
+class ListingSink : public RecordSink {
+ public:
+  bool WriteHeader(const PackageHeader&) override { return true; }
+  bool WriteRecord(std::string_view, std::string_view, const char*, uint64_t) override { return true; }
+  RecordOutcome WriteRecordFromFile(std::string_view, std::string_view, platform::SourceFile&,
+                                    std::string*) override {
+    return RecordOutcome::kWritten;
+  }
+  FileCheck fileCheck() const override { return FileCheck::kListing; }
+  bool ok() const override { return true; }
+};
+
+}  // namespace
+
+BuildSize EstimateBuildSize(const BuildPlan& plan, const BuildOptions& options) {
   BuildSize size;
   if (!plan.ready()) return size;
-  if (plan.packsFolder()) {
-    // The plan's own code page may be converting for its build on another
-    // thread, and a conversion keeps state while it runs.
-    platform::CodePage codePage;
-    std::string error;
-    if (!codePage.Open(plan.codePage.number(), &error)) return size;
-    CountFolderRecords(plan.folder, codePage, &size.files, &size.bytes, plan.ignore.get());
-  } else {
-    platform::FolderEntry entry;
-    std::string storedName, error;
-    if (platform::LookUpEntry(plan.sourcePath, &entry, &storedName, &error) &&
-        entry.type == platform::EntryType::kFile) {
-      size.files = 1;
-      size.bytes = entry.size;
-    }
-  }
+  // The plan's own code page may be converting for its build on another
+  // thread, and a conversion keeps state while it runs.
+  platform::CodePage codePage;
+  std::string error;
+  if (!codePage.Open(plan.codePage.number(), &error)) return size;
+  ListingSink sink;
+  WalkContext context(sink, codePage);
+  BuildOptions counting = options;
+  counting.filePacked = nullptr;
+  counting.reportOmissions = false;
+  WalkPlan(plan, counting, context);
+  size.files = context.filesPacked;
+  size.bytes = context.bytesPacked;
   return size;
+}
+
+std::string OutputRefusal(const BuildPlan& plan, const BuildOptions& options) {
+  std::string reason;
+  if (platform::CheckPackageTarget(options.outputFolder, plan.packageFileName, &reason)) return "";
+  return CannotCreate(plan.packageFileName, options.outputFolder, reason);
 }
 
 BuildResult WalkBuild(const BuildPlan& plan, const BuildOptions& options, RecordSink& sink,
@@ -153,16 +183,16 @@ BuildResult BuildPackage(const BuildPlan& plan, const BuildOptions& options) {
   const std::string& packageName = plan.packageFileName;
   const std::string& outputFolder = options.outputFolder;
 
+  // What the folder refuses is known before the walk, and a dry run tells
+  // it in the same words.
+  std::string refusal = OutputRefusal(plan, options);
+  if (!refusal.empty()) return Refuse(refusal, packageName);
   std::string error;
   RemoveAbandonedPackages(outputFolder);
   platform::TemporaryFile temporary;
   std::string temporaryName;
-  if (!CreateTemporaryPackage(outputFolder, &temporary, &error, &temporaryName)) {
-    // A folder of -o that is not there must be named: the error alone
-    // ("No such file or directory") reads as if the item were missing.
-    const std::string where = outputFolder.empty() ? "" : " in " + DisplayText(outputFolder);
-    return Refuse("Cannot create package " + packageName + where + ": " + error, packageName);
-  }
+  if (!CreateTemporaryPackage(outputFolder, &temporary, &error, &temporaryName))
+    return Refuse(CannotCreate(packageName, outputFolder, error), packageName);
   std::FILE* stream = temporary.stream();
   // The writer gathers records in its batch and files are read straight into
   // it; a buffer in the stream as well would only copy every byte once more.
@@ -201,6 +231,12 @@ BuildResult BuildPackage(const BuildPlan& plan, const BuildOptions& options) {
   } else if (!temporary.Commit(packageName, &error)) {
     return Refuse("Cannot save package " + packageName + ": " + error, packageName);
   }
+  // Where names ignore letter case, a package in place may keep the name it
+  // had in other letters: the status names the file as it is.
+  platform::FolderEntry written;
+  std::string storedName;
+  if (platform::LookUpEntry(outputFolder + packageName, &written, &storedName, &error))
+    result.packageFileName = storedName;
   result.statusText = WrittenStatus(result);
   return result;
 }

@@ -48,7 +48,7 @@ struct BuildResult {
   // the plan was refused before reading it).
   std::shared_ptr<const IgnoreRules> ignoreRules;
   // With BuildOptions::reportOmissions: every entry not packed, those a
-  // build names (as in leftOut) and those it passes over without a word,
+  // build leaves out (as in leftOut) and those it passes over without a word,
   // in walk order; and the entries that look like work files.
   std::vector<Omission> omissions;
   std::vector<WorkFileHint> hints;
@@ -67,14 +67,22 @@ std::string WrittenStatus(const BuildResult& result);
 // whole.
 [[nodiscard]] BuildResult BuildPackage(const BuildPlan& plan, const BuildOptions& options = {});
 
-// About how much a build of `plan` packs, from the folder listings alone
-// (see CountFolderRecords); zero when the plan refuses. Converts names in a
-// code page of its own, so it may run beside the build of the same plan.
+// About how much a build of `plan` with `options` packs: the build's own
+// walk, with every rule it applies, but from the folder listings alone.
+// No file is opened, so files that would be left out on reading still
+// count. Zero when the plan refuses. Converts names in a code page of its
+// own, so it may run beside the build of the same plan.
 struct BuildSize {
   size_t files = 0;
   uint64_t bytes = 0;
 };
-BuildSize EstimateBuildSize(const BuildPlan& plan);
+BuildSize EstimateBuildSize(const BuildPlan& plan, const BuildOptions& options = {});
+
+// Why a build of `plan` cannot write its package into options.outputFolder
+// (the folder is not there, is no folder or takes no new file; a folder has
+// the package's name), as the build's status line; "" when it can. A build
+// and a dry run ask it before they walk.
+std::string OutputRefusal(const BuildPlan& plan, const BuildOptions& options);
 
 // A build without a package file: the header and every record that
 // BuildPackage(plan, options) would write into options.outputFolder go to

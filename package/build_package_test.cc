@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "package/display_text.h"
+#include "package/entry_name.h"
 #include "package/package_format.h"
 #include "package/package_order.h"
 #include "package/temporary_package.h"
@@ -20,6 +22,7 @@ namespace package {
 namespace {
 
 namespace fs = std::filesystem;
+using package::DisplayText;
 using testing_support::BuildFromPath;
 using testing_support::HeaderBytes;
 using testing_support::ListFolder;
@@ -126,7 +129,7 @@ TEST_F(BuildPackageTest, TheSizeEstimateCountsWhatTheBuildPacks) {
   EXPECT_EQ(size.files, built.filesPacked);
   EXPECT_EQ(size.bytes, built.bytesPacked);
 
-  BuildSize refused = EstimateBuildSize(PlanBuild("outing.def", {}));
+  BuildSize refused = EstimateBuildSize(PlanBuild("/outing.def"));
   EXPECT_EQ(0u, refused.files);
   EXPECT_EQ(0u, refused.bytes);
 }
@@ -269,6 +272,37 @@ TEST_F(BuildPackageTest, CaseTwinsPackTheFirstAndNameTheOthers) {
   EXPECT_EQ(expected, result.leftOut);
 }
 
+// A name twins only with one that reached the package: the first of a
+// name left out (too large) or a folder that packs nothing does not keep
+// its twin out. The size estimate counts as the build packs.
+TEST_F(BuildPackageTest, CaseTwinsCountOnlyAgainstANameThatWasPacked) {
+  const std::string item = "content/c/outings/Lake/";
+  tree_.AddFile(item + "outing.def", "def");
+  tree_.AddFileOfSize(item + "BIG.bin", kMaxFileSize + 1);
+  tree_.AddFile(item + "big.bin", "small");
+  tree_.AddFile(item + "Hollow/empty.txt", "");
+  tree_.AddFile(item + "hollow/x.txt", "inside");
+  tree_.AddFile(item + "Kept.txt", "first");
+  tree_.AddFile(item + "kept.txt", "twin");
+  if (ReadFileBytes(tree_.root() / (item + "big.bin")) != "small" ||
+      ReadFileBytes(tree_.root() / (item + "Kept.txt")) != "first")
+    GTEST_SKIP() << "this file system makes one file of names that differ in letter case";
+  BuildPlan plan = PlanBuild(Source("c/outings/Lake/outing.def"), {});
+  BuildSize estimate = EstimateBuildSize(plan);
+  BuildResult result = BuildPackage(plan);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "big.bin", "small") +
+                RecordBytes("hollow\\", "x.txt", "inside") + RecordBytes(".", "Kept.txt", "first") +
+                RecordBytes(".", "outing.def", "def"),
+            Output("outing_Lake.dat"));
+  const std::string folder = DisplayText(Source("c/outings/Lake")) + platform::kPathSeparator;
+  EXPECT_EQ((std::vector<std::string>{
+                folder + "BIG.bin: larger than 20000000 bytes",
+                folder + "kept.txt: differs only in letter case from " + folder + "Kept.txt"}),
+            result.leftOut);
+  EXPECT_EQ(result.filesPacked, estimate.files);
+  EXPECT_EQ(result.bytesPacked, estimate.bytes);
+}
+
 // "." and ".." are resolved as the platform resolves them before the path
 // is analysed, so the package is the one of the item the path leads to,
 // and no header line holds them.
@@ -341,6 +375,46 @@ TEST_F(BuildPackageTest, NamesThePackageCannotCarryAreLeftOutAndNamed) {
   EXPECT_EQ(std::string::npos, reported.find("inner.txt")) << "a folder left out is named, not its files";
 }
 
+// A package in place in other letters may keep its name where names ignore
+// letter case: the status names the file the build leaves.
+TEST_F(BuildPackageTest, TheStatusNamesThePackageAsItIsOnDisk) {
+  tree_.AddFile("content/c/outings/Lake Trip/outing.def", "def");
+  tree_.AddFile("out/OUTING_LAKE TRIP.DAT", "earlier");
+  BuildResult result = BuildFromPath(Source("c/outings/Lake Trip/outing.def"));
+  ASSERT_EQ(BuildOutcome::kComplete, result.outcome) << result.statusText;
+  EXPECT_EQ("Created package " + result.packageFileName, result.statusText);
+  const std::vector<std::string> files = OutputFiles();
+  EXPECT_NE(files.end(), std::find(files.begin(), files.end(), result.packageFileName))
+      << result.packageFileName;
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake Trip") + RecordBytes(".", "outing.def", "def"),
+            Output(result.packageFileName));
+}
+
+// Folders named as devices are left out by their name, as files of those
+// names are: never opened, which on Windows would reach the device.
+TEST_F(BuildPackageTest, FoldersNamedAsDevicesAreLeftOutByName) {
+  tree_.AddFile("content/c/fish/Pike/fish.def", "def");
+  const char* const devices[] = {"nul", "COM1", "CON", "CONIN$"};
+  for (const char* device : devices) {
+    const std::string folder = Source("c/fish/Pike/") + device;
+    ASSERT_TRUE(testing_support::MakeFolderNamedAsStored(folder)) << folder;
+  }
+  BuildResult result = BuildFromPath(Source("c/fish/Pike/fish.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome) << result.statusText;
+  EXPECT_EQ(HeaderBytes("fish.def", "fish/Pike") + RecordBytes(".", "fish.def", "def"),
+            Output("fish_Pike.dat"));
+  std::vector<std::string> expected, reported = result.leftOut;
+  for (const char* device : devices) {
+    expected.push_back(DisplayText(Source("c/fish/Pike/") + device) + ": its name is the device name \"" +
+                       device + "\"");
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(expected, reported);
+  for (const char* device : devices)
+    EXPECT_TRUE(testing_support::RemoveFolderNamedAsStored(Source("c/fish/Pike/") + device)) << device;
+}
+
 TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
   if (!platform::IsPathSeparator('/') || !platform::IsPathSeparator('\\'))
     GTEST_SKIP() << "one separator here";
@@ -353,12 +427,30 @@ TEST_F(BuildPackageTest, EitherSeparatorWhereThePlatformTakesBoth) {
             Output("fish_Trout.dat"));
 }
 
-TEST_F(BuildPackageTest, PackageOfTheSameNameElsewhereIsPacked) {
-  tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "not ours");
-  tree_.AddFile("out/outing_Lake.dat", "earlier package");
-  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing_Lake.dat"));
-  EXPECT_EQ(HeaderBytes("outing_Lake.dat", "outings/Lake") + RecordBytes(".", "outing_Lake.dat", "not ours"),
+// A build run from inside the item folder leaves its package there; a
+// later build into another folder leaves it out and names it, at any depth
+// of the item, while a package of another item is content.
+TEST_F(BuildPackageTest, AnEarlierPackageOfTheItemInItsFolderIsLeftOutAndNamed) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/outing_Lake.dat", "earlier package");
+  tree_.AddFile("content/c/outings/Lake/maps/outing_Lake.dat", "earlier package from maps");
+  tree_.AddFile("content/c/outings/Lake/outing_Pond.dat", "another item's");
+  tree_.AddFile("out/outing_Lake.dat", "the package in place");
+  BuildResult result = BuildFromPath(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(BuildOutcome::kIncomplete, result.outcome);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          DisplayText(Source("c/outings/Lake/maps/outing_Lake.dat")) + ": an earlier package of this item",
+          DisplayText(Source("c/outings/Lake/outing_Lake.dat")) + ": an earlier package of this item"}),
+      result.leftOut);
+  EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def") +
+                RecordBytes(".", "outing_Pond.dat", "another item's"),
             Output("outing_Lake.dat"));
+  // What the ignore file keeps out is the author's choice, not left out.
+  tree_.AddFile("content/c/outings/Lake/.quorvelignore", "*.dat\n");
+  BuildResult ignoring = BuildFromPath(Source("c/outings/Lake/outing.def"));
+  EXPECT_EQ(BuildOutcome::kComplete, ignoring.outcome) << ignoring.statusText;
+  EXPECT_EQ(3u, ignoring.ignored.size());
 }
 
 TEST_F(BuildPackageTest, LeftOutItemsAreReportedAndThePackageStaysReadable) {
@@ -391,8 +483,7 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
        typoInCase ? "outing_Lake.dat" : "outing_Lkae.dat",
        "Cannot build: the item folder " + Source(typoInCase ? "c/OUTINGS/Lake/" : "c/outings/Lkae/") +
            " cannot be read: "},
-      {"c/sound/none.wav", "sound_none.dat",
-       "Cannot build: " + Source("c/sound/none.wav") + " cannot be read: "},
+      {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " is not there"},
       {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
       {"c/sound/folder.wav", "sound_folder.dat",
        "Cannot build: " + Source("c/sound/folder.wav") + " is a folder, not a file"},
@@ -428,7 +519,7 @@ TEST_F(BuildPackageTest, PackageThatCannotBeSavedIsReportedAndNoTemporaryFileSta
   tree_.AddFile("out/fish_Pike.dat/inside", "a folder where the package would go");
   BuildResult result = BuildFromPath(Source("c/fish/Pike/fish.def"));
   EXPECT_EQ(BuildOutcome::kFailed, result.outcome);
-  EXPECT_EQ(0u, result.statusText.find("Cannot save package fish_Pike.dat: ")) << result.statusText;
+  EXPECT_EQ("Cannot create package fish_Pike.dat: a folder has the package's name", result.statusText);
   EXPECT_EQ(std::vector<std::string>{"fish_Pike.dat"}, OutputFiles());
   EXPECT_EQ("a folder where the package would go", Output("fish_Pike.dat/inside"));
 }
@@ -479,11 +570,11 @@ TEST_F(BuildPackageTest, ItemBuildsTheSameBelowAnyFolderAtAnyDepth) {
   };
   const std::string tail = "outings/Lake Trip/outing.def";
   addItem({"short"});
+  const PlanOptions inCodePage{1252};
   BuildOptions options;
-  options.codePage = 1252;
   options.outputFolder = tree_.Path("short-out", true);
   tree_.AddFolder("short-out");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree_.Path("short/" + tail), options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(tree_.Path("short/" + tail), options, inCodePage).outcome);
   const std::string expected = ReadFileBytes(tree_.root() / "short-out" / "outing_Lake Trip.dat");
   ASSERT_FALSE(expected.empty());
 
@@ -553,15 +644,17 @@ TEST_F(BuildPackageTest, FewSeparators) {
             Output("outing_Lake.dat"));
 }
 
+// A name typed in other letters reaches the package as the file system
+// stores it: one file gives one package.
 TEST_F(BuildPackageTest, SoundNamesTheFileAsStored) {
   tree_.AddFile("content/c/sound/Splash.WAV", "wave");
   std::string typed = Source("c/sound/sPLASH.wav");
   platform::FileIdentity identity;
   if (!platform::IdentifyFile(typed, &identity)) GTEST_SKIP() << "file names here are case-sensitive";
   BuildResult result = BuildFromPath(typed);
-  EXPECT_EQ("Created package sound_sPLASH.dat", result.statusText);
-  EXPECT_EQ(HeaderBytes("sPLASH.wav", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
-            Output("sound_sPLASH.dat"));
+  EXPECT_EQ("Created package sound_Splash.dat", result.statusText);
+  EXPECT_EQ(HeaderBytes("Splash.WAV", "sound") + RecordBytes(".", "Splash.WAV", "wave"),
+            Output("sound_Splash.dat"));
 }
 
 // What a watch relies on: the same bytes leave the package in place alone.
@@ -610,7 +703,8 @@ TEST_F(BuildPackageTest, AnIdenticalPackageIsLeftAsItWasWhenAsked) {
   }
 }
 
-// What a watch relies on: an item emptied to be filled again keeps its package.
+// What a watch relies on: an item emptied to be filled again (all but its
+// selected file, emptied too) keeps its package.
 TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
   struct Case {
     const char* name;
@@ -627,11 +721,10 @@ TEST_F(BuildPackageTest, AnEmptyBuildLeavesAPackageWithFilesAsItWasWhenAsked) {
     SCOPED_TRACE(c.name);
     const std::string item = "content/" + std::string(c.name) + "/fish/Pike/";
     const std::string source = Source(item.substr(8) + "fish.def");
-    tree_.AddFolder(item);
-    if (c.filledFirst) tree_.AddFile(item + "fish.def", "def");
+    tree_.AddFile(item + "fish.def", c.filledFirst ? "def" : "");
     ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source).outcome);
     const std::string before = Output("fish_Pike.dat");
-    fs::remove(tree_.root() / item / "fish.def");
+    tree_.AddFile(item + "fish.def", "");
 
     BuildOptions options;
     options.keepFilledPackage = c.keepFilled;

@@ -13,14 +13,6 @@ namespace package {
 
 namespace {
 
-// A package file name must be a plain name in the output folder on every
-// platform the package may travel to; DEL, which a Windows name may hold,
-// is refused there too as the control character it is.
-bool HoldsCharacterNotAllowedInFileName(const std::string& name) {
-  return std::any_of(name.begin(), name.end(),
-                     [](unsigned char c) { return IsForbiddenNameByte(c) || c == 0x7F; });
-}
-
 bool HoldsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 // The path with every separator the platform takes written as its own, so
@@ -63,17 +55,23 @@ bool CodePageHolds(const std::string& path, PackageKind kind, const SourcePathPa
   return true;
 }
 
-// A "." or ".." component: the text alone does not say which folder is the
-// item until the platform has resolved it.
-bool HoldsDotComponent(std::string_view path) {
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != platform::kPathSeparator) continue;
-    std::string_view part = path.substr(start, i - start);
-    if (part == "." || part == "..") return true;
-    start = i + 1;
+// False, with the refusal, when a name that reaches a header line holds a
+// byte 0x5C in the code page (the second byte of a double-byte character):
+// the header follows the records' rule. A combo's item folder reaches its
+// package's name alone, which is no line.
+bool HeaderBytesHold(PackageKind kind, const SourcePathParts& parts, const platform::CodePage& codePage,
+                     std::string* refusal) {
+  for (const ReachingName& reaching : NamesReachingPackage(kind, parts)) {
+    if (reaching.name != &parts.fileName && !ContentPathNamesItem(kind)) continue;
+    std::string inCodePage;
+    codePage.FromUtf8(*reaching.name, &inCodePage);
+    const std::string fault = PackageBytesFault(inCodePage);
+    if (fault.empty()) continue;
+    *refusal = std::string("Cannot build: ") + reaching.what + " \"" + DisplayText(*reaching.name) +
+               "\" holds " + fault + " in code page " + std::to_string(codePage.number());
+    return false;
   }
-  return false;
+  return true;
 }
 
 // False, with the refusal, when a name the header or the package name takes
@@ -163,27 +161,27 @@ bool ReadIgnoreFile(const std::string& walkRoot, std::shared_ptr<const IgnoreRul
 PlanStatus PlanPath(BuildPlan* plan) {
   std::string& path = plan->sourcePath;
   std::string* refusal = &plan->refusal;
-  if (HoldsDotComponent(path)) {
-    std::string resolved, error;
-    if (!platform::ResolveDotComponents(path, &resolved, &error)) {
-      *refusal = "Cannot build: cannot resolve \".\" and \"..\" in " + DisplayText(path) + ": " + error;
-      return PlanStatus::kPathRefused;
-    }
-    path = std::move(resolved);
+  // The path as the system opens it decides, not as it was typed: made
+  // absolute (a relative path selects a file too), its dots and doubled
+  // separators resolved, and the names that decide the package spelled as
+  // the file system stores them, so that one folder makes one package.
+  std::string resolved, error;
+  if (!platform::ResolveDotComponents(path, &resolved, &error)) {
+    *refusal = "Cannot build: cannot resolve " + DisplayText(path) + ": " + error;
+    return PlanStatus::kTextRefused;
   }
+  platform::Presence selected;
+  path = platform::StoredSpelling(resolved, platform::kEveryComponent, &selected);
   if (!LengthHolds(path, refusal)) return PlanStatus::kTextRefused;
   const SourcePathParts parts = AnalyseSourcePath(path, platform::kPathSeparator);
   const PackageKind kind = DecidePackageKind(parts);
-  // A line feed would end a header line early and let the rest of the name
-  // pose as records; no control character belongs in a name the package
-  // carries.
+  // No control character belongs in a name the package carries.
   for (const ReachingName& reaching : NamesReachingPackage(kind, parts)) {
-    for (char c : *reaching.name) {
-      if (static_cast<unsigned char>(c) >= 0x20) continue;
-      *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " +
-                 ByteText(static_cast<unsigned char>(c));
-      return PlanStatus::kPathRefused;
-    }
+    const int control = FirstControlByte(*reaching.name);
+    if (control < 0) continue;
+    *refusal = "Cannot build: the source path " + DisplayText(path) + " holds the control character " +
+               ByteText(static_cast<unsigned char>(control));
+    return PlanStatus::kPathRefused;
   }
   // Every name the path gives the package must reach it unchanged.
   const platform::CodePage& codePage = plan->codePage;
@@ -207,16 +205,27 @@ PlanStatus PlanPath(BuildPlan* plan) {
                " is too long for a package name";
     return PlanStatus::kPathRefused;
   }
-  if (HoldsCharacterNotAllowedInFileName(packageFileName)) {
+  if (!std::all_of(packageFileName.begin(), packageFileName.end(),
+                   [](unsigned char c) { return IsPackageFileNameByte(c); })) {
     *refusal = "Cannot build: package name " + DisplayText(packageFileName) +
                " holds a character that file names cannot hold";
     return PlanStatus::kPathRefused;
   }
   if (!NamesFromPathAreReal(kind, parts, refusal)) return PlanStatus::kPathRefused;
+  if (!HeaderBytesHold(kind, parts, codePage, refusal)) return PlanStatus::kPathRefused;
   const std::string folder = path.substr(0, path.size() - parts.fileName.size());
   if (PacksItemFolder(kind) && platform::PathLength(folder) > platform::kMaxRootLength) {
     *refusal = "Cannot build: the item folder's path is longer than " +
                std::to_string(platform::kMaxRootLength) + " characters";
+    return PlanStatus::kPathRefused;
+  }
+  // A mistyped name would go into the header. A folder that is not there
+  // either is the walk's to name, as the item folder or the sound's.
+  platform::Presence folderPresence = platform::Presence::kThere;
+  if (selected == platform::Presence::kMissing)
+    platform::StoredSpelling(folder.substr(0, folder.size() - 1), 1, &folderPresence);
+  if (selected == platform::Presence::kMissing && folderPresence != platform::Presence::kMissing) {
+    *refusal = "Cannot build: " + DisplayText(path) + " is not there";
     return PlanStatus::kPathRefused;
   }
   plan->kind = kind;
@@ -230,7 +239,7 @@ PlanStatus PlanPath(BuildPlan* plan) {
 
 }  // namespace
 
-BuildPlan PlanBuild(std::string_view sourcePath, const BuildOptions& options) {
+BuildPlan PlanBuild(std::string_view sourcePath, const PlanOptions& options) {
   BuildPlan plan;
   if (sourcePath.empty()) return plan;
   std::string error;

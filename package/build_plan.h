@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "package/build_options.h"
 #include "package/ignore_rules.h"
 #include "package/package_format.h"
 #include "package/package_kind.h"
@@ -19,15 +18,23 @@ namespace package {
 enum class PlanStatus {
   kNoSourcePath,  // an empty source path: a build does nothing and says nothing
   kReady,         // a build may begin
-  // The text cannot name a package: longer than a build takes, or holding
-  // a name the code page cannot hold exactly (or the platform has no such
-  // code page).
+  // The text cannot name a package: longer than a build takes, holding a
+  // name the code page cannot hold exactly (or the platform has no such
+  // code page), or no path the system can resolve.
   kTextRefused,
   kPathRefused,  // the path can make no package, whatever the files hold
   // The path makes a package, but the item folder's ignore file cannot be
   // read or holds a malformed line, which may be mended before a later
   // build.
   kIgnoreFileRefused,
+};
+
+// What a plan is made from besides the source path; a build, a dry run and
+// a diff take everything else from the plan they are given.
+struct PlanOptions {
+  // The Windows code page of the names inside the package; 0 for the
+  // platform's default (platform::CodePage::DefaultNumber).
+  unsigned codePage = 0;
 };
 
 struct BuildPlan {
@@ -38,7 +45,9 @@ struct BuildPlan {
   // Open unless the platform has no such code page; names inside the
   // package are written in it.
   platform::CodePage codePage;
-  // The source path with the platform's separators, "." and ".." resolved.
+  // The source path as the system resolves it: absolute, with the
+  // platform's separators, without "." and ".." or doubled separators, and
+  // its names spelled as the file system stores them.
   std::string sourcePath;
 
   // Known when pathPlanned():
@@ -61,10 +70,11 @@ struct BuildPlan {
 };
 
 // Plans the build of `sourcePath` (UTF-8) in the code page of `options`:
-// resolves "." and "..", checks every name that reaches the package, and
-// reads the item folder's ignore file. Only the names of the path are
-// looked at, apart from resolving it and that ignore file.
-[[nodiscard]] BuildPlan PlanBuild(std::string_view sourcePath, const BuildOptions& options);
+// resolves the path as the system does, checks every name that reaches the
+// package and that the selected file is there, and reads the item folder's
+// ignore file. Apart from resolving the path, looking up its last names and
+// that ignore file, only the names of the path are looked at.
+[[nodiscard]] BuildPlan PlanBuild(std::string_view sourcePath, const PlanOptions& options = {});
 
 }  // namespace package
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,19 +10,21 @@
 #include "package/build_package.h"
 #include "platform/file_system.h"
 #include "tests/test_build.h"
+#include "tests/test_platform.h"
 
 namespace package {
 namespace {
 
+namespace fs = std::filesystem;
 using testing_support::Native;
 
 class BuildPlanTest : public testing_support::BuildFixture {
  protected:
   // The plan of `source`, and a build from it: a plan that refuses gives
   // the build its status word for word, and nothing is written.
-  BuildPlan PlanAndBuild(const std::string& source, const BuildOptions& options = {}) {
+  BuildPlan PlanAndBuild(const std::string& source, const PlanOptions& options = {}) {
     BuildPlan plan = PlanBuild(source, options);
-    BuildResult result = BuildPackage(plan, options);
+    BuildResult result = BuildPackage(plan);
     if (!plan.ready()) {
       EXPECT_EQ(plan.status == PlanStatus::kNoSourcePath ? BuildOutcome::kNoStatus : BuildOutcome::kFailed,
                 result.outcome);
@@ -64,6 +67,97 @@ TEST_F(BuildPlanTest, APlanNamesTheFolderTheFileAndThePackage) {
   }
 }
 
+// The path as the system resolves it selects the file: relative to the
+// working folder, with doubled separators, and on Windows a name typed with
+// a trailing dot, in other letters or in its short form; what decides the
+// package is the item as it stands on disk.
+TEST_F(BuildPlanTest, ThePathAsTheSystemResolvesItDecides) {
+  tree_.AddFile("content/c/outings/Lake Trip/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake Trip/empty.txt", "");
+  const std::string item = "content/c/outings/Lake Trip";
+  const std::string separator(1, platform::kPathSeparator);
+  struct Case {
+    std::string workingFolder;  // below the tree
+    std::string source;
+    const char* fileName;  // header line 2
+  };
+  std::vector<Case> cases = {
+      {item, "outing.def", "outing.def"},
+      {"content/c/outings", Native("Lake Trip/outing.def"), "outing.def"},
+      // The selected file may be empty: it is not packed, but it selects.
+      {"content/c", Native("outings/Lake Trip/empty.txt"), "empty.txt"},
+      {"out", Native("../content/c/outings/./Lake Trip/empty.txt"), "empty.txt"},
+      {"out", Source(Native("c/outings//Lake Trip//empty.txt")), "empty.txt"},
+  };
+  if (platform::kPathSeparator == '\\') {
+    const std::string shortPath = testing_support::ShortPath(Source("c/outings/Lake Trip/empty.txt"));
+    EXPECT_NE("", shortPath) << "no short names here";
+    cases.push_back({"out", shortPath, "empty.txt"});
+    cases.push_back({"out", Source(Native("C/OUTINGS/lake trip/EMPTY.TXT")), "empty.txt"});
+    cases.push_back({"out", Source(Native("c/outings./Lake Trip/empty.txt")), "empty.txt"});
+    cases.push_back({"out", Source(Native("c/outings/Lake Trip/empty.txt.")), "empty.txt"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workingFolder + ": " + c.source);
+    testing_support::ScopedWorkingDirectory cwd(tree_.root() / fs::u8path(c.workingFolder));
+    BuildPlan plan = PlanBuild(c.source);
+    ASSERT_TRUE(plan.ready()) << plan.refusal;
+    EXPECT_EQ(PackageKind::outing, plan.kind);
+    EXPECT_EQ("outing_Lake Trip.dat", plan.packageFileName);
+    EXPECT_EQ(c.fileName, plan.header.fileName);
+    EXPECT_EQ("outings/Lake Trip", plan.header.contentPath);
+    EXPECT_EQ(tree_.Path(item, true), plan.folder);
+  }
+}
+
+// A selected file that is not there would only name itself in the header:
+// refused as a missing item folder is, whose own refusal stays the walk's.
+TEST_F(BuildPlanTest, ASelectedFileThatIsNotThereIsRefused) {
+  tree_.AddFile("content/c/outings/Lake Trip/outing.def", "def");
+  tree_.AddFolder("content/c/sound");
+  const std::string dfe = Source("c/outings/Lake Trip/outing.dfe");
+  EXPECT_EQ("Cannot build: " + dfe + " is not there", PlanAndBuild(dfe).refusal);
+  const std::string wav = Source("c/sound/splash.wav");
+  EXPECT_EQ("Cannot build: " + wav + " is not there", PlanAndBuild(wav).refusal);
+  {
+    testing_support::ScopedWorkingDirectory cwd(tree_.root() / "content/c/outings/Lake Trip");
+    EXPECT_EQ("Cannot build: " + dfe + " is not there", PlanAndBuild("outing.dfe").refusal);
+  }
+  // The walk names an item folder that is not there.
+  BuildPlan noFolder = PlanBuild(Source("c/outings/Lkae/outing.def"));
+  EXPECT_TRUE(noFolder.ready()) << noFolder.refusal;
+  // A path that ends in its separator selects the folder itself.
+  BuildPlan folder = PlanBuild(Source(Native("c/outings/Lake Trip/")));
+  ASSERT_TRUE(folder.ready()) << folder.refusal;
+  EXPECT_EQ("outing_Lake Trip.dat", folder.packageFileName);
+  EXPECT_EQ("", folder.header.fileName);
+}
+
+// In a double-byte code page a name whose second byte is 0x5C never reaches
+// a header line, as it never reaches a record; a combo's item folder, which
+// reaches no line, may hold one.
+TEST_F(BuildPlanTest, HeaderNamesFollowTheRecordsRuleForTheBackslashByte) {
+  const std::string so = "\xE3\x82\xBD", hyou = "\xE8\xA1\xA8";  // 0x83 0x5C and 0x95 0x5C in 932
+  tree_.AddFile("content/c/fish/" + hyou + "/fish.def", "def");
+  tree_.AddFile("content/c/misc/Pack/" + so + ".txt", "so");
+  tree_.AddFile("content/c/misc/" + hyou + "/readme.txt", "r");
+  const std::pair<std::string, std::string> cases[] = {
+      {"c/fish/" + hyou + "/fish.def",
+       "Cannot build: the item folder's name \"" + hyou +
+           "\" holds a byte 0x5C, which reads as a backslash in code page 932"},
+      {"c/misc/Pack/" + so + ".txt",
+       "Cannot build: the selected file's name \"" + so +
+           ".txt\" holds a byte 0x5C, which reads as a backslash in code page 932"},
+      {"c/misc/" + hyou + "/readme.txt", ""},
+  };
+  for (const auto& [source, refusal] : cases) {
+    SCOPED_TRACE(source);
+    BuildPlan plan = PlanAndBuild(Source(source), {932});
+    EXPECT_EQ(refusal, plan.refusal);
+    EXPECT_EQ(refusal.empty(), plan.ready());
+  }
+}
+
 // The ignore file is read with the plan; one that cannot be read refuses
 // the build, but the path itself still makes a package (a watch waits for
 // the file to be mended).
@@ -86,12 +180,14 @@ TEST_F(BuildPlanTest, AnIgnoreFileThatCannotBeReadRefusesTheBuildNotThePath) {
 // A name the header or the package name would take from the path must be a
 // real name: refused before anything is touched.
 TEST_F(BuildPlanTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"c/outings/Lake./outing.def",
-       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
+  std::vector<std::pair<const char*, const char*>> cases = {
       {"c/fish/AUX/fish.def",
        "Cannot build: the item folder's name \"AUX\" cannot stand in a package: it is the device name "
        "\"AUX\""},
+  };
+  const std::pair<const char*, const char*> trailing[] = {
+      {"c/outings/Lake./outing.def",
+       "Cannot build: the item folder's name \"Lake.\" cannot stand in a package: it ends in a dot"},
       {"c/outings/Lake/outing.def ",
        "Cannot build: the selected file's name \"outing.def \" cannot stand in a package: it ends in a "
        "space"},
@@ -99,6 +195,9 @@ TEST_F(BuildPlanTest, NamesThatAreNoRealNamesNeverReachTheHeader) {
        "Cannot build: the selected file's name \"take.wav.\" cannot stand in a package: it ends in a "
        "dot"},
   };
+  // Windows resolves a trailing dot or space away: the name that reaches the
+  // package is the one it stores.
+  if (platform::kPathSeparator != '\\') cases.insert(cases.end(), std::begin(trailing), std::end(trailing));
   for (const auto& [source, status] : cases) {
     SCOPED_TRACE(source);
     BuildPlan plan = PlanAndBuild(Source(source));
@@ -112,24 +211,27 @@ TEST_F(BuildPlanTest, RefusedBuildsWriteNothing) {
     std::string source;
     std::string status;
   };
+  // Relative to the working folder "out", as the system resolves them.
+  const std::string out = tree_.Path("out", true);
   const RefusalCase cases[] = {
-      {"outing.def", "Cannot build: select a file inside the item folder"},
-      {"Lake/outing.def", "Cannot build: select a file inside the item folder"},
+      {"outing.def", "Cannot build: " + out + "outing.def is not there"},
       {"/Lake", "Cannot build: select a file inside the item folder"},
-      {"c/sound/*.wav", "Cannot build: " + Native("c/sound/*.wav") + " holds a wildcard (* or ?)"},
-      {"c/x/take?.mp3", "Cannot build: " + Native("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
+      {"c/sound/*.wav", "Cannot build: " + out + Native("c/sound/*.wav") + " holds a wildcard (* or ?)"},
+      {"c/x/take?.mp3", "Cannot build: " + out + Native("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
       {"c/fish/a*b/x.txt",
        "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
       {"c/fish/a:b/x.txt",
        "Cannot build: package name fish_a:b.dat holds a character that file names cannot hold"},
       {"c/x/a|b<c>/x.txt",
        "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
-      {"c/x/q\"\x01/x.txt",
-       "Cannot build: the source path " + Native("c/x/q\"\\x01/x.txt") + " holds the control character 0x01"},
+      {"c/fish/a\x7F/x.txt",
+       "Cannot build: package name fish_a\\x7f.dat holds a character that file names cannot hold"},
+      {"c/x/q\"\x01/x.txt", "Cannot build: the source path " + out + Native("c/x/q\"\\x01/x.txt") +
+                                " holds the control character 0x01"},
       // A line feed in the selected file's name would forge records after
       // the header.
       {"c/outings/Item/outing.def\nouting\nsd\n.\nevil.dll\n4\nEVIL",
-       "Cannot build: the source path " +
+       "Cannot build: the source path " + out +
            Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
            " holds the control character 0x0A"},
       // Short enough for the path limits of every platform.
@@ -157,23 +259,24 @@ TEST_F(BuildPlanTest, TextRefusalsReadAsTheBuildsOwn) {
     std::string source;
     std::string refusedFor;  // what the refusal names; "" when it fits
   };
-  const std::string stem = Native("c/outings/");
+  // The limit holds for the path as the system resolves it: absolute.
+  const std::string stem = tree_.Path("out", true) + Native("c/outings/");
   const std::string longest = stem + std::string(platform::kMaxPathLength - stem.size(), 'L');
   const FitCase cases[] = {
       {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), ""},          // Été
       {1252, Native("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
       {1250, Native("c/outings/\xC5\x81odz/outing.def"), ""},
       {1252, Native("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
-      {1252, "c/x/bad\xFFutf8/x.txt", "code page 1252"},
+      // Windows names are UTF-16: no such name can be resolved there.
+      {1252, "c/x/bad\xFFutf8/x.txt",
+       platform::kPathSeparator == '\\' ? "not valid UTF-8" : "code page 1252"},
       {65000, Native("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
       {1252, longest, ""},
       {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.source.substr(0, 60) + " in code page " + std::to_string(c.codePage));
-    BuildOptions options;
-    options.codePage = c.codePage;
-    BuildPlan plan = PlanAndBuild(c.source, options);
+    BuildPlan plan = PlanAndBuild(c.source, {c.codePage});
     EXPECT_EQ(!c.refusedFor.empty(), plan.status == PlanStatus::kTextRefused) << plan.refusal;
     if (c.refusedFor.empty()) {
       EXPECT_EQ("", plan.refusal);
@@ -182,9 +285,7 @@ TEST_F(BuildPlanTest, TextRefusalsReadAsTheBuildsOwn) {
     EXPECT_NE(std::string::npos, plan.refusal.find(c.refusedFor)) << plan.refusal;
   }
   // Either separator is shown as the build shows it.
-  BuildOptions options;
-  options.codePage = 1252;
-  BuildPlan plan = PlanAndBuild("c/outings/\xC5\x81odz/outing.def", options);
+  BuildPlan plan = PlanAndBuild("c/outings/\xC5\x81odz/outing.def", {1252});
   EXPECT_EQ(PlanStatus::kTextRefused, plan.status);
   EXPECT_NE(std::string::npos, plan.refusal.find(Native("c/outings/\xC5\x81odz/outing.def"))) << plan.refusal;
 }
@@ -212,7 +313,7 @@ TEST_F(BuildPlanTest, ItemFolderPathBeyondTheRootLimitIsRefused) {
   // The walk root, the path without its file name, may be at most
   // kMaxRootLength long; with the file name the path itself still fits.
   const std::string separator(1, platform::kPathSeparator);
-  std::string root = "c" + separator;
+  std::string root = tree_.Path("out", true) + "c" + separator;
   while (root.size() + 101 <= platform::kMaxRootLength) root += std::string(100, 'a') + separator;
   root += std::string(platform::kMaxRootLength - root.size(), 'b') + separator;
   ASSERT_EQ(platform::kMaxRootLength + 1, root.size());

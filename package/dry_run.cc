@@ -4,6 +4,7 @@
 
 #include "package/display_text.h"
 #include "platform/code_page.h"
+#include "platform/folder_listing.h"
 
 namespace package {
 
@@ -34,7 +35,7 @@ class DryRunSink : public RecordSink {
     WriteRecord(folderLine, name, nullptr, file.size());
     return RecordOutcome::kWritten;
   }
-  bool needsData() const override { return false; }
+  FileCheck fileCheck() const override { return FileCheck::kOpen; }
   bool ok() const override { return true; }
 
  private:
@@ -56,8 +57,18 @@ class DryRunSink : public RecordSink {
 
 DryRun DryRunBuild(const BuildPlan& plan, const BuildOptions& options) {
   DryRun run;
+  run.filesOpened = platform::FolderListing::ProbeOpensFiles();
   // A refusal is the walk's to give, word for word.
   if (plan.pathPlanned()) run.kind = PackageKindName(plan.kind);
+  if (plan.ready()) {
+    std::string refusal = OutputRefusal(plan, options);
+    if (!refusal.empty()) {
+      run.build.outcome = BuildOutcome::kFailed;
+      run.build.statusText = std::move(refusal);
+      run.build.packageFileName = plan.packageFileName;
+      return run;
+    }
+  }
   BuildOptions dryOptions = options;
   dryOptions.reportOmissions = true;
   DryRunSink sink(plan.codePage, &run);

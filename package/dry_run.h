@@ -29,11 +29,15 @@ struct DryRun {
   const char* kind = nullptr;         // "outing", ...
   std::string fileName, contentPath;  // header lines 2 and 3, UTF-8
   std::vector<DryRunRecord> records;
+  // False where each file was only checked for reading, not opened: a
+  // file the build's open refuses for another reason (a lease, the limit
+  // on open files) is still among the records.
+  bool filesOpened = false;
 };
 
 // What BuildPackage(plan, options) would write, without writing anything.
-// Each file is checked as the build's opening would check it (opened,
-// where the platform's listing cannot tell), but not read.
+// Each file is checked as the build's opening would check it, but not
+// read (DryRun::filesOpened).
 [[nodiscard]] DryRun DryRunBuild(const BuildPlan& plan, const BuildOptions& options);
 
 }  // namespace package

@@ -97,14 +97,14 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
     const std::string item = "c/outings/Lake";
     RandomItem made = MakeRandomItem(tree, item, seed);
     tree.AddFolder("out");
+    const PlanOptions inCodePage{1252};
     BuildOptions options;
-    options.codePage = 1252;
     options.outputFolder = tree.Path("out", true);
     const std::string source = tree.Path(item + "/outing.def");
 
-    DryRun dry = DryRunBuild(PlanBuild(source, options), options);
+    DryRun dry = DryRunBuild(PlanBuild(source, inCodePage), options);
     EXPECT_TRUE(testing_support::ListFolder(tree.root() / "out").empty()) << "a dry run wrote something";
-    BuildResult built = BuildFromPath(source, options);
+    BuildResult built = BuildFromPath(source, options, inCodePage);
 
     ASSERT_EQ(built.outcome, dry.build.outcome) << built.statusText;
     EXPECT_EQ(built.statusText, dry.build.statusText);
@@ -119,7 +119,7 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
     // Named omissions are the build's left-out list, word for word.
     std::vector<std::string> named;
     for (const Omission& omission : dry.build.omissions) {
-      if (!omission.silent) named.push_back(omission.path + ": " + omission.reason);
+      if (!omission.passedOver) named.push_back(omission.path + ": " + omission.reason);
     }
     EXPECT_EQ(built.leftOut, named);
 
@@ -141,6 +141,49 @@ TEST(DryRun, TellsExactlyWhatTheBuildWritesAndLeavesOut) {
   }
 }
 
+// An output folder that cannot take the package refuses the dry run as it
+// refuses the build, in the same words; neither writes anything.
+TEST(DryRun, RefusesAnOutputFolderAsTheBuildDoes) {
+  struct Case {
+    const char* what;
+    const char* outputFolder;  // below the tree
+    void (*prepare)(const TestTree& tree);
+  } const cases[] = {
+      {"a folder that is not there", "missing/dir", [](const TestTree&) {}},
+      {"a file", "file", [](const TestTree& tree) { tree.AddFile("file", "not a folder"); }},
+      {"a folder that has the package's name", "out",
+       [](const TestTree& tree) { tree.AddFile("out/fish_Pike.dat/inside", "a folder"); }},
+      // As root, or where the folder's permissions do not bind, both go on.
+      {"a folder that takes no new file", "readonly",
+       [](const TestTree& tree) {
+         tree.AddFolder("readonly");
+         std::filesystem::permissions(tree.root() / "readonly", std::filesystem::perms::owner_read |
+                                                                    std::filesystem::perms::owner_exec);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTree tree;
+    tree.AddFile("c/fish/Pike/fish.def", "fish");
+    c.prepare(tree);
+    BuildOptions options;
+    options.outputFolder = tree.Path(c.outputFolder, true);
+    const BuildPlan plan = PlanBuild(tree.Path("c/fish/Pike/fish.def"), options);
+    DryRun dry = DryRunBuild(plan, options);
+    BuildResult built = BuildPackage(plan, options);
+    EXPECT_EQ(built.outcome, dry.build.outcome);
+    EXPECT_EQ(built.statusText, dry.build.statusText);
+    if (built.outcome == BuildOutcome::kFailed) {
+      EXPECT_EQ(
+          0u, built.statusText.find("Cannot create package fish_Pike.dat in " + options.outputFolder + ": "))
+          << built.statusText;
+      EXPECT_TRUE(dry.records.empty());
+    }
+    if (std::string(c.outputFolder) == "readonly")
+      std::filesystem::permissions(tree.root() / "readonly", std::filesystem::perms::owner_all);
+  }
+}
+
 TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   TestTree tree;
   tree.AddFile("c/outings/Lake/outing.def", "lake");
@@ -150,20 +193,20 @@ TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   tree.AddFile("c/outings/Lake/.quorvelignore", "# nothing yet\n");
   tree.AddFile("c/outings/Lake/Thumbs.db", "thumbs");
   tree.AddFile("c/outings/Lake/.git/HEAD", "ref");
+  const PlanOptions inCodePage{1252};
   BuildOptions options;
-  options.codePage = 1252;
   // The package goes into the item folder itself: once there, it is passed
   // over as well.
   options.outputFolder = tree.Path("c/outings/Lake", true);
   const std::string source = tree.Path("c/outings/Lake/outing.def");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options, inCodePage).outcome);
 
-  DryRun dry = DryRunBuild(PlanBuild(source, options), options);
+  DryRun dry = DryRunBuild(PlanBuild(source, inCodePage), options);
   EXPECT_EQ(BuildOutcome::kComplete, dry.build.outcome);
   EXPECT_EQ("Created package outing_Lake.dat", dry.build.statusText);
   std::vector<std::string> told;
   for (const Omission& omission : dry.build.omissions) {
-    EXPECT_TRUE(omission.silent) << omission.path;
+    EXPECT_TRUE(omission.passedOver) << omission.path;
     told.push_back(omission.path.substr(omission.path.rfind(platform::kPathSeparator) + 1) + ": " +
                    omission.reason);
   }
@@ -182,7 +225,7 @@ TEST(DryRun, NamesWhatABuildPassesOverWithoutAWord) {
   EXPECT_EQ("Thumbs.db", dry.build.hints[1].pattern);
 
   tree.AddFile("c/outings/Lake/.quorvelignore", "Thumbs.db\n.git/\n");
-  dry = DryRunBuild(PlanBuild(source, options), options);
+  dry = DryRunBuild(PlanBuild(source, inCodePage), options);
   EXPECT_TRUE(dry.build.hints.empty());
   ASSERT_EQ(2u, dry.build.ignored.size());
   EXPECT_EQ(".git/", dry.build.ignored[0].rule);
@@ -196,8 +239,8 @@ TEST(DryRun, RefusesAsTheBuildRefusesAndWritesNothing) {
   tree.AddFolder("out");
   BuildOptions options;
   options.outputFolder = tree.Path("out", true);
-  for (const std::string& source : {tree.Path("c/outings/Lake/outing.def"), std::string("outing.def")}) {
-    DryRun dry = DryRunBuild(PlanBuild(source, options), options);
+  for (const std::string& source : {tree.Path("c/outings/Lake/outing.def"), std::string("/outing.def")}) {
+    DryRun dry = DryRunBuild(PlanBuild(source), options);
     BuildResult built = BuildFromPath(source, options);
     EXPECT_EQ(BuildOutcome::kFailed, dry.build.outcome);
     EXPECT_EQ(built.statusText, dry.build.statusText);

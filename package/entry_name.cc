@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/ascii.h"
+#include "base/device_name.h"
 #include "package/display_text.h"
 
 namespace package {
@@ -20,30 +20,18 @@ bool IsDriveLetterStart(std::string_view text) {
          (text.size() == 2 || text[2] == '\\' || text[2] == '/');
 }
 
-// A COM or LPT port number: 1-9, or the superscripts ¹ ² ³ (UTF-8), which
-// Windows takes as port numbers too.
-bool IsPortNumber(std::string_view digit) {
-  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
-  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
-}
-
-// Windows opens a device for these names whatever follows the first dot, and
-// it drops blanks before that dot first ("NUL .txt" is NUL).
-bool IsDeviceName(std::string_view name) {
-  std::string_view stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (base::EqualsIgnoringAsciiCase(stem, device)) return true;
-  }
-  if (stem.size() < 4) return false;
-  std::string_view port = stem.substr(0, 3);
-  return (base::EqualsIgnoringAsciiCase(port, "COM") || base::EqualsIgnoringAsciiCase(port, "LPT")) &&
-         IsPortNumber(stem.substr(3));
-}
-
 }  // namespace
 
 bool IsForbiddenNameByte(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr; }
+
+int FirstControlByte(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) return static_cast<unsigned char>(c);
+  }
+  return -1;
+}
+
+bool IsPackageFileNameByte(unsigned char c) { return !IsForbiddenNameByte(c) && c != 0x7F; }
 
 std::string ByteText(unsigned char c) {
   char text[8];
@@ -68,7 +56,7 @@ std::string NameFault(std::string_view name) {
   }
   char last = name.back();
   if (last == '.' || last == ' ') return std::string("ends in ") + (last == '.' ? "a dot" : "a space");
-  if (IsDeviceName(name)) return "is the device name " + Quoted(name);
+  if (base::IsDeviceName(name)) return "is the device name " + Quoted(name);
   return "";
 }
 

@@ -22,6 +22,17 @@ std::string NameFault(std::string_view name);
 // Whether `c` is a byte that no name NameFault passes may hold.
 bool IsForbiddenNameByte(unsigned char c);
 
+// The first control byte (below 0x20) of `text`, or -1. A line feed in a
+// name that reaches a header line would end it early and let the rest of
+// the name pose as records.
+int FirstControlByte(std::string_view text);
+
+// Whether a package's file name, a plain name in the output folder on every
+// platform the package may travel to, may hold `c`: no byte that
+// IsForbiddenNameByte names, nor DEL, which a Windows name may hold but is
+// a control character.
+bool IsPackageFileNameByte(unsigned char c);
+
 // Why `text`, a record's name or folder line read from a package, leads
 // away from the item folder as a whole: "begins with a drive letter" or "is
 // an absolute path"; "" when it does not. NameFault refuses such a text too,

@@ -182,7 +182,7 @@ bool Extraction::Plan() {
   PackageHeader header;
   if (!reader_->ReadHeader(&header)) return RefuseFault();
   if (request_.asItem && !PlanItem(header)) return false;
-  const bool sound = request_.asItem && item_.categoryFolder == "sound";
+  const bool sound = request_.asItem && item_.categoryFolder == RowOf(PackageKind::sound).categoryWord;
   PackageRecord record;
   std::vector<std::string> lastFolders;
   std::vector<uint64_t> recordKeys;
@@ -502,29 +502,23 @@ bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
     return false;
   }
   layout->fileName = fileName;
-  const size_t slash = contentPath.find('/');
-  const std::string category = contentPath.substr(0, slash);
-  if (contentPath == kRootFolderLine) {
+  std::string_view item;
+  const KindRow* row = KindOfContentPath(contentPath, &item);
+  if (row != nullptr && row->categoryWord == nullptr) {
     const std::string name = BaseName(packagePath);
-    const std::string_view prefix = "combo_", suffix = ".dat";
-    if (name.size() <= prefix.size() + suffix.size() ||
-        !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(0, prefix.size()), prefix) ||
-        !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - suffix.size()), suffix)) {
-      *fault = shown +
-               ": a combo's header does not name its item folder, and the package's name is not "
-               "combo_<item>.dat, which would: name it so";
+    if (!NameInPackageFileName(row->kind, name, &layout->itemFolder)) {
+      *fault = shown + ": a combo's header does not name its item folder, and the package's name is not " +
+               std::string(row->name) + "_<item>" + kPackageExtension + ", which would: name it so";
       return false;
     }
-    layout->categoryFolder = "combo";
-    layout->itemFolder = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  } else if (contentPath == "sound") {
-    layout->categoryFolder = "sound";
+    layout->categoryFolder = row->name;
+  } else if (row != nullptr && !row->packsFolder) {
+    layout->categoryFolder = row->categoryWord;
     std::string stem = fileName.substr(0, fileName.find('.'));
-    layout->itemFolder = NameFault(stem).empty() ? stem : "sound";
-  } else if (slash != std::string::npos &&
-             (category == "outings" || category == "fish" || category == "food")) {
-    layout->categoryFolder = category;
-    layout->itemFolder = contentPath.substr(slash + 1);
+    layout->itemFolder = NameFault(stem).empty() ? stem : row->categoryWord;
+  } else if (row != nullptr) {
+    layout->categoryFolder = row->categoryWord;
+    layout->itemFolder = std::string(item);
   } else {
     *fault =
         shown + ": its header's content path \"" + DisplayText(contentPath) + "\" is none a build writes";
@@ -550,15 +544,17 @@ bool ItemLayoutFor(const std::string& fileName, const std::string& contentPath,
 bool DefaultTargetFolder(const std::string& packagePath, std::string* folder, std::string* fault) {
   std::string name = BaseName(packagePath);
   const std::string shown = DisplayText(packagePath);
-  if (name.size() < 4 ||
-      !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dat")) {
-    *fault = shown + " does not end in \".dat\": name the folder to extract into";
+  const std::string_view extension = kPackageExtension;
+  if (name.size() < extension.size() ||
+      !base::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - extension.size()),
+                                     extension)) {
+    *fault = shown + " does not end in \"" + kPackageExtension + "\": name the folder to extract into";
     return false;
   }
-  name.resize(name.size() - 4);
+  name.resize(name.size() - extension.size());
   std::string why = NameFault(name);
   if (!why.empty()) {
-    *fault = shown + ": its name without \".dat\" " + why +
+    *fault = shown + ": its name without \"" + kPackageExtension + "\" " + why +
              ", so it cannot be the folder to extract into: name one";
     return false;
   }

@@ -20,7 +20,6 @@ using testing_support::TestTree;
 
 BuildOptions Into(const TestTree& tree, const std::string& folder) {
   BuildOptions options;
-  options.codePage = 1252;
   options.outputFolder = tree.Path(folder, true);
   tree.AddFolder(folder);
   return options;
@@ -175,8 +174,7 @@ TEST(IgnoreFile, DiffComparesWithWhatABuildWouldWrite) {
   ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
 
   const std::string package = tree.Path("out/outing_Lake.dat");
-  BuildOptions inCodePage;
-  inCodePage.codePage = 1252;
+  const PlanOptions inCodePage{1252};
   std::vector<std::string> added;
   DiffListener listener;
   listener.record = [&](const RecordDifference& d) { added.push_back(d.shownPath); };

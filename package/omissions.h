@@ -1,6 +1,7 @@
-// What a build tells of the entries it does not pack, beside the left-out
-// list every build keeps: the ones the ignore file keeps out, and for a dry
-// run every other entry too, with the work files it would ship.
+// What a build tells of the entries it does not pack, beside the list of
+// those it leaves out, which every build keeps: the ones the ignore file
+// keeps out, and for a dry run also those it passes over, with the work
+// files it would ship.
 #ifndef QUORVEL_PACKAGE_OMISSIONS_H_
 #define QUORVEL_PACKAGE_OMISSIONS_H_
 
@@ -18,11 +19,12 @@ struct IgnoredEntry {
   size_t line = 0;
 };
 
+// An entry not packed: left out (a build names it, exit status 1) or
+// passed over (a build says nothing of it).
 struct Omission {
   std::string path;
   std::string reason;
-  // A build passes over it without a word (and without exit status 1).
-  bool silent = false;
+  bool passedOver = false;
 };
 
 struct WorkFileHint {

@@ -167,7 +167,7 @@ TEST(DiffPackage, UnreadablePackageOrSourcePathFails) {
   EXPECT_FALSE(missing.packageFault);
 
   tree.AddFile("p.dat", "msg\nouting.def\noutings/Lake\nsd\n");
-  DiffResult noItem = DiffPackage(tree.Path("p.dat"), PlanBuild("outing.def", {}), {});
+  DiffResult noItem = DiffPackage(tree.Path("p.dat"), PlanBuild("/outing.def"), {});
   EXPECT_EQ(DiffOutcome::kFailed, noItem.outcome);
   EXPECT_EQ("Cannot build: select a file inside the item folder", noItem.error);
 }

@@ -59,5 +59,31 @@ TEST(PackageKind, FieldsWithoutValueNeverMatch) {
   EXPECT_EQ(PackageKind::combo, DecidePackageKind(parts));
 }
 
+// Reading a package back inverts the names a build gives: header line 3
+// tells the kind and the item, a combo's package name tells its item.
+TEST(PackageKind, ContentPathAndPackageNameReadBackToTheirKind) {
+  SourcePathParts parts = AnalyseSourcePath(R"(C:\c\x\Lake Trip\a.b.wav)");
+  for (const KindRow& row : kKindRows) {
+    SCOPED_TRACE(row.name);
+    const std::string contentPath = ContentPathFor(row.kind, parts);
+    std::string_view item;
+    const KindRow* read = KindOfContentPath(contentPath, &item);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(row.kind, read->kind);
+    EXPECT_EQ(ContentPathNamesItem(row.kind) ? "Lake Trip" : "", item);
+    std::string name;
+    ASSERT_TRUE(NameInPackageFileName(row.kind, PackageFileNameFor(row.kind, parts), &name));
+    EXPECT_EQ(row.packsFolder ? "Lake Trip" : "a", name);
+  }
+  std::string_view item;
+  for (const char* text : {"", "..", "outings", "Outings/Lake", "sound/x", "maps/Lake", "/fish/Pike"})
+    EXPECT_EQ(nullptr, KindOfContentPath(text, &item)) << text;
+  std::string name;
+  EXPECT_TRUE(NameInPackageFileName(PackageKind::combo, "COMBO_Lake.DAT", &name));
+  EXPECT_EQ("Lake", name);
+  for (const char* text : {"combo_.dat", "combo_Lake.da", "combo-Lake.dat", "outing_Lake.dat", "combo_"})
+    EXPECT_FALSE(NameInPackageFileName(PackageKind::combo, text, &name)) << text;
+}
+
 }  // namespace
 }  // namespace package

@@ -18,19 +18,20 @@ std::string Quoted(const std::string& shown) { return "\"" + shown + "\""; }
 // "." or a category's word, a slash and an item folder's name that passes
 // the name rule, the game placing the content by it; "" when it is.
 std::string ContentPathFault(std::string_view text) {
-  const SourcePathParts noParts;
-  for (PackageKind kind :
-       {PackageKind::outing, PackageKind::fish, PackageKind::sound, PackageKind::food, PackageKind::combo}) {
-    const std::string expected = ContentPathFor(kind, noParts);
-    if (expected.back() != '/') {
-      if (text == expected) return "";
-      continue;
+  std::string_view item;
+  const KindRow* row = KindOfContentPath(text, &item);
+  if (row == nullptr) {
+    std::string words;
+    for (const KindRow& each : kKindRows) {
+      if (!ContentPathNamesItem(each.kind)) continue;
+      words += (words.empty() ? "" : ", ") + std::string(each.categoryWord);
     }
-    if (text.substr(0, expected.size()) != expected) continue;
-    std::string why = NameFault(text.substr(expected.size()));
-    return why.empty() ? "" : "holds a name that " + why;
+    return "is neither \"" + std::string(RowOf(PackageKind::sound).categoryWord) +
+           "\", \".\" nor a category (" + words + "), a slash and a name";
   }
-  return "is neither \"sound\", \".\" nor a category (outings, fish, food), a slash and a name";
+  if (!ContentPathNamesItem(row->kind)) return "";
+  std::string why = NameFault(item);
+  return why.empty() ? "" : "holds a name that " + why;
 }
 
 constexpr size_t DecimalDigits(uint64_t value) { return value < 10 ? 1 : 1 + DecimalDigits(value / 10); }
@@ -199,24 +200,32 @@ bool PackageReader::ReadLine(uint64_t number, const char* lineName, uint64_t* of
 bool PackageReader::ReadHeader(PackageHeader* header) {
   const char* const expected[4] = {kFirstHeaderLine, nullptr, nullptr, kLastHeaderLine};
   std::string lines[4];
-  uint64_t contentPathOffset = 0;
+  uint64_t offsets[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
-    uint64_t offset;
+    uint64_t& offset = offsets[i];
     std::string what = "header line " + std::to_string(i + 1);
     if (!ReadLine(0, what.c_str(), &offset, &lines[i])) return false;
-    if (i == 2) contentPathOffset = offset;
     if (expected[i] && lines[i] != expected[i]) {
       return Fail(offset, what + " is " + Quoted(Shown(lines[i])) + ", not " + Quoted(expected[i]) +
                               ": not a package");
     }
   }
+  // The names in lines 2 and 3 follow the records' rule for a 0x5C that is
+  // part of a character: the build never writes one.
+  const std::string inCodePage = "in code page " + std::to_string(codePage_->number());
+  if (!PackageBytesFault(lines[1]).empty()) {
+    return Fail(offsets[1], "header line 2 " + Quoted(Shown(lines[1])) + " holds " +
+                                PackageBytesFault(lines[1]) + " " + inCodePage);
+  }
   std::string why, text;
   if (!ToText(lines[2], &text)) {
-    why = "is not text in code page " + std::to_string(codePage_->number());
+    why = "is not text " + inCodePage;
   } else {
     why = ContentPathFault(text);
   }
-  if (!why.empty()) return Fail(contentPathOffset, "header line 3 " + Quoted(Shown(lines[2])) + " " + why);
+  if (why.empty() && !PackageBytesFault(lines[2]).empty())
+    why = "holds " + PackageBytesFault(lines[2]) + " " + inCodePage;
+  if (!why.empty()) return Fail(offsets[2], "header line 3 " + Quoted(Shown(lines[2])) + " " + why);
   header->fileName = std::move(lines[1]);
   header->contentPath = std::move(lines[2]);
   return true;

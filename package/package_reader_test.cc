@@ -164,6 +164,28 @@ TEST(PackageReader, HeaderLineThreeIsWhatABuildWrites) {
             ReadWhole(HeaderBytes("f", "fish/a\x81"), 1 << 20, 932).fault.message);
 }
 
+// The names in header lines 2 and 3 follow the records' rule in a
+// double-byte code page: a second byte 0x5C is refused, others pass.
+TEST(PackageReader, HeaderNamesHoldNoBackslashByteInADoubleByteCodePage) {
+  struct HeaderCase {
+    const char* fileName;
+    const char* contentPath;
+    const char* fault;  // "" when the header reads
+  };
+  const HeaderCase cases[] = {
+      {"\x93\xfa.txt", "fish/\x93\xfa", ""},  // 日, 日
+      {"\x83\x5c.txt", ".",
+       "header line 2 \"\xe3\x82\xbd.txt\" holds a byte 0x5C, which reads as a backslash in code page 932"},
+      {"f", "fish/\x95\x5c",
+       "header line 3 \"fish/\xe8\xa1\xa8\" holds a byte 0x5C, which reads as a backslash in code page 932"},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ReadOutcome outcome = ReadWhole(HeaderBytes(c.fileName, c.contentPath), 1 << 20, 932);
+    EXPECT_EQ(c.fault, outcome.fault.message);
+  }
+}
+
 // A package of good parts, then a bad part: the fault must be found where
 // the bad part begins plus `into` bytes, after `filesBefore` records, and
 // read alike whatever the buffer's size.

@@ -196,16 +196,33 @@ CopyOutcome CopyLargeFile(WalkContext& context, platform::SourceFile& file, cons
 // How often a file is read before it is left out as never settled.
 constexpr int kReadAttempts = 3;
 
-// False when the file just opened, whose open handle tells `identity` and
-// `size`, is not to be packed after all; it is then passed over or left
-// out.
-bool WorthPacking(WalkContext& context, const std::string& path, const platform::FileIdentity& identity,
-                  uint64_t size) {
-  // The package itself, reached by another name.
-  if (std::find(context.excluded.begin(), context.excluded.end(), identity) != context.excluded.end()) {
-    PassOver(context, path, "the package this build writes or replaces");
-    return false;
+// Waits `ms` milliseconds, looking at the stop request every few
+// milliseconds; false when a stop was requested, at once or meanwhile.
+bool WaitUnlessStopped(const WalkContext& context, unsigned ms) {
+  constexpr unsigned kSliceMs = 10;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (context.cancelled()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return true;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(kSliceMs)));
   }
+}
+
+// True when the file just opened, whose open handle tells `identity`, is
+// the package being written or replaced, reached by another name; it is
+// then passed over.
+bool IsExcluded(WalkContext& context, const std::string& path, const platform::FileIdentity& identity) {
+  if (std::find(context.excluded.begin(), context.excluded.end(), identity) == context.excluded.end())
+    return false;
+  PassOver(context, path, "the package this build writes or replaces");
+  return true;
+}
+
+// False when a file of `size` bytes is not to be packed; it is then passed
+// over or left out.
+bool SizeWorthPacking(WalkContext& context, const std::string& path, uint64_t size) {
   // Emptied since it was listed: an empty file is never packed.
   if (size == 0) {
     PassOver(context, path, "empty");
@@ -219,21 +236,28 @@ bool WorthPacking(WalkContext& context, const std::string& path, const platform:
 }
 
 // For a sink that takes no data: the record a build would write, learned
-// without reading the file. Nothing is read, so there is no torn read to
-// wait out either.
+// without reading the file. A dry run checks the file as the build's open
+// would (FolderListing::ProbeFile: where the platform's listing knows the
+// file, for reading only); the size estimate opens nothing and takes the
+// listing's size. Nothing is read, so there is no torn read to wait out
+// either.
 void ListFile(WalkContext& context, platform::FolderListing* listing, const FolderEntry& entry,
               const std::string& relativeFolder, std::string_view packageName, const std::string& path) {
-  platform::FileProbe probe;
-  std::string error;
-  bool found = listing ? listing->ProbeFile(entry, path, &probe, &error)
-                       : platform::ProbeByOpening(path, &probe, &error);
-  if (!found) {
-    LeaveOut(context, path, error);
-    return;
+  uint64_t size = entry.size;
+  if (context.sink.fileCheck() == FileCheck::kOpen) {
+    platform::FileProbe probe;
+    std::string error;
+    bool found = listing ? listing->ProbeFile(entry, path, &probe, &error)
+                         : platform::ProbeByOpening(path, &probe, &error);
+    if (!found) {
+      LeaveOut(context, path, error);
+      return;
+    }
+    if (IsExcluded(context, path, probe.identity)) return;
+    size = probe.size;
   }
-  if (!WorthPacking(context, path, probe.identity, probe.size)) return;
-  if (context.sink.WriteRecord(relativeFolder, packageName, nullptr, probe.size))
-    CountPacked(context, probe.size);
+  if (!SizeWorthPacking(context, path, size)) return;
+  if (context.sink.WriteRecord(relativeFolder, packageName, nullptr, size)) CountPacked(context, size);
 }
 
 // Packs one file whose name has passed every test. Its size comes from the
@@ -242,14 +266,15 @@ void ListFile(WalkContext& context, platform::FolderListing* listing, const Fold
 // again once its time stamp can tell; one that never settles is left out.
 void PackFile(WalkContext& context, platform::FolderListing* listing, const FolderEntry& entry,
               const std::string& relativeFolder, std::string_view packageName, const std::string& path) {
-  if (!context.sink.needsData()) {
+  if (context.sink.fileCheck() != FileCheck::kRead) {
     ListFile(context, listing, entry, relativeFolder, packageName, path);
     return;
   }
   unsigned settleMs = 0;
   const char* unsettled = "";
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    if (settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    // A stopped build keeps nothing, so the file needs no further look.
+    if (settleMs > 0 && !WaitUnlessStopped(context, settleMs)) return;
     platform::SourceFile file;
     std::string error;
     bool opened = listing ? listing->OpenFile(entry, path, &file, &error) : file.Open(path, &error);
@@ -257,7 +282,7 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
       LeaveOut(context, path, error);
       return;
     }
-    if (!WorthPacking(context, path, file.identity(), file.size())) return;
+    if (IsExcluded(context, path, file.identity()) || !SizeWorthPacking(context, path, file.size())) return;
     // Written so lately that a write still going on would not show: read
     // once its time stamp can tell.
     settleMs = file.MillisecondsUntilSettled();
@@ -275,21 +300,25 @@ void PackFile(WalkContext& context, platform::FolderListing* listing, const Fold
   LeaveOut(context, path, std::string(unsettled) + " (" + std::to_string(kReadAttempts) + " tries)");
 }
 
-// The first name of each letter-case-folded form met in one folder: on
-// Windows two names that fold alike are one file, so only the first in
-// package order is packed. A folder that is left out takes its contents
-// with it.
+// The first name of each letter-case-folded form that reached the package
+// from one folder: on Windows two names that fold alike are one file, so
+// only the first in package order that is packed is kept. A name that
+// packed nothing (a file left out, a folder that packs no file) twins with
+// nothing. A folder that is left out as a twin takes its contents with it.
 class CaseTwins {
  public:
-  // The path of the earlier entry `name` is a twin of, or nullptr when it is
-  // the first of its kind (and is now remembered).
-  const std::string* EarlierTwin(std::string_view name, const std::string& path) {
-    auto [it, inserted] = first_.try_emplace(FoldNameCase(name), path);
-    return inserted ? nullptr : &it->second;
+  // The path of the packed entry `name` is a twin of, or nullptr.
+  const std::string* PackedTwin(std::string_view name) const {
+    auto it = packed_.find(FoldNameCase(name));
+    return it == packed_.end() ? nullptr : &it->second;
+  }
+  // `name` reached the package, under `path`.
+  void Packed(std::string_view name, const std::string& path) {
+    packed_.try_emplace(FoldNameCase(name), path);
   }
 
  private:
-  std::unordered_map<std::string, std::string> first_;
+  std::unordered_map<std::string, std::string> packed_;
 };
 
 void EnterFolder(WalkContext& context, platform::FolderListing& listing, const FolderEntry& entry,
@@ -307,17 +336,84 @@ void EnterFolder(WalkContext& context, platform::FolderListing& listing, const F
   }
 }
 
+// The rules of the walk that the name and the listing alone decide, in the
+// order the walk asks them. Each is one predicate, so that the build, the
+// dry run and the size estimate, which all walk through here, cannot part.
+
+// A name of one byte is never packed.
+bool HasOneByteName(const FolderEntry& entry) { return PackageNameLength(entry) <= 1; }
+
+// The item folder's own ignore file; one below it is content.
+bool IsItemIgnoreFile(const FolderEntry& entry, const std::string& relativeFolder) {
+  return relativeFolder.empty() && entry.type == EntryType::kFile && IsIgnoreFileName(entry.name);
+}
+
+// A package of this very item left in the item's tree, as a build run from
+// inside the item folder leaves it: packing it would put each build's
+// package inside the next.
+bool IsEarlierPackageOfItem(const WalkContext& context, const FolderEntry& entry) {
+  return !context.itemRoot.empty() && entry.type == EntryType::kFile &&
+         platform::SameFileName(entry.name, context.packageFileName);
+}
+
+// Only a folder or a file with content can reach the package, and so be
+// the first of its letter case.
+bool MayReachPackage(const FolderEntry& entry) {
+  return entry.type == EntryType::kFolder || (entry.type == EntryType::kFile && entry.size > 0);
+}
+
 // Why a build passes over the entry without a word, or nullptr.
 const char* PassOverReason(const WalkContext& context, const platform::FolderListing& listing,
                            const FolderEntry& entry, const std::string& relativeFolder) {
-  if (PackageNameLength(entry) <= 1) return "a name of one byte is never packed";
+  if (HasOneByteName(entry)) return "a name of one byte is never packed";
   if (IsOutputOfABuild(context, listing, entry)) {
     return platform::SameFileName(entry.name, context.packageFileName) ? "the package this build writes"
                                                                        : "a temporary package of a build";
   }
-  if (relativeFolder.empty() && entry.type == EntryType::kFile && IsIgnoreFileName(entry.name))
-    return "the ignore file is never packed";
+  if (IsItemIgnoreFile(entry, relativeFolder)) return "the ignore file is never packed";
   return nullptr;
+}
+
+// Packs, enters or leaves out one entry that no rule of the name passed
+// over.
+void WalkEntry(WalkContext& context, platform::FolderListing& listing, const FolderEntry& entry,
+               const std::string& path, const std::string& relativeFolder) {
+  std::string fault;
+  switch (entry.type) {
+    case EntryType::kUnknown:
+      LeaveOut(context, path, std::string(entry.problem));
+      break;
+    case EntryType::kOther:
+      LeaveOut(context, path, "not a regular file (a device, FIFO or socket)");
+      break;
+    case EntryType::kFolderLink:
+      // It could lead outside the item or back into it.
+      LeaveOut(context, path, "a link to a folder is not followed");
+      break;
+    case EntryType::kFolder:
+      fault = PackageNameFault(context, entry);
+      if (!fault.empty()) {
+        LeaveOut(context, path, fault);
+      } else {
+        EnterFolder(context, listing, entry, path, relativeFolder);
+      }
+      break;
+    case EntryType::kFile:
+      if (entry.size == 0) {  // empty files leave no trace
+        PassOver(context, path, "empty");
+        break;
+      }
+      fault = PackageNameFault(context, entry);
+      if (!fault.empty()) {
+        LeaveOut(context, path, fault);
+      } else if (platform::PathLength(path) > platform::kMaxPathLength) {
+        LeaveOut(context, path,
+                 "path longer than " + std::to_string(platform::kMaxPathLength) + " characters");
+      } else {
+        PackFile(context, &listing, entry, relativeFolder, entry.packageName, path);
+      }
+      break;
+  }
 }
 
 }  // namespace
@@ -347,51 +443,19 @@ void WriteFolderRecords(const std::string& root, WalkContext& context, const std
       continue;
     }
     if (Ignored(context, entry, path)) continue;
-    // Empty files leave no trace, so they twin with nothing.
-    const bool packable =
-        entry.type == EntryType::kFolder || (entry.type == EntryType::kFile && entry.size > 0);
-    if (packable) {
-      if (const std::string* earlier = twins.EarlierTwin(entry.name, path)) {
+    if (IsEarlierPackageOfItem(context, entry)) {
+      LeaveOut(context, path, "an earlier package of this item");
+      continue;
+    }
+    if (MayReachPackage(entry)) {
+      if (const std::string* earlier = twins.PackedTwin(entry.name)) {
         LeaveOut(context, path, "differs only in letter case from " + DisplayText(*earlier));
         continue;
       }
     }
-    std::string fault;
-    switch (entry.type) {
-      case EntryType::kUnknown:
-        LeaveOut(context, path, std::string(entry.problem));
-        break;
-      case EntryType::kOther:
-        LeaveOut(context, path, "not a regular file (a device, FIFO or socket)");
-        break;
-      case EntryType::kFolderLink:
-        // It could lead outside the item or back into it.
-        LeaveOut(context, path, "a link to a folder is not followed");
-        break;
-      case EntryType::kFolder:
-        fault = PackageNameFault(context, entry);
-        if (!fault.empty()) {
-          LeaveOut(context, path, fault);
-        } else {
-          EnterFolder(context, listing, entry, path, relativeFolder);
-        }
-        break;
-      case EntryType::kFile:
-        if (entry.size == 0) {  // empty files leave no trace
-          PassOver(context, path, "empty");
-          break;
-        }
-        fault = PackageNameFault(context, entry);
-        if (!fault.empty()) {
-          LeaveOut(context, path, fault);
-        } else if (platform::PathLength(path) > platform::kMaxPathLength) {
-          LeaveOut(context, path,
-                   "path longer than " + std::to_string(platform::kMaxPathLength) + " characters");
-        } else {
-          PackFile(context, &listing, entry, relativeFolder, entry.packageName, path);
-        }
-        break;
-    }
+    const size_t packedBefore = context.filesPacked;
+    WalkEntry(context, listing, entry, path, relativeFolder);
+    if (context.filesPacked > packedBefore) twins.Packed(entry.name, path);
   }
   if (listing.failed()) LeaveOut(context, root, "the folder listing ended early");
 }
@@ -417,52 +481,13 @@ void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context
     context.rootProblem = "is not a regular file (a device, FIFO or socket)";
   } else if (entry.size == 0) {
     context.rootProblem = "is empty";
-  } else if (PackageNameLength(entry) <= 1) {
+  } else if (HasOneByteName(entry)) {
     context.rootProblem = "has a name of one character, which is never packed";
   } else if (!fault.empty()) {
     context.rootProblem = "cannot be packed: " + fault;
   } else {
     PackFile(context, nullptr, entry, relativeFolder, packageName, selectedFilePath);
   }
-}
-
-namespace {
-
-// `relative` is the folder's path below the walk root with '/' after each
-// name, as the ignore rules read it; empty for the walk root.
-void CountBelow(const std::string& root, const std::string& relative, const platform::CodePage& codePage,
-                const IgnoreRules* ignore, size_t* files, uint64_t* bytes) {
-  std::vector<std::string> folders;
-  {
-    // Subfolders are counted once this listing is closed: one folder open
-    // at a time, however deep the tree.
-    platform::FolderListing listing;
-    std::string error;
-    if (!listing.Open(root, codePage, &error)) return;
-    for (const FolderEntry& entry : listing.entries()) {
-      if (PackageNameLength(entry) <= 1) continue;
-      if (relative.empty() && entry.type == EntryType::kFile && IsIgnoreFileName(entry.name)) continue;
-      if (ignore && ignore->Ignoring(relative + std::string(entry.name), IsFolderLike(entry))) continue;
-      if (entry.type == EntryType::kFolder) {
-        folders.emplace_back(entry.name);
-      } else if (entry.type == EntryType::kFile && entry.size > 0 && entry.size <= kMaxFileSize) {
-        *files += 1;
-        *bytes += entry.size;
-      }
-    }
-  }
-  for (const std::string& folder : folders) {
-    std::string subRoot = root + folder + platform::kPathSeparator;
-    if (platform::PathLength(subRoot) <= platform::kMaxRootLength)
-      CountBelow(subRoot, relative + folder + '/', codePage, ignore, files, bytes);
-  }
-}
-
-}  // namespace
-
-void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
-                        uint64_t* bytes, const IgnoreRules* ignore) {
-  CountBelow(root, "", codePage, ignore, files, bytes);
 }
 
 }  // namespace package

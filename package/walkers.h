@@ -1,4 +1,5 @@
-// The two walkers that append file records to an open package.
+// The walkers that append file records to an open package: one walks the
+// item folder's tree, the other packs the one selected file of a sound.
 #ifndef QUORVEL_PACKAGE_WALKERS_H_
 #define QUORVEL_PACKAGE_WALKERS_H_
 
@@ -14,6 +15,13 @@
 #include "platform/file_system.h"
 
 namespace package {
+
+// How a walk learns each file it would pack, as its sink asks.
+enum class FileCheck {
+  kRead,     // opened and read into the sink: a build, a comparison
+  kOpen,     // opened as a build opens it, never read: a dry run
+  kListing,  // the listing's size alone, nothing opened: the size estimate
+};
 
 enum class RecordOutcome {
   kWritten,
@@ -46,10 +54,10 @@ class RecordSink {
   // calls WriteRecord.
   virtual char* ReserveRecord(std::string_view, std::string_view, uint64_t) { return nullptr; }
   virtual void CommitRecord() {}
-  // False for a sink that takes records without their data (a dry run):
-  // the walk then only checks each file as opening it would, reads
-  // nothing, and hands its record to WriteRecord without data.
-  virtual bool needsData() const { return true; }
+  // A sink that takes records without their data gets each record through
+  // WriteRecord without data, the file only opened (kOpen) or not even
+  // that (kListing).
+  virtual FileCheck fileCheck() const { return FileCheck::kRead; }
 
   virtual bool ok() const = 0;
 };
@@ -102,12 +110,13 @@ struct WalkContext {
   // Files never packed wherever they are met: the package being written and
   // the one it replaces, by identity.
   std::vector<platform::FileIdentity> excluded;
-  // When set, the walk stops before the next file; the package is then
-  // not worth keeping.
+  // When set, the walk stops before the next file, and a wait for a file to
+  // settle ends; the package is then not worth keeping.
   const std::atomic<bool>* cancel = nullptr;
   bool cancelled() const { return cancel != nullptr && cancel->load(); }
 
-  // Each left-out file or folder, as "path: reason".
+  // Each file or folder left out, as "path: reason": not packed, and named
+  // by every build. (What a build passes over it names nowhere.)
   std::vector<std::string> leftOut;
   // Set when the walk root itself cannot be walked or packed; then nothing
   // of the walk is worth a package.
@@ -119,41 +128,37 @@ struct WalkContext {
   std::function<void(uint64_t size)> filePacked;
 
   // The item folder's ignore rules, or null; paths are matched relative
-  // to `itemRoot`. An ignored entry is neither entered nor packed, and is
-  // the author's choice rather than an omission: it goes to `ignored`.
+  // to `itemRoot`, which is empty for a sound. An ignored entry is neither
+  // entered nor packed, and is the author's choice rather than an
+  // omission: it goes to `ignored`.
   const IgnoreRules* ignore = nullptr;
   std::string itemRoot;
   std::vector<IgnoredEntry> ignored;
-  // For a dry run: every entry not packed goes to `omissions`, also those
-  // a build passes over without a word, and `hints` names the entries
-  // that look like work files and are not ignored.
+  // For a dry run: every entry left out or passed over goes to
+  // `omissions`, and `hints` names the entries that look like work files
+  // and are not ignored.
   bool reportOmissions = false;
   std::vector<Omission> omissions;
   std::vector<WorkFileHint> hints;
 };
 
 // Packs every file of the tree below `root` (ending in the separator) in
-// package order, depth first. Names of one byte and empty files are skipped
-// silently, as are the package and temporary packages in the output
-// folder and the ignore file in the walk root; what the ignore rules match
-// goes to context.ignored; every other entry that cannot be packed is
-// added to context.leftOut. `relativeFolder` is the folder line of files directly in
-// `root`, in the package's code page; empty stands for the walk root.
+// package order, depth first. Passed over without a word: names of one
+// byte, empty files, the package and temporary packages in the output
+// folder, and the ignore file in the walk root. What the ignore rules match
+// goes to context.ignored. Every other entry that cannot be packed is left
+// out and named in context.leftOut: among them a package of this item met
+// in its own tree, and a name that differs only in letter case from one
+// this folder packed before it. `relativeFolder` is the folder line of files
+// directly in `root`, in the package's code page; empty stands for the walk
+// root.
 void WriteFolderRecords(const std::string& root, WalkContext& context, const std::string& relativeFolder);
 
-// Packs the one file `selectedFilePath` names (a sound). When it names no
-// file that can be packed (a folder, an empty file, nothing),
-// context.rootProblem says why.
+// The walker of a sound: packs the one selected file, `selectedFilePath`,
+// and never lists a folder. When it names no file that can be packed (a
+// folder, an empty file, nothing), context.rootProblem says why.
 void WriteMatchRecords(const std::string& selectedFilePath, WalkContext& context,
                        const std::string& relativeFolder);
-
-// About what WriteFolderRecords would pack below `root`, from the listings
-// alone: the files and their listed bytes, for a progress display. No file
-// is opened, so files that would be left out on reading still count.
-// `root` is the item folder: the ignore file in it and the entries its
-// rules match are not counted.
-void CountFolderRecords(const std::string& root, const platform::CodePage& codePage, size_t* files,
-                        uint64_t* bytes, const IgnoreRules* ignore = nullptr);
 
 }  // namespace package
 

@@ -212,7 +212,7 @@ std::string AddPatternFiles(const TestTree& tree, const std::string& folder, con
   return records;
 }
 
-TEST(WriteFolderRecords, PacksTheTreeDepthFirstInListingOrder) {
+TEST(WriteFolderRecords, PacksTheTreeDepthFirstInPackageOrder) {
   TestTree tree;
   tree.AddFile("readme.txt", "hello");
   tree.AddFile("maps/lake.bin", "LKB");
@@ -422,6 +422,7 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   std::ofstream(longName + "/inner.txt") << "inner";
   std::ofstream(longName + ".txt") << "long";
   std::ofstream("ok.txt") << "fine";
+  testing_support::BackDate("ok.txt");
   ASSERT_GT(root.size() + longName.size() + 1, platform::kMaxRootLength);
   ASSERT_LE(root.size(), platform::kMaxRootLength);
 
@@ -506,6 +507,34 @@ TEST(WriteFolderRecords, FileWrittenWhileItIsReadIsNeverPackedTorn) {
     unproven += proven ? 0 : 1;
   }
   if (unproven > 0) GTEST_SKIP() << "the machine never let the writer write without a long pause";
+}
+
+// A file written this very second on a file system of whole seconds waits
+// up to 2 s before it is read; a stop requested meanwhile ends the wait at
+// once, and the file is not packed.
+TEST(WriteFolderRecords, AStopEndsTheWaitForAFileToSettle) {
+  TestTree tree;
+  const std::string path = tree.Path("item/fresh.bin");
+  tree.AddFile("item/fresh.bin", "just written");
+  namespace fs = std::filesystem;
+  fs::last_write_time(fs::u8path(path),
+                      std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()));
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  WalkOutput out = RunWalk([&](WalkContext& c) {
+    c.cancel = &stop;
+    WriteFolderRecords(tree.Path("item", true), c, "");
+  });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_EQ("", out.records);
+  EXPECT_TRUE(out.leftOut.empty());
+  // Well below the wait itself, however busy the machine.
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
 }
 
 TEST(WriteMatchRecords, PacksTheOneFileThePathNames) {

@@ -19,9 +19,10 @@ constexpr int kRetryMilliseconds = 2000;
 
 class WatchLoop {
  public:
-  WatchLoop(std::string_view sourcePath, const BuildPlan& plan, const BuildOptions& options,
-            WatchEnvironment& environment)
+  WatchLoop(std::string_view sourcePath, const PlanOptions& planOptions, const BuildPlan& plan,
+            const BuildOptions& options, WatchEnvironment& environment)
       : sourcePath_(sourcePath),
+        planOptions_(planOptions),
         packsFolder_(plan.packsFolder()),
         fileName_(plan.fileName),
         packageFileName_(plan.packageFileName),
@@ -168,7 +169,7 @@ class WatchLoop {
       watching_ = false;
       return true;
     }
-    BuildResult result = environment_.Build(sourcePath_, options_);
+    BuildResult result = environment_.Build(sourcePath_, planOptions_, options_);
     if (result.outcome == BuildOutcome::kCancelled) return false;
     // Until the next build, these are the rules the package was made by.
     ignore_ = result.ignoreRules;
@@ -254,6 +255,7 @@ class WatchLoop {
   }
 
   std::string sourcePath_;
+  PlanOptions planOptions_;
   // From the plan at the start; each build plans again, since the item's
   // ignore file may change between builds.
   bool packsFolder_;
@@ -282,15 +284,16 @@ std::string DescribeBuild(const BuildResult& result) {
   return line;
 }
 
-WatchEnd RunWatch(std::string_view sourcePath, const BuildOptions& options, WatchEnvironment& environment) {
+WatchEnd RunWatch(std::string_view sourcePath, const PlanOptions& planOptions, const BuildOptions& options,
+                  WatchEnvironment& environment) {
   // An ignore file that cannot be read now refuses only the builds made
   // while it stays so.
-  BuildPlan plan = PlanBuild(sourcePath, options);
+  BuildPlan plan = PlanBuild(sourcePath, planOptions);
   if (!plan.pathPlanned()) {
     environment.Note(plan.refusal.empty() ? "Cannot build: no source path" : plan.refusal);
     return WatchEnd::kRefused;
   }
-  return WatchLoop(sourcePath, plan, options, environment).Run();
+  return WatchLoop(sourcePath, planOptions, plan, options, environment).Run();
 }
 
 }  // namespace package

@@ -36,7 +36,8 @@ class WatchEnvironment {
   // True with its identity when `folder` (ending with the separator) is
   // there and is a folder.
   virtual bool FindFolder(const std::string& folder, platform::FileIdentity* identity) = 0;
-  virtual BuildResult Build(std::string_view sourcePath, const BuildOptions& options) = 0;
+  virtual BuildResult Build(std::string_view sourcePath, const PlanOptions& planOptions,
+                            const BuildOptions& options) = 0;
   // One line for the user: `line` describes `result`.
   virtual void Built(const BuildResult& result, const std::string& line) = 0;
   // A line about the watch itself, for the user.
@@ -49,10 +50,11 @@ enum class WatchEnd {
   kFailed,   // the watch broke; Note said why
 };
 
-// Watches what `sourcePath` packs and builds it with `options` (which the
-// loop extends: a package whose bytes did not change is left as it was)
-// until the environment reports a stop.
-WatchEnd RunWatch(std::string_view sourcePath, const BuildOptions& options, WatchEnvironment& environment);
+// Watches what `sourcePath` packs and builds it, planned with `planOptions`,
+// with `options` (which the loop extends: a package whose bytes did not
+// change is left as it was) until the environment reports a stop.
+WatchEnd RunWatch(std::string_view sourcePath, const PlanOptions& planOptions, const BuildOptions& options,
+                  WatchEnvironment& environment);
 
 // The line that describes a build: its status text, then files and bytes.
 std::string DescribeBuild(const BuildResult& result);

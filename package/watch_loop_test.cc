@@ -16,8 +16,10 @@ using platform::WaitOutcome;
 
 const char kSep = platform::kPathSeparator;
 
-// "a/b/" with the platform's separator.
+// "a/b/" with the platform's separator; a path from the root on drive C:
+// where paths have drives, as a plan resolves it.
 std::string P(std::string path) {
+  if (kSep == '\\' && !path.empty() && path[0] == '/') path = "C:" + path;
   for (char& c : path) {
     if (c == '/') c = kSep;
   }
@@ -83,7 +85,7 @@ class ScriptedEnvironment : public WatchEnvironment {
     *identity = found->second;
     return true;
   }
-  BuildResult Build(std::string_view, const BuildOptions& options) override {
+  BuildResult Build(std::string_view, const PlanOptions&, const BuildOptions& options) override {
     EXPECT_TRUE(options.keepIdenticalPackage);
     EXPECT_TRUE(options.keepFilledPackage);
     BuildResult result;
@@ -195,7 +197,7 @@ TEST(WatchLoopTest, BuildsOnceAtStartThenWhenChangesHaveSettled) {
   for (const TimingCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedEnvironment environment(c.steps);
-    EXPECT_EQ(WatchEnd::kStopped, RunWatch(c.source, c.options, environment));
+    EXPECT_EQ(WatchEnd::kStopped, RunWatch(c.source, {}, c.options, environment));
     EXPECT_EQ(c.builds, environment.builds);
   }
 }
@@ -207,18 +209,18 @@ TEST(WatchLoopTest, AnIgnoreFileThatCannotBeReadDoesNotEndTheWatch) {
   tree.AddFile("c/outings/Lake/outing.def", "def");
   tree.AddFile("c/outings/Lake/.quorvelignore", "[\n");
   ScriptedEnvironment environment({});
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(tree.Path("c/outings/Lake/outing.def"), ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(tree.Path("c/outings/Lake/outing.def"), {}, ToOut(), environment));
   ScriptedEnvironment refused({});
-  EXPECT_EQ(WatchEnd::kRefused, RunWatch("outing.def", ToOut(), refused));
+  EXPECT_EQ(WatchEnd::kRefused, RunWatch("/outing.def", {}, ToOut(), refused));
   EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"}, refused.lines);
 }
 
 TEST(WatchLoopTest, WatchesTheItemTreeOrTheSoundsFolder) {
   ScriptedEnvironment item({});
-  RunWatch(kOuting, ToOut(), item);
+  RunWatch(kOuting, {}, ToOut(), item);
   EXPECT_EQ(std::vector<std::string>{P("/c/outings/Lake/") + " (tree)"}, item.watches);
   ScriptedEnvironment sound({});
-  RunWatch(P("/c/sound/splash.wav"), ToOut(), sound);
+  RunWatch(P("/c/sound/splash.wav"), {}, ToOut(), sound);
   EXPECT_EQ(std::vector<std::string>{P("/c/sound/")}, sound.watches);
 }
 
@@ -229,7 +231,7 @@ TEST(WatchLoopTest, AVanishedItemFolderIsWaitedForAboveItAndBuiltWhenBack) {
       {3000, {In("/c/outings/", "Lake")}, {}, {"/c/outings/Lake/"}},
       {3100, {In("/c/outings/Lake/", "outing.def")}},
   });
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ((std::vector<int64_t>{0, 3400}), environment.builds);
   const std::string lake = P("/c/outings/Lake/");
   EXPECT_EQ((std::vector<std::string>{lake + " (tree)", P("/c/"), P("/c/outings/"), lake + " (tree)"}),
@@ -245,14 +247,14 @@ TEST(WatchLoopTest, AFolderThatGoesBeforeItsBuildIsNotBuilt) {
       {1000, {In("/c/outings/Lake/", "a.txt")}},
       {1100, {}, {"/c/outings/Lake/maps/", "/c/outings/Lake/"}},
   });
-  RunWatch(kOuting, ToOut(), environment);
+  RunWatch(kOuting, {}, ToOut(), environment);
   EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
   EXPECT_NE(std::string::npos, environment.lines.back().find("is gone"));
 }
 
 TEST(WatchLoopTest, AFolderMissingAtStartIsWaitedFor) {
   ScriptedEnvironment environment({{500, {In("/c/outings/", "Pike")}, {}, {"/c/outings/Pike/"}}});
-  RunWatch(P("/c/outings/Pike/outing.def"), ToOut(), environment);
+  RunWatch(P("/c/outings/Pike/outing.def"), {}, ToOut(), environment);
   EXPECT_EQ(std::vector<int64_t>{800}, environment.builds);
   ASSERT_EQ(3u, environment.lines.size());
   EXPECT_EQ("The item folder " + P("/c/outings/Pike/") +
@@ -270,7 +272,7 @@ TEST(WatchLoopTest, AFolderReplacedAtItsPathIsGoneThenBackAndBuiltFromTheNewOne)
        {"/c/outings/", "/c/outings/Lake/"}},
       {1100, {In("/c/outings/Lake/", "outing.def")}},
   });
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ((std::vector<int64_t>{0, 1400}), environment.builds);
   const std::string lake = P("/c/outings/Lake/");
   EXPECT_EQ((std::vector<std::string>{lake + " (tree)", lake + " (tree)"}), environment.watches);
@@ -282,7 +284,7 @@ TEST(WatchLoopTest, AFolderReplacedAtItsPathIsGoneThenBackAndBuiltFromTheNewOne)
 
 TEST(WatchLoopTest, AChangeAboveThatLeavesTheFolderInPlaceIsOneQuietBuild) {
   ScriptedEnvironment environment({{1000, {In("/c/outings/Lake/", "")}}});
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ((std::vector<int64_t>{0, 1300}), environment.builds);
   EXPECT_EQ(2u, environment.lines.size());
 }
@@ -295,7 +297,7 @@ TEST(WatchLoopTest, FoldersThatCannotBeWatchedAreNamedOnceAndTheWatchGoesOn) {
       {1000, {In("/c/outings/Lake/", "locked"), locked}},
       {3000, {In("/c/outings/Lake/", "a.txt")}},
   });
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ((std::vector<int64_t>{0, 1300, 3300}), environment.builds);
   EXPECT_EQ(1, std::count(environment.lines.begin(), environment.lines.end(), locked.problem));
   EXPECT_EQ(1u, environment.watches.size());
@@ -309,7 +311,7 @@ TEST(WatchLoopTest, AnItemFolderThatCannotBeWatchedIsBuiltOnceAndLookedAtOnChang
   });
   const std::string lake = P("/c/outings/Lake/");
   environment.unwatchable = {lake};
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
   const std::string outings = P("/c/outings/");
   EXPECT_EQ((std::vector<std::string>{lake + " (tree)", outings, lake + " (tree)", outings, lake + " (tree)",
@@ -323,7 +325,7 @@ TEST(WatchLoopTest, AnItemFolderThatCannotBeWatchedIsBuiltOnceAndLookedAtOnChang
   mend.watchable = {lake};
   ScriptedEnvironment mended({mend, {2000, {In("/c/outings/Lake/", "a")}}});
   mended.unwatchable = {lake};
-  RunWatch(kOuting, ToOut(), mended);
+  RunWatch(kOuting, {}, ToOut(), mended);
   EXPECT_EQ((std::vector<int64_t>{0, 1300, 2300}), mended.builds);
   EXPECT_EQ((std::vector<std::string>{lake + " (tree)", outings, lake + " (tree)"}), mended.watches);
 }
@@ -332,7 +334,7 @@ TEST(WatchLoopTest, WithNothingWatchableATimerLooksAgainAFewTimesAMinute) {
   ScriptedEnvironment environment({});
   for (const char* folder : {"/c/outings/Lake/", "/c/outings/", "/out/"})
     environment.unwatchable.insert(P(folder));
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
   // Each look is one watch of the item and one of its parent, every 2 s.
   const size_t looks = ScriptedEnvironment::kScriptEndMs / 2000 + 1;
@@ -351,7 +353,7 @@ TEST(WatchLoopTest, AnEmptyItemKeepsAPackageWithFilesUntilFilesArrive) {
       {2500, {In("/c/outings/Lake/", "outing.def")}},
   });
   environment.keptFilled = {false, true, true, false};
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ((std::vector<int64_t>{0, 1300, 1800, 2800}), environment.builds);
   const std::string lake = P("/c/outings/Lake/");
   EXPECT_EQ((std::vector<std::string>{
@@ -367,7 +369,7 @@ TEST(WatchLoopTest, AnEmptyItemKeepsAPackageWithFilesUntilFilesArrive) {
 TEST(WatchLoopTest, AStopDuringABuildEndsTheWatchWithoutALine) {
   ScriptedEnvironment environment({{1000, {In("/c/outings/Lake/", "a.txt")}}});
   environment.cancelBuilds = true;
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
   EXPECT_TRUE(environment.lines.empty());
 }
@@ -376,13 +378,13 @@ TEST(WatchLoopTest, AStopWhileChangesSettleEndsTheWatchWithoutABuild) {
   Step stop{1200, {}};
   stop.stop = true;
   ScriptedEnvironment environment({{1000, {In("/c/outings/Lake/", "a.txt")}}, stop, {5000, {}}});
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ(std::vector<int64_t>{0}, environment.builds);
 }
 
 TEST(WatchLoopTest, APathThatCanMakeNoPackageIsRefusedAtOnce) {
   ScriptedEnvironment environment({});
-  EXPECT_EQ(WatchEnd::kRefused, RunWatch("outing.def", {}, environment));
+  EXPECT_EQ(WatchEnd::kRefused, RunWatch("/outing.def", {}, {}, environment));
   EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"},
             environment.lines);
   EXPECT_TRUE(environment.watches.empty());
@@ -427,12 +429,12 @@ TEST(WatchLoopTest, ChangesTheIgnoreFileKeepsOutStartNoBuild) {
   std::string error;
   ASSERT_TRUE(IgnoreRules::Parse("*.psd\nart/\n.*\n", ".quorvelignore", rules.get(), &error)) << error;
   environment.rules = rules;
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ((std::vector<int64_t>{0, 4300, 5300, 6300}), environment.builds);
 
   // Without rules from the last build, every change counts.
   ScriptedEnvironment without({{1000, {In("/c/outings/Lake/", "cover.psd")}}});
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), without));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), without));
   EXPECT_EQ((std::vector<int64_t>{0, 1300}), without.builds);
 }
 

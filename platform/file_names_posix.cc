@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,9 +41,22 @@ bool ResolveDotComponents(const std::string& path, std::string* resolved, std::s
   }
   std::string out;
   for (std::string_view part : kept) out.append("/").append(part);
-  if (out.empty()) out = "/";
+  // A path that ends in its separator names a folder, and keeps saying so.
+  if (out.empty() || (path.back() == '/' && !kept.empty())) out += '/';
   *resolved = std::move(out);
   return true;
+}
+
+std::string StoredSpelling(const std::string& path, size_t, Presence* last) {
+  struct stat st;
+  if (path.empty() || path.back() == '/') {
+    *last = Presence::kUnknown;
+  } else if (lstat(path.c_str(), &st) == 0) {
+    *last = Presence::kThere;
+  } else {
+    *last = errno == ENOENT || errno == ENOTDIR ? Presence::kMissing : Presence::kUnknown;
+  }
+  return path;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "base/utf8.h"
 #include "platform/file_paths.h"
 #include "platform/wide_text.h"
 
@@ -17,10 +18,10 @@ size_t PathLength(std::string_view path) {
   // One UTF-16 unit per UTF-8 sequence, two for the four-byte ones (outside
   // the Basic Multilingual Plane); no conversion needed.
   size_t units = 0;
-  for (char c : path) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) ++units;
-    if (b >= 0xF0) ++units;
+  while (!path.empty()) {
+    const size_t length = base::Utf8CharacterLength(path);
+    units += length == 4 ? 2 : 1;
+    path.remove_prefix(length);
   }
   return units;
 }

@@ -64,8 +64,14 @@ class FolderListing {
   bool OpenFile(const FolderEntry& entry, const std::string& path, SourceFile* file, std::string* error);
   // What OpenFile would find, for a walk that reads nothing: the file's
   // identity and size, or OpenFile's `error`. Where the listing already
-  // knows them, the file is only checked for reading, not opened.
+  // knows them, the file is only checked for reading, not opened (see
+  // ProbeOpensFiles).
   bool ProbeFile(const FolderEntry& entry, const std::string& path, FileProbe* probe, std::string* error);
+  // True where ProbeFile opens each file as OpenFile does. False where it
+  // only asks whether opening for reading would be refused: what refuses
+  // an open beyond permissions (another program's lease, the limit on open
+  // files) then shows only when the file is opened.
+  static bool ProbeOpensFiles();
   // Lets go of what OpenFile keeps open while the walk is in a subfolder,
   // so that a deep tree does not hold one folder open per level; OpenFile
   // opens it again when it needs it.

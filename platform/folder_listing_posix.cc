@@ -158,6 +158,7 @@ bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path,
   if (!impl_->dir || entry.listIndex >= impl_->listed.size()) return ProbeByOpening(path, probe, error);
   // The listing's status of the file stands for the one opening would
   // read; whether opening for reading would be refused is asked alone.
+  // Opening each file as well costs a dry run about half as much again.
   std::string name(entry.name);
   if (faccessat(dirfd(impl_->dir), name.c_str(), R_OK, AT_EACCESS) != 0) {
     *error = "cannot open: " + ErrnoText(errno);
@@ -168,6 +169,8 @@ bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path,
   probe->size = listed.size;
   return true;
 }
+
+bool FolderListing::ProbeOpensFiles() { return false; }
 
 bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error) {
   struct stat st;

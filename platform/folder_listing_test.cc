@@ -195,6 +195,58 @@ TEST(FolderListing, ProbeFindsWhatOpeningFinds) {
   if (!link) GTEST_SKIP() << "no symbolic links here; the file itself checked";
 }
 
+// An open refused for want of a free descriptor, though reading is
+// allowed: the look without reading refuses it too exactly where the
+// platform says it opens files.
+TEST(FolderListing, ProbeOpensFilesSaysWhetherAnOpenRefusalShows) {
+  TestTree tree;
+  tree.AddFile("item/data.txt", "12345");
+  CodePage page = OpenCodePage(1252);
+  FolderListing listing;
+  std::string error;
+  ASSERT_TRUE(listing.Open(tree.Path("item", true), page, &error)) << error;
+  ASSERT_EQ(1u, listing.entries().size());
+  const FolderEntry& entry = listing.entries()[0];
+  const std::string path = tree.Path("item/data.txt");
+  SourceFile file;
+  FileProbe probe;
+  std::string openError, probeError;
+  bool opened = false, probed = false;
+  {
+    auto limit = testing_support::AllowNoMoreOpenFiles();
+    if (!limit) GTEST_SKIP() << "no limit on open files to lower here";
+    opened = listing.OpenFile(entry, path, &file, &openError);
+    probed = listing.ProbeFile(entry, path, &probe, &probeError);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(FolderListing::ProbeOpensFiles(), !probed);
+  if (!probed) {
+    EXPECT_EQ(openError, probeError);
+  }
+}
+
+// A folder named as a device is listed as the folder it is, without a
+// problem: opening it by that name would reach the device.
+TEST(FolderListing, FolderNamedAsADeviceIsAFolder) {
+  TestTree tree;
+  tree.AddFolder("item");
+  for (const char* device : {"nul", "COM1", "CON", "CONIN$"}) {
+    ASSERT_TRUE(testing_support::MakeFolderNamedAsStored(tree.Path("item/" + std::string(device))));
+  }
+  CodePage page = OpenCodePage(1252);
+  FolderListing listing;
+  std::string error;
+  ASSERT_TRUE(listing.Open(tree.Path("item", true), page, &error)) << error;
+  ASSERT_EQ(4u, listing.entries().size());
+  for (const FolderEntry& entry : listing.entries()) {
+    EXPECT_EQ(EntryType::kFolder, entry.type) << entry.name << ": " << entry.problem;
+    EXPECT_EQ("", entry.problem) << entry.name;
+  }
+  for (const char* device : {"nul", "COM1", "CON", "CONIN$"})
+    EXPECT_TRUE(testing_support::RemoveFolderNamedAsStored(tree.Path("item/" + std::string(device))))
+        << device;
+}
+
 TEST(FolderListing, MissingFolderIsAnError) {
   TestTree tree;
   CodePage page = OpenCodePage(1252);

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "base/device_name.h"
 #include "platform/file_paths.h"
 #include "platform/folder_listing.h"
 #include "platform/source_file.h"
@@ -52,6 +53,12 @@ Classified Classify(const WIN32_FIND_DATAW& data, const std::wstring& path, cons
   }
   if (reparse) {
     result.type = EntryType::kFolderLink;
+    return result;
+  }
+  // Opening a folder named as a device would reach the device: its name
+  // keeps it out of every package, so it is taken for what it is listed as.
+  if (base::IsDeviceName(WideToUtf8Keeping(data.cFileName))) {
+    result.type = EntryType::kFolder;
     return result;
   }
   // A folder too long to be walked is left out for its length; opening it
@@ -203,6 +210,8 @@ bool FolderListing::ProbeFile(const FolderEntry& entry, const std::string& path,
   *probe = {file.identity(), file.size()};
   return true;
 }
+
+bool FolderListing::ProbeOpensFiles() { return true; }
 
 bool LookUpEntry(const std::string& path, FolderEntry* entry, std::string* storedName, std::string* error) {
   std::wstring wide;

@@ -52,10 +52,12 @@ class SourceFile {
   // more (2 s, as FAT), otherwise 50 ms, well beyond the clock tick file
   // times are taken from and the lag of their update.
   unsigned TimestampGranularityMs() const;
-  // 0 when the last write time taken at opening lies more than that
-  // granularity before now; otherwise how many milliseconds remain until it
-  // does. Until then a write still going on may leave the time stamp as it
-  // is, so Unchanged cannot vouch for the bytes.
+  // How many milliseconds remain until the last write time taken at
+  // opening lies one granularity before now: until then a write still going
+  // on may leave the time stamp as it is, so Unchanged cannot vouch for the
+  // bytes. 0 when it lies further back, and for a time ahead of the clock,
+  // which a clock elsewhere set, not a write: never more than one
+  // granularity.
   unsigned MillisecondsUntilSettled() const;
 
  private:

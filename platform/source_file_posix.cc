@@ -112,8 +112,12 @@ unsigned SourceFile::MillisecondsUntilSettled() const {
   int64_t agoNs = (static_cast<int64_t>(now.tv_sec) - written.tv_sec) * 1000000000 +
                   (static_cast<int64_t>(now.tv_nsec) - written.tv_nsec);
   int64_t granularityNs = static_cast<int64_t>(TimestampGranularityMs()) * 1000000;
-  // A time far ahead of the clock is no write going on.
-  if (agoNs >= granularityNs || agoNs <= -granularityNs) return 0;
+  // A time ahead of the clock is a clock that differs (another machine's,
+  // or one set back), not a write going on: waiting would not make it any
+  // more whole, and a build would wait for every such file. So the wait is
+  // bounded by one granularity, and only a time in that last stretch
+  // before now waits at all.
+  if (agoNs >= granularityNs || agoNs < 0) return 0;
   return static_cast<unsigned>((granularityNs - agoNs) / 1000000 + 1);
 }
 

@@ -87,6 +87,42 @@ TEST(SourceFile, FileChangedAfterOpeningIsNoticed) {
   }
 }
 
+// A write time within one time stamp granularity before now waits out the
+// rest of it; one further back or ahead of the clock (another machine's
+// clock, or one set back) waits not at all. Whole seconds make the coarse
+// granularity of 2 s, the longest wait.
+TEST(SourceFile, TheSettleWaitIsBoundedByOneGranularity) {
+  // Offsets from the start of the present second, taken as each case
+  // begins: "ahead" lies at least a second ahead of the clock.
+  struct Case {
+    const char* what;
+    std::chrono::seconds offset;
+    unsigned longestWaitMs;  // 0: no wait
+  } const cases[] = {
+      {"an hour back", std::chrono::hours(-1), 0},
+      {"this very second", std::chrono::seconds(0), 2001},
+      {"a second ahead", std::chrono::seconds(2), 0},
+      {"half a minute ahead", std::chrono::seconds(30), 0},
+  };
+  TestTree tree;
+  const std::string path = tree.Path("a.txt");
+  WriteFile(path, "0123456789");
+  for (const Case& c : cases) {
+    const auto wholeSecond = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now());
+    fs::last_write_time(Native(path), wholeSecond + c.offset);
+    SourceFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, &error)) << error;
+    const unsigned wait = file.MillisecondsUntilSettled();
+    if (c.longestWaitMs == 0) {
+      EXPECT_EQ(0u, wait) << c.what;
+    } else {
+      EXPECT_GT(wait, 0u) << c.what;
+      EXPECT_LE(wait, c.longestWaitMs) << c.what;
+    }
+  }
+}
+
 TEST(SourceFile, AppendsExactlyItsSizeWhereTheStreamIsAt) {
   TestTree tree;
   std::string content(3 << 20, '\0');  // more than one copy chunk

@@ -186,8 +186,10 @@ unsigned SourceFile::MillisecondsUntilSettled() const {
   GetSystemTimeAsFileTime(&now);
   int64_t ago = FileTimeValue(now) - FileTimeValue(impl_->lastWrite);
   int64_t granularity = TimestampGranularityMs() * kFileTimeUnitsPerMs;
-  // A time far ahead of the clock is no write going on.
-  if (ago >= granularity || ago <= -granularity) return 0;
+  // A time ahead of the clock is a clock that differs (another machine's,
+  // or one set back), not a write going on: the wait is bounded by one
+  // granularity (see source_file_posix.cc).
+  if (ago >= granularity || ago < 0) return 0;
   return static_cast<unsigned>((granularity - ago) / kFileTimeUnitsPerMs + 1);
 }
 

@@ -43,6 +43,13 @@ class TemporaryFile {
   std::unique_ptr<Impl> impl_;
 };
 
+// Whether a package could be written into `folder` (empty for the working
+// directory, or ending in the separator) under `name`, as TemporaryFile
+// creates it there and Commit gives it that name: the folder is there, is
+// a folder and lets this process add files to it, and no folder holds the
+// name. Nothing is created. False with `error` saying why.
+bool CheckPackageTarget(const std::string& folder, const std::string& name, std::string* error);
+
 // Removes `folder` + `name` if it is a file that no TemporaryFile of any
 // process holds and whose first kAbandonedHeadSize bytes (or all of it,
 // when shorter) `isLeftover` accepts: what a build left behind when it was

@@ -81,6 +81,30 @@ void TemporaryFile::Discard() {
   impl_->stream = nullptr;
 }
 
+bool CheckPackageTarget(const std::string& folder, const std::string& name, std::string* error) {
+  const std::string path = folder.empty() ? "." : folder;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : ErrnoText(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *error = "not a folder";
+    return false;
+  }
+  // Adding a name takes write and search permission on the folder, and a
+  // file system that is not read-only.
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    *error = "cannot add files to the folder: " + ErrnoText(errno);
+    return false;
+  }
+  if (stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = "a folder has the package's name";
+    return false;
+  }
+  return true;
+}
+
 void RemoveAbandonedFile(const std::string& folder, const std::string& name,
                          const std::function<bool(std::string_view head)>& isLeftover) {
   std::string path = folder + name;

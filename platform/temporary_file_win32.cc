@@ -57,14 +57,14 @@ bool TemporaryFile::Create(const std::string& folder, const std::string& name, b
   }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
-    *error = std::string("_open_osfhandle failed: ") + std::strerror(errno);
+    *error = std::string("cannot write to it: ") + std::strerror(errno);
     DeleteByHandle(handle);
     CloseHandle(handle);
     return false;
   }
   impl_->stream = _fdopen(fd, "wb");
   if (impl_->stream == nullptr) {
-    *error = std::string("_fdopen failed: ") + std::strerror(errno);
+    *error = std::string("cannot write to it: ") + std::strerror(errno);
     DeleteByHandle(handle);
     _close(fd);
     return false;
@@ -124,6 +124,39 @@ bool TemporaryFile::Commit(const std::string& finalName, std::string* error) {
 }
 
 void TemporaryFile::Discard() { impl_->Remove(); }
+
+bool CheckPackageTarget(const std::string& folder, const std::string& name, std::string* error) {
+  std::wstring wideFolder, wideName;
+  if (!ToWide(folder, &wideFolder, error) || !ToWide(name, &wideName, error)) return false;
+  const std::wstring path = ExtendedLengthPath(wideFolder.empty() ? L"." : wideFolder);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    *error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "no such folder"
+             : code == ERROR_DIRECTORY                                    ? "not a folder"
+                                                                          : SystemErrorText(code);
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    *error = "not a folder";
+    return false;
+  }
+  // The right to add a file, asked of the folder's own security.
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = "cannot add files to the folder: " + SystemErrorText(GetLastError());
+    return false;
+  }
+  CloseHandle(handle);
+  attributes = GetFileAttributesW(ExtendedLengthPath(wideFolder + wideName).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *error = "a folder has the package's name";
+    return false;
+  }
+  return true;
+}
 
 void RemoveAbandonedFile(const std::string& folder, const std::string& name,
                          const std::function<bool(std::string_view head)>& isLeftover) {

@@ -29,10 +29,16 @@ check() {  # check SOURCE EXPECTED_STATUS EXPECTED_EXIT PACKAGE
 
 check "$work/Content/outings/Lake Trip/outing.def" "Created package outing_Lake Trip.dat" 0 "outing_Lake Trip.dat"
 check "$work/Content/sound/splash.wav" "Created package sound_splash.dat" 0 sound_splash.dat
-check "$work/Content/sound/none.wav" "Cannot build: * cannot be read: *" 2 ""
-[ ! -e sound_none.dat ] || fail "a sound that cannot be read gave a package"
+check "$work/Content/sound/none.wav" "Cannot build: * is not there" 2 ""
+[ ! -e sound_none.dat ] || fail "a sound that is not there gave a package"
 pass
-check "outing.def" "Cannot build: select a file inside the item folder" 2 ""
+check "/outing.def" "Cannot build: select a file inside the item folder" 2 ""
+check "$work/Content/outings/Lake Trip/outing.dfe" "Cannot build: *outing.dfe is not there" 2 ""
+# A path relative to the working folder selects a file in the item folder.
+cd "$work/Content/outings"
+check "Lake Trip/outing.def" "Created package outing_Lake Trip.dat" 0 "outing_Lake Trip.dat"
+rm "outing_Lake Trip.dat"
+cd "$work/out"
 
 # Names outside ASCII reach the package in Windows-1252 from both builds;
 # a name that code page cannot hold is left out, and its look-alike keeps

@@ -24,8 +24,9 @@ inline std::string Native(std::string text) {
 }
 
 inline package::BuildResult BuildFromPath(std::string_view sourcePath,
-                                          const package::BuildOptions& options = {}) {
-  return package::BuildPackage(package::PlanBuild(sourcePath, options), options);
+                                          const package::BuildOptions& options = {},
+                                          const package::PlanOptions& planOptions = {}) {
+  return package::BuildPackage(package::PlanBuild(sourcePath, planOptions), options);
 }
 
 // A content tree under "content/" and an empty working directory "out/",

@@ -25,6 +25,15 @@ class WriteLimit {
 };
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes);
 
+// Lets this process open no further file while the object lives: the limit
+// on open files is lowered to the files open now. nullptr where the
+// platform cannot. Nothing may be opened meanwhile that the test needs.
+class OpenFileLimit {
+ public:
+  virtual ~OpenFileLimit() = default;
+};
+std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles();
+
 // Gives a file the platform's hidden and system marks where it has them;
 // false where it has none (a leading dot is only a naming habit there).
 bool MarkHiddenAndSystem(const std::string& path);
@@ -38,6 +47,16 @@ bool IsSymbolicLink(const std::string& path);
 
 // Removes the link `link`, never what it leads to; false when it cannot.
 bool RemoveSymbolicLink(const std::string& link);
+
+// `path` (which must be there) with the short (8.3) names the file system
+// gives its entries; "" where names have no short form.
+std::string ShortPath(const std::string& path);
+
+// Makes the folder `path` with its last name as given, also where the
+// system would otherwise read the name as a device's ("nul", "COM1").
+bool MakeFolderNamedAsStored(const std::string& path);
+// Removes the empty folder `path` that MakeFolderNamedAsStored made.
+bool RemoveFolderNamedAsStored(const std::string& path);
 
 // Makes `path` a FIFO; false where the platform has none.
 bool MakeFifo(const std::string& path);

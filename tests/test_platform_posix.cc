@@ -37,7 +37,26 @@ class FileSizeLimit : public WriteLimit {
   void (*savedHandler_)(int);
 };
 
+class DescriptorLimit : public OpenFileLimit {
+ public:
+  DescriptorLimit() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    // The lowest free descriptor is the one the next open would take.
+    int next = dup(2);
+    if (next >= 0) close(next);
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(next < 0 ? 0 : next);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~DescriptorLimit() override { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
 }  // namespace
+
+std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles() { return std::make_unique<DescriptorLimit>(); }
 
 std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
   if (geteuid() == 0) return nullptr;
@@ -47,6 +66,12 @@ std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes) { return std::make_unique<FileSizeLimit>(bytes); }
 
 bool MarkHiddenAndSystem(const std::string&) { return false; }
+
+std::string ShortPath(const std::string&) { return ""; }
+
+bool MakeFolderNamedAsStored(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+bool RemoveFolderNamedAsStored(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;

@@ -93,6 +93,19 @@ bool RemoveLink(const std::wstring& path) {
   return !Exists(path);
 }
 
+// `path` made full, with the prefix that has the system take each name as
+// it is: a folder named "nul" is then that folder, not the device.
+// The folder is made full alone: the system makes "...\\COM1" itself the
+// device's path.
+std::wstring Literal(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return path;
+  std::wstring full = platform::FullPathOf(path.substr(0, slash + 1));
+  if (full.empty() || full.rfind(L"\\\\", 0) == 0) return path;
+  if (full.back() != L'\\') full += L'\\';
+  return L"\\\\?\\" + full + path.substr(slash + 1);
+}
+
 void RemoveFolderContents(const std::wstring& folder) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
@@ -125,8 +138,20 @@ std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
 
 std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t) { return nullptr; }
 
+// Windows has no limit on open handles that a test could lower.
+std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles() { return nullptr; }
+
 bool MarkHiddenAndSystem(const std::string& path) {
   return SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) != 0;
+}
+
+std::string ShortPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  std::wstring shortPath(wide.size() + 1, L'\0');
+  DWORD n = GetShortPathNameW(wide.c_str(), &shortPath[0], static_cast<DWORD>(shortPath.size()));
+  if (n == 0 || n >= shortPath.size()) return "";
+  shortPath.resize(n);
+  return platform::WideToUtf8Keeping(shortPath);
 }
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
@@ -181,6 +206,14 @@ bool MakeFifo(const std::string& path) {
   if (!UnderWine()) return false;
   RunUnixProgram(L"/usr/bin/mkfifo" + Quoted(UnixPath(wide)));
   return AppearsSoon(wide);
+}
+
+bool MakeFolderNamedAsStored(const std::string& path) {
+  return CreateDirectoryW(Literal(Wide(path)).c_str(), nullptr) != 0;
+}
+
+bool RemoveFolderNamedAsStored(const std::string& path) {
+  return RemoveDirectoryW(Literal(Wide(path)).c_str()) != 0;
 }
 
 void RemoveTree(const std::filesystem::path& root) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -13,6 +14,20 @@
 namespace fs = std::filesystem;
 
 namespace testing_support {
+
+void BackDate(const fs::path& path) {
+  std::error_code ignored;
+  const fs::file_time_type past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  if (!fs::is_directory(fs::symlink_status(path, ignored))) {
+    fs::last_write_time(path, past, ignored);
+    return;
+  }
+  // Links are not followed: what they lead to is not the test's to date.
+  for (const auto& entry : fs::recursive_directory_iterator(path, ignored)) {
+    if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
+      fs::last_write_time(entry.path(), past, ignored);
+  }
+}
 
 TestTree::TestTree() {
   static std::atomic<int> counter{0};
@@ -44,6 +59,8 @@ void TestTree::AddFile(const std::string& relative, const std::string& content) 
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  out.close();
+  BackDate(path);
 }
 
 void TestTree::AddFileOfSize(const std::string& relative, uint64_t size) const {
@@ -57,6 +74,8 @@ void TestTree::AddFileOfSize(const std::string& relative, uint64_t size) const {
     out.write(chunk.data(), static_cast<std::streamsize>(n));
     left -= n;
   }
+  out.close();
+  BackDate(path);
 }
 
 void TestTree::AddFolder(const std::string& relative) const {
@@ -91,6 +110,9 @@ void TestTree::AddDeepFile(const std::vector<std::string>& folders, const std::s
   TextContent bytes(content);
   if (target.WriteFile(folders, name, &bytes, true, &error) != platform::WriteOutcome::kWritten)
     throw std::runtime_error(error);
+  fs::path path = fs::u8path(Path(""));
+  for (const std::string& folder : folders) path /= fs::u8path(folder);
+  BackDate(path / fs::u8path(name));
 }
 
 size_t TestTree::AddRandomTree(const std::string& relative, unsigned seed) const {

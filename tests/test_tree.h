@@ -23,6 +23,7 @@ class TestTree {
   // `relative` uses '/' between components; the result uses the platform's
   // separator and, for a folder, ends with it when `trailing` is set.
   std::string Path(const std::string& relative, bool trailing = false) const;
+  // The files it writes are back-dated (BackDate).
   void AddFile(const std::string& relative, const std::string& content) const;
   void AddFileOfSize(const std::string& relative, uint64_t size) const;
   void AddFolder(const std::string& relative) const;
@@ -50,6 +51,13 @@ class ScopedWorkingDirectory {
  private:
   std::filesystem::path previous_;
 };
+
+// Dates the file, or every file below the folder, an hour back. A build
+// reads a file written within the file system's time stamp granularity
+// only after a wait, which only the tests of that wait should spend: the
+// files TestTree writes are dated so already, and a test back-dates what
+// it writes otherwise (extracted items, edits).
+void BackDate(const std::filesystem::path& path);
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 // The whole file behind `stream`, from its first byte to its end (not only

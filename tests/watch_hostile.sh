@@ -234,12 +234,14 @@ case_emptied_and_refilled_slowly() {
   rm -rf "$item"
   mkdir "$item"
   sleep 1.5
-  wait_for "holds no files yet: waiting" 1 "word that the item is empty" >/dev/null
+  # The selected file is gone with the rest: that build is refused, and the
+  # package stays as it was.
+  wait_for "outing.def is not there" 1 "word that the selected file is gone" >/dev/null
   holds map
   printf 'REFILLED\n' >"$item/outing.def"
   rebuilt 1 "build once files came"
   holds REFILLED
-  [ "$(lines "holds no files yet")" = 1 ] || fail "the empty item was named more than once"
+  [ "$(lines "is not there")" = 1 ] || fail "the missing selected file was named more than once"
   end_with "$(signal TERM)"
 }
 

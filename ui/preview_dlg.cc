@@ -52,8 +52,9 @@ std::string Totals(const package::DryRun& run) {
                          : "Would leave out " + base::Counted(result.leftOut.size(), "item", "items") +
                                " from package " + result.packageFileName;
   return line + ": " + base::FilesAndBytes(result.filesPacked, result.bytesPacked) + ", " +
-         std::to_string(result.omissions.size()) + " left out, " + std::to_string(result.ignored.size()) +
-         " ignored";
+         std::to_string(result.leftOut.size()) + " left out, " +
+         std::to_string(result.omissions.size() - result.leftOut.size()) + " passed over, " +
+         std::to_string(result.ignored.size()) + " ignored";
 }
 
 // Each entry with the item folder taken off its front, as the box of
@@ -94,7 +95,7 @@ bool CPreviewDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
 void CPreviewDlg::Refresh() {
   package::BuildOptions options;
   options.reportOmissions = true;
-  const package::BuildPlan plan = package::PlanBuild(m_sourcePath, options);
+  const package::BuildPlan plan = package::PlanBuild(m_sourcePath);
   const package::DryRun run = package::DryRunBuild(plan, options);
   const package::BuildResult& result = run.build;
   m_ignoreFile = plan.pathPlanned() && plan.packsFolder() ? plan.folder + package::kIgnoreFileName : "";
@@ -107,7 +108,7 @@ void CPreviewDlg::Refresh() {
     AddRow(entries, record.path, base::Counted(record.size, "byte", "bytes"));
   for (const package::Omission& omission : result.omissions)
     AddRow(entries, InFolder(omission.path, plan.folder),
-           (omission.silent ? "left out silently: " : "left out: ") + omission.reason);
+           (omission.passedOver ? "passed over: " : "left out: ") + omission.reason);
   for (const package::IgnoredEntry& ignored : result.ignored)
     AddRow(entries, InFolder(ignored.path, plan.folder),
            std::string("ignored: ") + package::kIgnoreFileName + " line " + std::to_string(ignored.line) +

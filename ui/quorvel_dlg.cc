@@ -248,7 +248,7 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
     return;
   }
   const std::string sourcePath = dropped.GetFilePathUtf8(0);
-  package::BuildPlan plan = package::PlanBuild(sourcePath, package::BuildOptions());
+  package::BuildPlan plan = package::PlanBuild(sourcePath);
   if (plan.status == package::PlanStatus::kTextRefused) {
     SetStatus(plan.refusal);
     return;
