@@ -7,7 +7,9 @@
 # small and the large tree's packages against `wc -l` of the same package,
 # and prints each verb's peak memory on a package of 300 MB. Then times diff
 # against build, a dry run against build, and several items with -j 2
-# against -j 1 (see the last parts).
+# against -j 1 (see the last parts). With --wine (and not --tiny), then
+# times the package window of quorvel.exe against list
+# (bench/package_window.sh).
 #
 # usage: bench/run.sh [--tiny] [--rounds N] [--pack PATH] [--wine [--exe PATH]] [--trees DIR]
 #   --tiny     small trees and two rounds: checks that the benchmark runs
@@ -406,3 +408,10 @@ awk -v a="$j1_s" -v b="$j2_s" -v w="$wine" -v tiny="$tiny" -v cores="$(nproc)" '
   printf "target -j 2 <= 0.7 x -j 1 on 2 cores: %.2f, %s\n", b / a,
     (w || tiny || cores < 2) ? "not judged here" : b <= 0.7 * a ? "met" : "MISSED" }'
 rm -rf "$trees/items" "$work/j1" "$work/j2"
+
+# Under wine, the package window of quorvel.exe: its first rows and all of
+# them against list of the same package.
+if [ "$wine" = 1 ] && [ "$tiny" = 0 ]; then
+  echo
+  bash bench/package_window.sh --rounds "$rounds"
+fi

@@ -26,7 +26,7 @@ using testing_support::ReadFileBytes;
 using testing_support::TestTree;
 
 // A path as the package spells it ("maps\\a.bin") with the platform's separator.
-std::string Native(std::string text) {
+std::string FromPackagePath(std::string text) {
   for (char& c : text) c = c == '\\' ? platform::kPathSeparator : c;
   return text;
 }
@@ -92,7 +92,7 @@ struct RoundTrip {
     ASSERT_FALSE(files.empty());
     std::mt19937 random(seed);
     const std::string edited = files[random() % files.size()];
-    const fs::path editedPath = fs::u8path(item + Native(edited));
+    const fs::path editedPath = fs::u8path(item + FromPackagePath(edited));
     std::string bytes = ReadFileBytes(editedPath);
     ASSERT_FALSE(bytes.empty()) << edited;
     const size_t at = random() % bytes.size();

@@ -533,7 +533,7 @@ TEST_F(BuildPackageTest, LongestNamesThatFitAreNotRefused) {
   const std::string folder(249, 'F'), stem(249, 's');
   tree_.AddFile("out/c/" + folder + "/x", "x");
   tree_.AddFile("out/c/" + stem + ".wav", "wav");
-  const std::string sources[] = {Native("c/" + folder + "/x"), Native("c/" + stem + ".wav")};
+  const std::string sources[] = {WithSeparators("c/" + folder + "/x"), WithSeparators("c/" + stem + ".wav")};
   const std::string packages[] = {"combo_" + folder + ".dat", "sound_" + stem + ".dat"};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(packages[i]);
@@ -591,7 +591,7 @@ TEST_F(BuildPackageTest, ItemBuildsTheSameBelowAnyFolderAtAnyDepth) {
       auto source = [&] {
         std::string path = tree_.Path("");
         for (const std::string& folder : above) path += platform::kPathSeparator + folder;
-        return path + platform::kPathSeparator + Native(tail);
+        return path + platform::kPathSeparator + WithSeparators(tail);
       };
       if (platform::PathLength(source()) + 2 > length) continue;
       for (size_t needed = length - platform::PathLength(source()); needed > 0;) {
@@ -631,14 +631,14 @@ TEST_F(BuildPackageTest, PackageThatCannotBeCreatedIsReported) {
 TEST_F(BuildPackageTest, FewSeparators) {
   // One separator is enough for a sound.
   tree_.AddFile("out/s/splash.wav", "wave");
-  BuildResult sound = BuildFromPath(Native("s/splash.wav"));
+  BuildResult sound = BuildFromPath(WithSeparators("s/splash.wav"));
   EXPECT_EQ("Created package sound_splash.dat", sound.statusText);
   EXPECT_EQ(HeaderBytes("splash.wav", "sound") + RecordBytes(".", "splash.wav", "wave"),
             Output("sound_splash.dat"));
 
   // Two separators: the folder kinds walk the path without its file name.
   tree_.AddFile("out/x/Lake/outing.def", "def");
-  BuildResult outing = BuildFromPath(Native("x/Lake/outing.def"));
+  BuildResult outing = BuildFromPath(WithSeparators("x/Lake/outing.def"));
   EXPECT_EQ("Created package outing_Lake.dat", outing.statusText);
   EXPECT_EQ(HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "outing.def", "def"),
             Output("outing_Lake.dat"));

@@ -83,19 +83,19 @@ TEST_F(BuildPlanTest, ThePathAsTheSystemResolvesItDecides) {
   };
   std::vector<Case> cases = {
       {item, "outing.def", "outing.def"},
-      {"content/c/outings", Native("Lake Trip/outing.def"), "outing.def"},
+      {"content/c/outings", WithSeparators("Lake Trip/outing.def"), "outing.def"},
       // The selected file may be empty: it is not packed, but it selects.
-      {"content/c", Native("outings/Lake Trip/empty.txt"), "empty.txt"},
-      {"out", Native("../content/c/outings/./Lake Trip/empty.txt"), "empty.txt"},
-      {"out", Source(Native("c/outings//Lake Trip//empty.txt")), "empty.txt"},
+      {"content/c", WithSeparators("outings/Lake Trip/empty.txt"), "empty.txt"},
+      {"out", WithSeparators("../content/c/outings/./Lake Trip/empty.txt"), "empty.txt"},
+      {"out", Source(WithSeparators("c/outings//Lake Trip//empty.txt")), "empty.txt"},
   };
   if (platform::kPathSeparator == '\\') {
     const std::string shortPath = testing_support::ShortPath(Source("c/outings/Lake Trip/empty.txt"));
     EXPECT_NE("", shortPath) << "no short names here";
     cases.push_back({"out", shortPath, "empty.txt"});
-    cases.push_back({"out", Source(Native("C/OUTINGS/lake trip/EMPTY.TXT")), "empty.txt"});
-    cases.push_back({"out", Source(Native("c/outings./Lake Trip/empty.txt")), "empty.txt"});
-    cases.push_back({"out", Source(Native("c/outings/Lake Trip/empty.txt.")), "empty.txt"});
+    cases.push_back({"out", Source(WithSeparators("C/OUTINGS/lake trip/EMPTY.TXT")), "empty.txt"});
+    cases.push_back({"out", Source(WithSeparators("c/outings./Lake Trip/empty.txt")), "empty.txt"});
+    cases.push_back({"out", Source(WithSeparators("c/outings/Lake Trip/empty.txt.")), "empty.txt"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workingFolder + ": " + c.source);
@@ -127,7 +127,7 @@ TEST_F(BuildPlanTest, ASelectedFileThatIsNotThereIsRefused) {
   BuildPlan noFolder = PlanBuild(Source("c/outings/Lkae/outing.def"));
   EXPECT_TRUE(noFolder.ready()) << noFolder.refusal;
   // A path that ends in its separator selects the folder itself.
-  BuildPlan folder = PlanBuild(Source(Native("c/outings/Lake Trip/")));
+  BuildPlan folder = PlanBuild(Source(WithSeparators("c/outings/Lake Trip/")));
   ASSERT_TRUE(folder.ready()) << folder.refusal;
   EXPECT_EQ("outing_Lake Trip.dat", folder.packageFileName);
   EXPECT_EQ("", folder.header.fileName);
@@ -216,8 +216,10 @@ TEST_F(BuildPlanTest, RefusedBuildsWriteNothing) {
   const RefusalCase cases[] = {
       {"outing.def", "Cannot build: " + out + "outing.def is not there"},
       {"/Lake", "Cannot build: select a file inside the item folder"},
-      {"c/sound/*.wav", "Cannot build: " + out + Native("c/sound/*.wav") + " holds a wildcard (* or ?)"},
-      {"c/x/take?.mp3", "Cannot build: " + out + Native("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
+      {"c/sound/*.wav",
+       "Cannot build: " + out + WithSeparators("c/sound/*.wav") + " holds a wildcard (* or ?)"},
+      {"c/x/take?.mp3",
+       "Cannot build: " + out + WithSeparators("c/x/take?.mp3") + " holds a wildcard (* or ?)"},
       {"c/fish/a*b/x.txt",
        "Cannot build: package name fish_a*b.dat holds a character that file names cannot hold"},
       {"c/fish/a:b/x.txt",
@@ -226,13 +228,13 @@ TEST_F(BuildPlanTest, RefusedBuildsWriteNothing) {
        "Cannot build: package name combo_a|b<c>.dat holds a character that file names cannot hold"},
       {"c/fish/a\x7F/x.txt",
        "Cannot build: package name fish_a\\x7f.dat holds a character that file names cannot hold"},
-      {"c/x/q\"\x01/x.txt", "Cannot build: the source path " + out + Native("c/x/q\"\\x01/x.txt") +
+      {"c/x/q\"\x01/x.txt", "Cannot build: the source path " + out + WithSeparators("c/x/q\"\\x01/x.txt") +
                                 " holds the control character 0x01"},
       // A line feed in the selected file's name would forge records after
       // the header.
       {"c/outings/Item/outing.def\nouting\nsd\n.\nevil.dll\n4\nEVIL",
        "Cannot build: the source path " + out +
-           Native("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
+           WithSeparators("c/outings/Item/outing.def\\x0aouting\\x0asd\\x0a.\\x0aevil.dll\\x0a4\\x0aEVIL") +
            " holds the control character 0x0A"},
       // Short enough for the path limits of every platform.
       {"c/" + std::string(250, 'F') + "/x",
@@ -242,7 +244,7 @@ TEST_F(BuildPlanTest, RefusedBuildsWriteNothing) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.source);
-    BuildPlan plan = PlanAndBuild(Native(c.source));
+    BuildPlan plan = PlanAndBuild(WithSeparators(c.source));
     EXPECT_EQ(PlanStatus::kPathRefused, plan.status);
     EXPECT_EQ(c.status, plan.refusal);
     EXPECT_FALSE(plan.pathPlanned());
@@ -260,17 +262,17 @@ TEST_F(BuildPlanTest, TextRefusalsReadAsTheBuildsOwn) {
     std::string refusedFor;  // what the refusal names; "" when it fits
   };
   // The limit holds for the path as the system resolves it: absolute.
-  const std::string stem = tree_.Path("out", true) + Native("c/outings/");
+  const std::string stem = tree_.Path("out", true) + WithSeparators("c/outings/");
   const std::string longest = stem + std::string(platform::kMaxPathLength - stem.size(), 'L');
   const FitCase cases[] = {
-      {1252, Native("c/outings/\xC3\x89t\xC3\xA9/outing.def"), ""},          // Été
-      {1252, Native("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
-      {1250, Native("c/outings/\xC5\x81odz/outing.def"), ""},
-      {1252, Native("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
+      {1252, WithSeparators("c/outings/\xC3\x89t\xC3\xA9/outing.def"), ""},          // Été
+      {1252, WithSeparators("c/outings/\xC5\x81odz/outing.def"), "code page 1252"},  // Łodz
+      {1250, WithSeparators("c/outings/\xC5\x81odz/outing.def"), ""},
+      {1252, WithSeparators("c/sound/\xE2\x98\x83.wav"), "code page 1252"},  // a snowman
       // Windows names are UTF-16: no such name can be resolved there.
       {1252, "c/x/bad\xFFutf8/x.txt",
        platform::kPathSeparator == '\\' ? "not valid UTF-8" : "code page 1252"},
-      {65000, Native("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
+      {65000, WithSeparators("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
       {1252, longest, ""},
       {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},
   };
@@ -287,7 +289,8 @@ TEST_F(BuildPlanTest, TextRefusalsReadAsTheBuildsOwn) {
   // Either separator is shown as the build shows it.
   BuildPlan plan = PlanAndBuild("c/outings/\xC5\x81odz/outing.def", {1252});
   EXPECT_EQ(PlanStatus::kTextRefused, plan.status);
-  EXPECT_NE(std::string::npos, plan.refusal.find(Native("c/outings/\xC5\x81odz/outing.def"))) << plan.refusal;
+  EXPECT_NE(std::string::npos, plan.refusal.find(WithSeparators("c/outings/\xC5\x81odz/outing.def")))
+      << plan.refusal;
 }
 
 TEST_F(BuildPlanTest, BackslashInANameIsRefusedWhereItIsNoSeparator) {

@@ -168,7 +168,7 @@ TEST(DryRun, RefusesAnOutputFolderAsTheBuildDoes) {
     c.prepare(tree);
     BuildOptions options;
     options.outputFolder = tree.Path(c.outputFolder, true);
-    const BuildPlan plan = PlanBuild(tree.Path("c/fish/Pike/fish.def"), options);
+    const BuildPlan plan = PlanBuild(tree.Path("c/fish/Pike/fish.def"));
     DryRun dry = DryRunBuild(plan, options);
     BuildResult built = BuildPackage(plan, options);
     EXPECT_EQ(built.outcome, dry.build.outcome);

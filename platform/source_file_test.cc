@@ -25,16 +25,16 @@ const bool kOnWindows = kPathSeparator == '\\';
 
 // Paths here are UTF-8 on every platform; the C++ library's narrow paths
 // are not (the ANSI code page on Windows).
-fs::path Native(const std::string& utf8) { return fs::u8path(utf8); }
+fs::path PathOf(const std::string& utf8) { return fs::u8path(utf8); }
 
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   ASSERT_TRUE(out.good()) << path;
 }
 
 void AppendToFile(const std::string& path, const std::string& content) {
-  std::ofstream out(Native(path), std::ios::binary | std::ios::app);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::app);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   ASSERT_TRUE(out.good()) << path;
 }
@@ -72,7 +72,7 @@ TEST(SourceFile, FileChangedAfterOpeningIsNoticed) {
     const std::string path = tree.Path("a.txt");
     WriteFile(path, "0123456789");
     // The later write must get a later time even where the clock is coarse.
-    fs::last_write_time(Native(path), fs::last_write_time(Native(path)) - std::chrono::hours(1));
+    fs::last_write_time(PathOf(path), fs::last_write_time(PathOf(path)) - std::chrono::hours(1));
     SourceFile file;
     std::string error;
     ASSERT_TRUE(file.Open(path, &error)) << error;
@@ -109,7 +109,7 @@ TEST(SourceFile, TheSettleWaitIsBoundedByOneGranularity) {
   WriteFile(path, "0123456789");
   for (const Case& c : cases) {
     const auto wholeSecond = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now());
-    fs::last_write_time(Native(path), wholeSecond + c.offset);
+    fs::last_write_time(PathOf(path), wholeSecond + c.offset);
     SourceFile file;
     std::string error;
     ASSERT_TRUE(file.Open(path, &error)) << error;
@@ -142,7 +142,7 @@ TEST(SourceFile, AppendsExactlyItsSizeWhereTheStreamIsAt) {
   EXPECT_EQ(4 + content.size(), position);
   std::fputs("tail", stream);
   ASSERT_EQ(0, std::fclose(stream));
-  EXPECT_EQ("head" + content + "tail", testing_support::ReadFileBytes(Native(target)));
+  EXPECT_EQ("head" + content + "tail", testing_support::ReadFileBytes(PathOf(target)));
 }
 
 // A build never reads something that is not a file: a device, a FIFO

@@ -18,7 +18,7 @@
 namespace testing_support {
 
 // `text` with each '/' written as the platform's separator.
-inline std::string Native(std::string text) {
+inline std::string WithSeparators(std::string text) {
   for (char& ch : text) ch = ch == '/' ? platform::kPathSeparator : ch;
   return text;
 }

@@ -18,6 +18,11 @@ namespace {
 
 // Sent by the reading thread when it has handed over rows or finished.
 constexpr UINT kRecordsMessage = WM_APP + 2;
+// Sent by the extracting thread when Extract Item has ended.
+constexpr UINT kExtractDoneMessage = WM_APP + 3;
+// The extraction's progress, shown while it runs.
+constexpr UINT_PTR kExtractTimer = 1;
+constexpr UINT kExtractTickMs = 200;
 // The reading thread hands over at least this often, so that the list
 // fills as the package is read.
 constexpr auto kHandOverEvery = std::chrono::milliseconds(50);
@@ -70,6 +75,7 @@ CPackageDlg::CPackageDlg(std::string packagePath, CWnd* parent)
     : CDialog(IDD_PACKAGE, parent), m_packagePath(std::move(packagePath)) {}
 
 CPackageDlg::~CPackageDlg() {
+  if (m_extraction && m_extraction->thread.joinable()) m_extraction->thread.join();
   if (m_reading && m_reading->thread.joinable()) {
     m_reading->stop = true;
     m_reading->thread.join();
@@ -185,6 +191,13 @@ bool CPackageDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case kRecordsMessage:
       OnRecordsArrived();
       return true;
+    case kExtractDoneMessage:
+      OnExtractDone();
+      return true;
+    case WM_TIMER:
+      if (wParam != kExtractTimer) break;
+      OnExtractProgress();
+      return true;
     case WM_SIZE:
       OnSize();
       return true;
@@ -228,9 +241,11 @@ bool CPackageDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
   return CDialog::RouteMessage(message, wParam, lParam, result);
 }
 
+// An extraction cannot be stopped half-way: closing waits for it to end.
 void CPackageDlg::OnCancel() {
   m_reading->stop = true;
   if (m_reading->thread.joinable()) m_reading->thread.join();
+  if (m_extraction) EndExtraction();
   CDialog::OnCancel();
 }
 
@@ -338,25 +353,66 @@ void CPackageDlg::SetItemLine(const std::string& text) {
   GetDlgItem(IDC_PACKAGE_ITEM).SetWindowTextUtf8(text);
 }
 
+// The extraction runs beside the window, which keeps answering and shows
+// how far it has come; the extract buttons wait until it has ended.
 void CPackageDlg::OnExtractItem() {
+  if (m_extraction) return;
   CFolderDialog picker("Extract the item into", this);
   if (picker.DoModal() != IDOK) return;
   package::ExtractRequest request;
   request.packagePath = m_packagePath;
   request.targetFolder = picker.GetFolderPath();
   request.asItem = true;
-  size_t leftAlone = 0;
-  HCURSOR cursor = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-  const package::ExtractResult result =
-      package::ExtractPackage(request, [&leftAlone](const std::string&) { ++leftAlone; });
-  ::SetCursor(cursor);
+  m_extraction = std::make_unique<Extraction>();
+  Extraction* extraction = m_extraction.get();
+  request.progress = [extraction](const package::ExtractProgress& progress) {
+    extraction->fileCount = progress.fileCount;
+    extraction->filesDone = progress.filesDone;
+  };
+  // A disabled button cannot keep the focus: the list takes it, so that
+  // the keyboard still reaches the window.
+  for (int id : {IDC_EXTRACT_ITEM, IDC_EXTRACT_SELECTED, IDC_BUILD_AGAIN}) {
+    HWND button = GetDlgItem(id).m_hWnd;
+    if (::GetFocus() == button) GotoDlgCtrl(GetDlgItem(IDC_PACKAGE_LIST));
+    ::EnableWindow(button, FALSE);
+  }
+  SetItemLine("Extracting the item...");
+  HWND window = m_hWnd;
+  extraction->thread = std::thread([extraction, window, request = std::move(request)] {
+    extraction->result =
+        package::ExtractPackage(request, [extraction](const std::string&) { ++extraction->leftAlone; });
+    ::PostMessageW(window, kExtractDoneMessage, 0, 0);
+  });
+  ::SetTimer(m_hWnd, kExtractTimer, kExtractTickMs, nullptr);
+}
+
+void CPackageDlg::OnExtractProgress() {
+  if (!m_extraction || m_extraction->fileCount == 0) return;
+  SetItemLine("Extracting the item... " + std::to_string(m_extraction->filesDone.load()) + " of " +
+              base::Counted(m_extraction->fileCount, "file", "files"));
+}
+
+void CPackageDlg::EndExtraction() {
+  ::KillTimer(m_hWnd, kExtractTimer);
+  if (m_extraction->thread.joinable()) m_extraction->thread.join();
+}
+
+void CPackageDlg::OnExtractDone() {
+  if (!m_extraction) return;
+  EndExtraction();
+  const std::unique_ptr<Extraction> extraction = std::move(m_extraction);
+  ::EnableWindow(GetDlgItem(IDC_EXTRACT_ITEM).m_hWnd, TRUE);
+  ::EnableWindow(GetDlgItem(IDC_EXTRACT_SELECTED).m_hWnd, TRUE);
+  const package::ExtractResult& result = extraction->result;
   if (result.outcome != package::ExtractOutcome::kComplete &&
       result.outcome != package::ExtractOutcome::kSomeLeftAlone) {
     SetItemLine(result.error);
+    ::EnableWindow(GetDlgItem(IDC_BUILD_AGAIN).m_hWnd, !m_itemSourcePath.empty());
     return;
   }
   m_itemSourcePath = result.sourcePath;
   std::string line = "The item is in " + result.sourcePath.substr(0, result.sourcePath.find_last_of('\\'));
+  const size_t leftAlone = extraction->leftAlone;
   if (leftAlone > 0) line += "; " + base::Counted(leftAlone, "file", "files") + " already there left alone";
   SetItemLine(line);
   ::EnableWindow(GetDlgItem(IDC_BUILD_AGAIN).m_hWnd, TRUE);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/dialog.h"
+#include "package/extract_package.h"
 
 class CPackageDlg : public CDialog {
  public:
@@ -60,6 +61,19 @@ class CPackageDlg : public CDialog {
   };
   static void ReadPackage(const std::string& path, Reading* reading, HWND window);
 
+  // Extract Item on a thread of its own; the counts are the extracting
+  // thread's, the result is read once it has ended.
+  struct Extraction {
+    std::atomic<uint64_t> filesDone{0}, fileCount{0};
+    std::atomic<size_t> leftAlone{0};
+    package::ExtractResult result;
+    std::thread thread;
+  };
+  void OnExtractProgress();
+  // The extracting thread has ended: its result in the item line.
+  void OnExtractDone();
+  void EndExtraction();
+
   void OnRecordsArrived();
   void OnFilterChange();
   void OnColumnClick(int column);
@@ -78,6 +92,7 @@ class CPackageDlg : public CDialog {
 
   std::string m_packagePath;
   std::unique_ptr<Reading> m_reading;
+  std::unique_ptr<Extraction> m_extraction;
   std::vector<Row> m_rows;
   std::vector<size_t> m_shown;  // indices into m_rows
   std::wstring m_filter;        // folded

@@ -2,10 +2,13 @@
 // screenshot script, and writes the screen rectangle to show.
 // usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE
 //        | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE
-//        | preview SOURCE_PATH RECT_FILE | close
+//        | preview SOURCE_PATH RECT_FILE | close | package-timed PACKAGE_PATH FIGURES_FILE
 #include <windows.h>
+// commctrl.h needs windows.h first.
+#include <commctrl.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "res/resource.h"
@@ -67,6 +70,74 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Clicks Open Package... and types `path` into the file dialog; the file
+// dialog, or null when none opened.
+HWND FileDialogWithPackage(HWND dialog, const std::string& path) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPEN_PACKAGE, BN_CLICKED), 0);
+  HWND fileDialog = nullptr;
+  if (!e2e::WaitUntil([&] { return (fileDialog = e2e::FindOwnedWindow(dialog, "#32770")) != nullptr; }))
+    return nullptr;
+  HWND nameBox = GetDlgItem(fileDialog, 0x047C);
+  if (nameBox == nullptr) nameBox = GetDlgItem(fileDialog, 0x0480);
+  e2e::SetText(nameBox, path);
+  return fileDialog;
+}
+
+// Opens the package through Open Package... and the file dialog, as the
+// author does, and closes its window again once it has read the package.
+// From the click on Open in the file dialog: the seconds until the package
+// window is there, until it shows its first rows and until it has all of
+// them (the verdict line no longer says it is reading), written to
+// `figuresFile` as "WINDOW FIRST ALL ROWS CLOSE", CLOSE the seconds from
+// Close until the window is gone and the packager enabled again.
+int TimePackageWindow(HWND dialog, const std::string& path, const char* figuresFile) {
+  CloseOwnedWindows(dialog);
+  HWND fileDialog = FileDialogWithPackage(dialog, path);
+  if (fileDialog == nullptr) return Fail("no file dialog");
+  const std::string caption = path.substr(path.find_last_of('\\') + 1) + " - Package";
+
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  auto seconds = [&] {
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  };
+  QueryPerformanceCounter(&start);
+  PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  // Polled every millisecond rather than through WaitUntil's steps.
+  auto await = [&](const std::function<bool()>& condition) {
+    while (!condition()) {
+      if (seconds() > 60) return false;
+      Sleep(1);
+    }
+    return true;
+  };
+  HWND window = nullptr;
+  if (!await([&] { return (window = e2e::FindOwnedWindow(dialog, "#32770", caption)) != nullptr; }))
+    return Fail("no package window");
+  const double windowSeconds = seconds();
+  HWND list = GetDlgItem(window, IDC_PACKAGE_LIST);
+  if (!await([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }))
+    return Fail("the package window showed no rows");
+  const double firstSeconds = seconds();
+  HWND verdict = GetDlgItem(window, IDC_PACKAGE_VERDICT);
+  if (!await([&] { return e2e::TextOf(verdict).rfind("Reading", 0) != 0; }))
+    return Fail("the package window did not finish reading");
+  const double allSeconds = seconds();
+  const LRESULT rows = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  QueryPerformanceCounter(&start);
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  if (!await([&] { return !IsWindow(window) && IsWindowEnabled(dialog); }))
+    return Fail("the package window did not close");
+  const double closeSeconds = seconds();
+
+  FILE* out = std::fopen(figuresFile, "w");
+  if (out == nullptr) return Fail(std::string("cannot write ") + figuresFile);
+  std::fprintf(out, "%.4f %.4f %.4f %ld %.4f\n", windowSeconds, firstSeconds, allSeconds,
+               static_cast<long>(rows), closeSeconds);
+  return std::fclose(out) == 0 ? 0 : Fail(std::string("cannot write ") + figuresFile);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,13 +183,8 @@ int main(int argc, char** argv) {
   }
   if (action == "package" && argc == 4) {
     CloseBox(dialog, kCaption);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPEN_PACKAGE, BN_CLICKED), 0);
-    HWND fileDialog = nullptr;
-    if (!e2e::WaitUntil([&] { return (fileDialog = e2e::FindOwnedWindow(dialog, "#32770")) != nullptr; }))
-      return Fail("no file dialog");
-    HWND nameBox = GetDlgItem(fileDialog, 0x047C);
-    if (nameBox == nullptr) nameBox = GetDlgItem(fileDialog, 0x0480);
-    e2e::SetText(nameBox, argv[2]);
+    HWND fileDialog = FileDialogWithPackage(dialog, argv[2]);
+    if (fileDialog == nullptr) return Fail("no file dialog");
     PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     const std::string path = argv[2];
     const std::string caption = path.substr(path.find_last_of('\\') + 1) + " - Package";
@@ -154,6 +220,7 @@ int main(int argc, char** argv) {
     Sleep(500);
     return WriteRect(argv[2], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[2]);
   }
+  if (action == "package-timed" && argc == 4) return TimePackageWindow(dialog, argv[2], argv[3]);
   if (action == "close") {
     CloseOwnedWindows(dialog);
     CloseBox(dialog, kCaption);
@@ -165,5 +232,5 @@ int main(int argc, char** argv) {
   return Fail(
       "usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE"
       " | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE | preview SOURCE_PATH RECT_FILE"
-      " | close");
+      " | close | package-timed PACKAGE_PATH FIGURES_FILE");
 }

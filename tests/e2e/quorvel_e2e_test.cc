@@ -1061,7 +1061,8 @@ TEST_F(PackageWindow, ExtractItemThenBuildItAgainGivesTheSamePackage) {
   e2e::Click(GetDlgItem(window, IDC_EXTRACT_ITEM));
   ASSERT_TRUE(PickFolder(window, target));
   HWND itemLine = GetDlgItem(window, IDC_PACKAGE_ITEM);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return !TextOf(itemLine).empty(); }));
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return !TextOf(itemLine).empty() && TextOf(itemLine).rfind("Extracting", 0) != 0; }));
   const std::string itemFolder = (target / "outings" / "Lake Trip").u8string();
   EXPECT_EQ(TextOf(itemLine), "The item is in " + itemFolder);
   ASSERT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_BUILD_AGAIN)));
@@ -1072,6 +1073,44 @@ TEST_F(PackageWindow, ExtractItemThenBuildItAgainGivesTheSamePackage) {
   e2e::Click(item(IDOK));
   ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
   EXPECT_EQ(ReadFileBytes(workingFolder() / "outing_Lake Trip.dat"), ReadFileBytes(package));
+}
+
+// Extract Item of a package of 300 MB runs beside the window: the item line
+// says it is extracting, the window answers within a second meanwhile, and
+// the line names the item's folder at the end.
+TEST_F(PackageWindow, ExtractItemOfALargePackageKeepsTheWindowAnswering) {
+  const fs::path package = tree_.root() / "combo_Large.dat";
+  {
+    std::ofstream out(package, std::ios::binary);
+    out << "msg\npart000.bin\n.\nsd\n";
+    const std::string data(1 << 20, 'x');
+    for (int i = 0; i < 300; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "part%03d.bin", i);
+      out << ".\n" << name << "\n" << data.size() << "\n" << data;
+    }
+  }
+  const fs::path target = tree_.root() / "large";
+  fs::create_directory(target);
+  HWND window = Open(package);
+  ASSERT_NE(window, nullptr) << "no package window";
+  ASSERT_EQ(Verdict(window).rfind("OK:", 0), 0u);
+  e2e::Click(GetDlgItem(window, IDC_EXTRACT_ITEM));
+  ASSERT_TRUE(PickFolder(window, target));
+  HWND itemLine = GetDlgItem(window, IDC_PACKAGE_ITEM);
+  int answered = 0;
+  while (TextOf(itemLine).rfind("Extracting the item...", 0) == 0) {
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer))
+        << "no answer in a second while extracting";
+    ++answered;
+    Sleep(20);
+  }
+  EXPECT_GT(answered, 0) << "no \"Extracting the item...\" line; the line says: " << TextOf(itemLine);
+  EXPECT_EQ(TextOf(itemLine), "The item is in " + (target / "combo" / "Large").u8string());
+  EXPECT_EQ(fs::file_size(target / "combo" / "Large" / "part299.bin"), 1u << 20);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_BUILD_AGAIN)));
+  CloseWithEsc(window);
 }
 
 // Two records into a folder that holds one of them already: the box names
@@ -1112,23 +1151,51 @@ TEST_F(PackageWindow, ExtractSelectedWritesTheTwoRecordsAndAsksBeforeReplacing) 
 
 // 100,000 one-byte records: the window answers within a second while the
 // list fills, closes while it fills, and at the end lists every record.
-TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
-  const fs::path package = tree_.root() / "combo_many.dat";
-  {
-    std::string bytes = "msg\nf000000.txt\n.\nsd\n";
-    for (int i = 0; i < 100000; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "f%06d.txt", i);
-      bytes += std::string(".\n") + name + "\n1\nx";
-    }
-    std::ofstream(package, std::ios::binary) << bytes;
+// A combo package of `count` one-byte records named f000000.txt, f000001.txt...
+void WriteManyRecords(const fs::path& package, int count) {
+  std::string bytes = "msg\nf000000.txt\n.\nsd\n";
+  bytes.reserve(bytes.size() + static_cast<size_t>(count) * 20);
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%06d.txt", i);
+    bytes += std::string(".\n") + name + "\n1\nx";
   }
-  HWND window = Open(package);
-  ASSERT_NE(window, nullptr) << "no package window";
-  e2e::PressKey(GetDlgItem(window, IDC_PACKAGE_FILTER), VK_ESCAPE);
-  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window); }))
-      << "the window did not close while it filled";
+  std::ofstream(package, std::ios::binary) << bytes;
+}
 
+// The number in "Reading the package... N records"; -1 once reading ended.
+long RecordsSoFar(HWND window) {
+  const std::string text = TextOf(GetDlgItem(window, IDC_PACKAGE_VERDICT));
+  const std::string reading = "Reading the package... ";
+  if (text.rfind(reading, 0) != 0) return -1;
+  return std::atol(text.c_str() + reading.size());
+}
+
+TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
+  // Esc until the packager answers again, in milliseconds.
+  auto closeTimed = [&](HWND window) {
+    const DWORD pressed = GetTickCount();
+    e2e::PressKey(GetDlgItem(window, IDC_PACKAGE_FILTER), VK_ESCAPE);
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window) && IsWindowEnabled(dialog_); }))
+        << "Esc did not close the package window";
+    EXPECT_TRUE(SendMessageTimeoutW(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+    return GetTickCount() - pressed;
+  };
+  // Closed with a hundred thousand rows shown and seconds of reading still
+  // to come: closing takes no longer than closing a window that has read
+  // everything, give or take a second, so it does not wait for the reading.
+  const fs::path large = tree_.root() / "combo_large.dat";
+  WriteManyRecords(large, 2000000);
+  HWND window = Open(large);
+  ASSERT_NE(window, nullptr) << "no package window";
+  ASSERT_TRUE(e2e::WaitUntil([&] { return RecordsSoFar(window) >= 100000 || RecordsSoFar(window) < 0; }));
+  ASSERT_GE(RecordsSoFar(window), 100000)
+      << "read before it could be closed: " << TextOf(GetDlgItem(window, IDC_PACKAGE_VERDICT));
+  const DWORD whileFilling = closeTimed(window);
+
+  const fs::path package = tree_.root() / "combo_many.dat";
+  WriteManyRecords(package, 100000);
   window = Open(package);
   ASSERT_NE(window, nullptr) << "no package window";
   HWND verdict = GetDlgItem(window, IDC_PACKAGE_VERDICT);
@@ -1149,7 +1216,10 @@ TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
   EXPECT_EQ(count, 100000u);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first[0], "f000000.txt\t1\t" + std::to_string(std::string("msg\nf000000.txt\n.\nsd\n").size()));
-  CloseWithEsc(window);
+  const DWORD whenRead = closeTimed(window);
+  EXPECT_LT(whileFilling, whenRead + 1000) << "closing while it filled took " << whileFilling
+                                           << " ms, once it had read everything " << whenRead << " ms";
+  std::printf("closed in %lu ms while filling, %lu ms once read\n", whileFilling, whenRead);
 }
 
 // A build of a large item shows its progress and stops on Esc: no package
