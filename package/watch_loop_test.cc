@@ -451,18 +451,18 @@ TEST(WatchLoopTest, TheIgnoreFileIsFollowedWhenTheWatchStartsAndWhenItChanges) {
       // The item folder replaced: followed again once the new one is watched.
       {4000, {In("/c/outings/Lake/", "")}},
   });
-  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, ToOut(), environment));
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
   EXPECT_EQ((std::vector<std::string>{"0 " + lake, "1000 " + lake, "3000 " + lake, "4000 " + lake}),
             environment.follows);
   EXPECT_EQ((std::vector<int64_t>{0, 1300, 2300, 3300, 4300}), environment.builds);
 
   // A sound reads no ignore file; an unwatchable item folder has no tree to follow from.
   ScriptedEnvironment sound({{1000, {In("/c/sound/", ".quorvelignore")}}});
-  RunWatch(P("/c/sound/splash.wav"), ToOut(), sound);
+  RunWatch(P("/c/sound/splash.wav"), {}, ToOut(), sound);
   EXPECT_TRUE(sound.follows.empty());
   ScriptedEnvironment unwatched({{1000, {In("/c/outings/", "Lake")}}});
   unwatched.unwatchable.insert(lake);
-  RunWatch(kOuting, ToOut(), unwatched);
+  RunWatch(kOuting, {}, ToOut(), unwatched);
   EXPECT_TRUE(unwatched.follows.empty());
 }
 
