@@ -8,6 +8,7 @@
 #include "cli/build_output.h"
 #include "cli/commands.h"
 #include "cli/verb_parser.h"
+#include "package/ignore_rules.h"
 #include "package/paths.h"
 #include "package/watch_loop.h"
 #include "platform/file_system.h"
@@ -66,6 +67,17 @@ class ProgramEnvironment : public package::WatchEnvironment {
 
   bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) override {
     return watcher_.Start(folder, wholeTree, error);
+  }
+  void FollowIgnoreFile(const std::string& folder) override {
+    std::vector<std::string> names;
+    std::string path;
+    if (platform::ListNames(folder, &names)) {
+      for (const std::string& name : names) {
+        // With two, the build refuses until one is gone, which is a change.
+        if (package::IsIgnoreFileName(name)) path = folder + name;
+      }
+    }
+    watcher_.Follow(path);
   }
   platform::WaitOutcome WaitForChanges(int timeoutMs, std::vector<platform::FileChange>* changes,
                                        std::string* error) override {

@@ -86,6 +86,7 @@ class WatchLoop {
         missing_ = false;
         treeWatched_ = true;
         unwatchedBuilt_ = false;
+        if (packsFolder_) environment_.FollowIgnoreFile(folder_);
         // At start at once; after the folder was replaced, once it has settled.
         ScheduleBuild(started_ ? kSettleMilliseconds : 0);
         started_ = true;
@@ -189,7 +190,7 @@ class WatchLoop {
 
   void Take(const std::vector<platform::FileChange>& changes) {
     platform::FileIdentity output;
-    bool hasOutput = false, looked = false;
+    bool hasOutput = false, looked = false, followAgain = false;
     for (const platform::FileChange& change : changes) {
       if (!change.problem.empty()) {
         NoteOnce(change.problem);
@@ -203,6 +204,8 @@ class WatchLoop {
       }
       // The watched folder, or one above it, was removed, moved or replaced.
       if (!change.lost && change.name.empty()) watching_ = false;
+      // The ignore file made, removed or replaced (a link pointed elsewhere).
+      if (change.lost || (change.folder == folder_ && IsIgnoreFileName(change.name))) followAgain = true;
       if (IsOwnOutput(change, &output, &hasOutput, &looked)) continue;
       if (IsIgnored(change)) continue;
       if (!change.lost && !change.name.empty() && !packsFolder_ &&
@@ -211,6 +214,9 @@ class WatchLoop {
       }
       ScheduleBuild(kSettleMilliseconds);
     }
+    // At once, not after the build: an edit where the link now leads, made
+    // while the build waits, must start another.
+    if (followAgain && watching_ && treeWatched_ && packsFolder_) environment_.FollowIgnoreFile(folder_);
   }
 
   // The package or a temporary package in the output folder: what a build

@@ -25,6 +25,10 @@ class WatchEnvironment {
   virtual ~WatchEnvironment() = default;
   // As platform::FileWatcher: watching again ends the earlier watch.
   virtual bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) = 0;
+  // Where the ignore file in the item folder `folder` is a link, watches
+  // where it leads too (platform::FileWatcher::Follow); ends an earlier
+  // follow. Asked again each time that ignore file may have changed.
+  virtual void FollowIgnoreFile(const std::string& folder) = 0;
   virtual platform::WaitOutcome WaitForChanges(int timeoutMs, std::vector<platform::FileChange>* changes,
                                                std::string* error) = 0;
   // A monotonic clock in milliseconds.

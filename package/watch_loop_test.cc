@@ -55,6 +55,9 @@ class ScriptedEnvironment : public WatchEnvironment {
     *error = "Cannot watch " + folder + ": Permission denied";
     return false;
   }
+  void FollowIgnoreFile(const std::string& folder) override {
+    follows.push_back(std::to_string(now_) + " " + folder);
+  }
   WaitOutcome WaitForChanges(int timeoutMs, std::vector<FileChange>* changes, std::string*) override {
     ++waits;
     // The script is over; a minute on, a watch that still wakes is spinning.
@@ -100,6 +103,8 @@ class ScriptedEnvironment : public WatchEnvironment {
 
   std::vector<int64_t> builds;
   std::vector<std::string> lines, watches;
+  // "TIME FOLDER" for each time the ignore file was followed.
+  std::vector<std::string> follows;
   bool cancelBuilds = false;
   std::set<std::string> unwatchable;
   // For each build in turn: whether it held no file and kept the package in place.
@@ -431,6 +436,34 @@ TEST(WatchLoopTest, ChangesTheIgnoreFileKeepsOutStartNoBuild) {
   ScriptedEnvironment without({{1000, {In("/c/outings/Lake/", "cover.psd")}}});
   EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), without));
   EXPECT_EQ((std::vector<int64_t>{0, 1300}), without.builds);
+}
+
+// Where the ignore file is a link, its target is watched too: followed
+// when the tree watch starts, again at once (before the build) when the
+// ignore file in the item folder changes, and after anything was lost.
+TEST(WatchLoopTest, TheIgnoreFileIsFollowedWhenTheWatchStartsAndWhenItChanges) {
+  const std::string lake = P("/c/outings/Lake/");
+  ScriptedEnvironment environment({
+      {1000, {In("/c/outings/Lake/", ".QuorvelIgnore")}},
+      // One in a subfolder is content, and a change elsewhere leaves the follow alone.
+      {2000, {In("/c/outings/Lake/maps/", ".quorvelignore"), In("/c/outings/Lake/", "outing.def")}},
+      {3000, {{P("/c/outings/Lake/"), "", true}}},
+      // The item folder replaced: followed again once the new one is watched.
+      {4000, {In("/c/outings/Lake/", "")}},
+  });
+  EXPECT_EQ(WatchEnd::kStopped, RunWatch(kOuting, {}, ToOut(), environment));
+  EXPECT_EQ((std::vector<std::string>{"0 " + lake, "1000 " + lake, "3000 " + lake, "4000 " + lake}),
+            environment.follows);
+  EXPECT_EQ((std::vector<int64_t>{0, 1300, 2300, 3300, 4300}), environment.builds);
+
+  // A sound reads no ignore file; an unwatchable item folder has no tree to follow from.
+  ScriptedEnvironment sound({{1000, {In("/c/sound/", ".quorvelignore")}}});
+  RunWatch(P("/c/sound/splash.wav"), {}, ToOut(), sound);
+  EXPECT_TRUE(sound.follows.empty());
+  ScriptedEnvironment unwatched({{1000, {In("/c/outings/", "Lake")}}});
+  unwatched.unwatchable.insert(lake);
+  RunWatch(kOuting, {}, ToOut(), unwatched);
+  EXPECT_TRUE(unwatched.follows.empty());
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ class FileWatcher {
   // (a negative time: no limit). With no folder watched it sleeps until a
   // stop or the time limit.
   WaitOutcome Wait(int timeoutMs, std::vector<FileChange>* changes, std::string* error);
+  // When the file at `path` (UTF-8) is a link, also watches where it leads,
+  // link by link, for changes to each name on the way: each comes as a
+  // change to `path` itself, and the way is followed again after it. A
+  // step inside the watched tree needs no watch of its own. Ends an earlier
+  // follow (an empty path follows nothing); Start ends it too. A folder on
+  // the way that cannot be watched comes from Wait as a problem.
+  void Follow(const std::string& path);
 
  private:
   struct Impl;

@@ -7,7 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -37,6 +40,13 @@ constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_W
 // Above the watched folder only the one name on the path matters.
 constexpr uint32_t kPathEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
+// Where a followed link leads: the name there made, removed, replaced or
+// written.
+constexpr uint32_t kLinkEvents =
+    IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
+// As the system follows links: a longer chain leads nowhere.
+constexpr int kMostLinks = 40;
+
 int64_t NowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -54,6 +64,12 @@ struct FileWatcher::Impl {
   std::map<int, std::string> pathFolders;  // watch descriptor above the root -> the next name down
   std::vector<FileChange> problems;        // for the next Wait
   bool limitReached = false;
+  // The followed link (see Follow), and the folders its way leads through:
+  // watch descriptor -> the names on the way in that folder. A descriptor
+  // may be one of `folders` or `pathFolders` too: inotify gives one a folder.
+  std::string followed;
+  std::map<int, std::vector<std::string>> linkFolders;
+  bool followAgain = false;
 
   ~Impl() { Close(); }
   void Close() {
@@ -61,6 +77,9 @@ struct FileWatcher::Impl {
     fd = -1;
     folders.clear();
     pathFolders.clear();
+    linkFolders.clear();
+    followed.clear();
+    followAgain = false;
     problems.clear();
     rootWatch = -1;
     limitReached = false;
@@ -134,6 +153,53 @@ struct FileWatcher::Impl {
     }
   }
 
+  void Follow(const std::string& path) {
+    for (const auto& link : linkFolders) {
+      if (!folders.count(link.first) && !pathFolders.count(link.first)) inotify_rm_watch(fd, link.first);
+    }
+    linkFolders.clear();
+    followed = path;
+    followAgain = false;
+    if (fd < 0 || path.empty()) return;
+    std::string at = path;
+    for (int step = 0; step < kMostLinks; ++step) {
+      char target[PATH_MAX];
+      ssize_t n = readlink(at.c_str(), target, sizeof target);
+      // Not a link (or gone): the way ends at the file itself.
+      if (n <= 0 || n == ssize_t(sizeof target)) return;
+      std::string next(target, size_t(n));
+      // The system resolves ".." after a link in the way, which the text cannot.
+      if (next[0] != '/') next = at.substr(0, at.rfind('/') + 1) + next;
+      at = next;
+      size_t cut = next.rfind('/');
+      std::string folder = next.substr(0, cut + 1), name = next.substr(cut + 1);
+      if (name.empty() || name == "." || name == "..") return;
+      if (wholeTree && InTree(folder)) continue;
+      int wd = limitReached ? -1 : inotify_add_watch(fd, folder.c_str(), kLinkEvents | IN_MASK_ADD);
+      if (wd < 0) {
+        int code = limitReached ? ENOSPC : errno;
+        if (code != ENOENT && code != ENOTDIR) Unwatchable(folder, code);
+        return;
+      }
+      linkFolders[wd].push_back(name);
+    }
+  }
+
+  // Where `folder` really lies is the watched tree or below it.
+  bool InTree(const std::string& folder) {
+    char* real = realpath(folder.c_str(), nullptr);
+    char* realRoot = realpath(root.c_str(), nullptr);
+    bool inside = false;
+    if (real && realRoot) {
+      std::string at = std::string(real) + "/", top = std::string(realRoot) + "/";
+      if (top == "//") top = "/";
+      inside = at.compare(0, top.size(), top) == 0;
+    }
+    free(real);
+    free(realRoot);
+    return inside;
+  }
+
   bool TakeProblems(std::vector<FileChange>* changes) {
     if (problems.empty()) return false;
     changes->insert(changes->end(), problems.begin(), problems.end());
@@ -180,6 +246,19 @@ struct FileWatcher::Impl {
       changes->push_back({root, "", true});
       changes->push_back({root, "", false});
       return;
+    }
+    auto link = linkFolders.find(event.wd);
+    if (link != linkFolders.end()) {
+      const std::vector<std::string>& names = link->second;
+      if (event.mask & IN_IGNORED) {
+        linkFolders.erase(link);
+        followAgain = true;
+      } else if (event.len > 0 && std::find(names.begin(), names.end(), event.name) != names.end()) {
+        size_t cut = followed.rfind('/') + 1;
+        changes->push_back({followed.substr(0, cut), followed.substr(cut), false});
+        followAgain = true;
+      }
+      if (!folders.count(event.wd) && !pathFolders.count(event.wd)) return;
     }
     auto above = pathFolders.find(event.wd);
     if (above != pathFolders.end()) {
@@ -263,11 +342,14 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
     if (impl_->fd >= 0 && (fds[count - 1].revents & POLLIN)) {
       size_t before = changes->size();
       if (!impl_->Drain(changes, error)) return WaitOutcome::kFailed;
+      if (impl_->followAgain) impl_->Follow(impl_->followed);
       impl_->TakeProblems(changes);
       if (changes->size() > before) return WaitOutcome::kChanged;
     }
   }
 }
+
+void FileWatcher::Follow(const std::string& path) { impl_->Follow(path); }
 
 void ReplacedFileHold::Hold(const std::string& path) {
   Release();

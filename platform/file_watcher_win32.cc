@@ -7,6 +7,7 @@
 #include "platform/file_watcher.h"
 #include "platform/wide_text.h"
 #include "platform/win32_files.h"
+#include "platform/win32_handle.h"
 
 namespace platform {
 
@@ -125,8 +126,12 @@ struct FolderWatch {
 // Above the watched folder only the one name on the path matters; a small
 // buffer will do, and an overflow is taken as a change of the path.
 constexpr DWORD kPathBufferBytes = 4 * 1024;
-// A wait takes at most 64 handles: the stop event, the folder, and these.
+// A wait takes at most 64 handles: the stop event, the folder, the folder
+// a followed link leads to, and these.
 constexpr size_t kMostFoldersAbove = 60;
+// Where a followed link leads: that name made, removed, renamed or written.
+constexpr DWORD kLinkFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                              FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
 
 }  // namespace
 
@@ -136,9 +141,18 @@ struct FileWatcher::Impl {
   std::vector<std::unique_ptr<FolderWatch>> above;
   std::vector<std::string> aboveNames;  // the next name down the path, for each of `above`
   std::vector<FileChange> problems;     // for the next Wait
+  // The followed link (see Follow) and the folder of the file it finally
+  // leads to, watched for that file's name. The system resolves the whole
+  // chain at once: a link halfway that is pointed elsewhere is seen at the
+  // next follow, which each change to the ignore file brings.
+  std::string followed, targetName;
+  FolderWatch target;
 
   void Close() {
     root.Close();
+    target.Close();
+    followed.clear();
+    targetName.clear();
     above.clear();
     aboveNames.clear();
     problems.clear();
@@ -153,6 +167,65 @@ struct FileWatcher::Impl {
       WideToUtf8(cut == std::wstring_view::npos ? relative : relative.substr(cut + 1), &name);
       changes->push_back({root.path + folderPart, name, false});
     });
+  }
+
+  void Follow(const std::string& path) {
+    target.Close();
+    targetName.clear();
+    followed = path;
+    std::wstring wide;
+    std::string unused;
+    if (path.empty() || root.folder == INVALID_HANDLE_VALUE || !ToWide(path, &wide, &unused)) return;
+    // A link is a name whose file really lies elsewhere.
+    std::wstring folderPart, folderFinal, entryName;
+    if (!LocateEntry(wide, &folderPart, &folderFinal, &entryName) || folderFinal.empty()) return;
+    Handle file(OpenForInformation(wide));
+    const std::wstring final = file.valid() ? FinalPath(file.get()) : std::wstring();
+    // No link (or gone): the file itself is what changes.
+    if (final.empty() || SameFileName(WideText(final), WideText(folderFinal + L'\\' + entryName))) return;
+    const std::wstring rootFinal = FinalPath(root.folder);
+    size_t cut = final.find_last_of(L'\\');
+    if (cut == std::wstring::npos) return;  // leads nowhere now: the build says so
+    const std::wstring folder = final.substr(0, cut + 1);
+    // Inside the tree the root's own watch sees it.
+    if (wholeTree && !rootFinal.empty() && folder.size() >= rootFinal.size() + 1 &&
+        SameFileName(WideText(folder.substr(0, rootFinal.size() + 1)), WideText(rootFinal + L'\\'))) {
+      return;
+    }
+    std::string folderText = WideText(folder), problem;
+    if (!target.Open(folderText, kPathBufferBytes, &problem) || !target.Issue(false, kLinkFilter, &problem)) {
+      target.Close();
+      problems.push_back({folderText, "", false, problem});
+      return;
+    }
+    targetName = WideText(final.substr(cut + 1));
+  }
+
+  // The folder a followed link leads to told of a change: one to the
+  // file's name is a change to the link, and the way is followed again.
+  void TakeTarget(std::vector<FileChange>* changes) {
+    DWORD bytes = 0, code = 0;
+    bool named = !target.Finish(&bytes, &code);
+    if (!named) {
+      target.Parse(bytes, [&](std::wstring_view relative) {
+        std::string name;
+        if (WideToUtf8(relative, &name) && SameFileName(name, targetName)) named = true;
+      });
+    }
+    if (named) {
+      size_t cut = followed.find_last_of("\\/") + 1;
+      changes->push_back({followed.substr(0, cut), followed.substr(cut), false});
+      Follow(followed);
+      return;
+    }
+    std::string unused;
+    if (!target.Issue(false, kLinkFilter, &unused)) target.Close();
+  }
+
+  static std::string WideText(const std::wstring& wide) {
+    std::string text;
+    WideToUtf8(wide, &text);
+    return text;
   }
 
   // A folder above the root told of a change: only a rename, removal or
@@ -221,6 +294,10 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
       watches[count] = &impl_->root;
       handles[count++] = impl_->root.event;
     }
+    if (impl_->target.pending) {
+      watches[count] = &impl_->target;
+      handles[count++] = impl_->target.event;
+    }
     for (size_t i = 0; i < impl_->above.size(); ++i) {
       if (!impl_->above[i]->pending) continue;
       watches[count] = impl_->above[i].get();
@@ -238,6 +315,12 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
     }
     DWORD index = woke - WAIT_OBJECT_0;
     if (index >= count || !watches[index]) continue;
+    if (watches[index] == &impl_->target) {
+      size_t before = changes->size();
+      impl_->TakeTarget(changes);
+      if (changes->size() > before) return WaitOutcome::kChanged;
+      continue;
+    }
     if (watches[index] != &impl_->root) {
       size_t before = changes->size();
       impl_->TakeAbove(aboveIndex[index], changes);
@@ -261,6 +344,8 @@ WaitOutcome FileWatcher::Wait(int timeoutMs, std::vector<FileChange>* changes, s
     return WaitOutcome::kChanged;
   }
 }
+
+void FileWatcher::Follow(const std::string& path) { impl_->Follow(path); }
 
 void ReplacedFileHold::Hold(const std::string&) {}
 void ReplacedFileHold::Release() {}

@@ -150,6 +150,28 @@ case_unwatchable_made_later() {
   end_with INT
 }
 
+# A linked ignore file that leads into a folder the user may pass through
+# but not list: its rules hold, the folder is named once, the rest is watched.
+case_linked_ignore_unwatchable() {
+  unprivileged || return 0
+  fresh as-nobody
+  rm -rf "$work/passage"
+  mkdir -m 0711 "$work/passage"
+  printf 'maps/\n' >"$work/passage/items.ignore"
+  chmod 0644 "$work/passage/items.ignore"
+  ln -s "$work/passage/items.ignore" "$item/.quorvelignore"
+  start "$item/outing.def" as-nobody
+  wait_for "$built" 1 "first build" >/dev/null
+  [ "$(lines "Cannot watch $work/passage/: Permission denied")" = 1 ] ||
+    fail "the linked ignore file's unwatchable folder is not named once"
+  ! grep -q "lake.map" "$package" || fail "the linked ignore file's rules were not honoured"
+  printf 'CHANGED\n' >"$item/outing.def"
+  rebuilt 1 "build after a save"
+  holds CHANGED
+  [ "$(lines "Cannot watch")" = 1 ] || fail "the unwatchable folder was named again"
+  end_with INT
+}
+
 case_watch_limit() {
   unprivileged || return 0
   [ -w "$watches_file" ] || { skip "$watches_file cannot be written"; return 0; }
@@ -298,7 +320,7 @@ case_build_hangup() {
   no_temporaries "$out"
 }
 
-cases=(unwatchable_at_start unwatchable_made_later watch_limit item_folder_replaced folder_above_replaced
+cases=(unwatchable_at_start unwatchable_made_later linked_ignore_unwatchable watch_limit item_folder_replaced folder_above_replaced
   emptied_and_refilled_slowly ignore_file build_hangup)
 for smoke_case in "${cases[@]}"; do
   before=$smoke_skipped

@@ -178,6 +178,79 @@ else
 fi
 pass
 
+# --- The ignore file a link, by way of another link, to a shared file outside
+# the item: an edit there, and each link pointed elsewhere, rebuild within 2 s
+# and leave out what is now ignored. The links come from the shell, also
+# under wine; Windows watches only the folder at the end of the way, so a
+# link halfway pointed elsewhere is checked natively.
+# Notes the builds so far and the time, before a change.
+mark() {
+  builds=$(lines "Created package")
+  started=$(($(date +%s%N) / 1000000))
+}
+# Waits for the next build after `mark`, at most 2 s: rebuilt_within_2s WHAT
+rebuilt_within_2s() {
+  while [ "$(lines "Created package")" -le "$builds" ]; do
+    [ "$(($(date +%s%N) / 1000000))" -lt "$((started + 2000))" ] || fail "no build within 2 s after $1"
+    sleep 0.05
+  done
+  quiet 1
+}
+linked="$work/Content/outings/Linked"
+mkdir -p "$linked" "$work/shared" "$work/links" "$work/other"
+printf 'def' >"$linked/outing.def"
+printf 'KEEP-NOTES' >"$linked/notes.txt"
+printf 'KEEP-DRAFT' >"$linked/draft.txt"
+printf 'KEEP-SCRAP' >"$linked/scrap.txt"
+printf '*.psd\n' >"$work/shared/items.ignore"
+printf 'draft.txt\n' >"$work/other/items.ignore"
+ln -s ../../../links/ignore "$linked/.quorvelignore"
+ln -s "$work/shared/items.ignore" "$work/links/ignore"
+mkdir "$work/linked-out"
+linked_package="$work/linked-out/outing_Linked.dat"
+start "$work/linked-out" "$linked/outing.def"
+wait_for "Created package outing_Linked.dat" 1 "first build of the item with a linked ignore file"
+grep -q "KEEP-NOTES" "$linked_package" || fail "the first build lacks notes.txt"
+quiet 1
+
+mark
+printf '*.psd\nnotes.txt\n' >"$work/shared/items.ignore"
+rebuilt_within_2s "the linked ignore file's target was edited"
+! grep -q "KEEP-NOTES" "$linked_package" || fail "notes.txt, now ignored, is still packed"
+pass "an edit where the linked ignore file leads rebuilds"
+
+# The link halfway pointed elsewhere, then the new target edited.
+if [ -n "$runner" ]; then
+  skip "a link halfway pointed elsewhere: Windows watches only the end of the way"
+else
+  mark
+  ln -sfn "$work/other/items.ignore" "$work/links/ignore"
+  rebuilt_within_2s "the link halfway was pointed elsewhere"
+  grep -q "KEEP-NOTES" "$linked_package" || fail "notes.txt, no longer ignored, is not packed"
+  ! grep -q "KEEP-DRAFT" "$linked_package" || fail "draft.txt, now ignored, is still packed"
+  mark
+  printf 'draft.txt\nscrap.txt\n' >"$work/other/items.ignore"
+  rebuilt_within_2s "the new target of the link halfway was edited"
+  ! grep -q "KEEP-SCRAP" "$linked_package" || fail "scrap.txt, now ignored, is still packed"
+  pass "a link halfway pointed elsewhere is followed"
+fi
+
+# The item's own link pointed elsewhere (replaced by a rename, as tools do), then that target edited.
+printf 'scrap.txt\n' >"$work/shared/items.ignore"
+quiet 2
+mark
+ln -s "$work/shared/items.ignore" "$linked/.quorvelignore.new"
+mv -T "$linked/.quorvelignore.new" "$linked/.quorvelignore"
+rebuilt_within_2s "the item's ignore link was pointed elsewhere"
+grep -q "KEEP-DRAFT" "$linked_package" || fail "draft.txt, no longer ignored, is not packed"
+mark
+printf 'scrap.txt\ndraft.txt\n' >"$work/shared/items.ignore"
+rebuilt_within_2s "the new target of the item's ignore link was edited"
+! grep -q "KEEP-DRAFT" "$linked_package" || fail "draft.txt, now ignored, is still packed"
+pass "the item's ignore link pointed elsewhere is followed"
+stop
+no_temporaries "$work/linked-out"
+
 # --- Wrong usage and a path that can make no package end at once with exit 2.
 for args in "" "-o" "outing.def"; do
   code=0
