@@ -26,10 +26,10 @@ using package::DisplayText;
 using testing_support::BuildFromPath;
 using testing_support::HeaderBytes;
 using testing_support::ListFolder;
-using testing_support::WithSeparators;
 using testing_support::ReadFileBytes;
 using testing_support::RecordBytes;
 using testing_support::ScopedWorkingDirectory;
+using testing_support::WithSeparators;
 
 class BuildPackageTest : public testing_support::BuildFixture {};
 
