@@ -125,7 +125,7 @@ TEST_F(JsonVerbs, BuildGivesOneObjectPerPackageAndTheTotals) {
   const Json& failed = document["packages"][2];
   EXPECT_EQ("failed", failed["outcome"]);
   EXPECT_TRUE(failed["package"].is_null());
-  EXPECT_EQ("Cannot build: select a file inside the item folder", failed["status"]);
+  EXPECT_EQ("Cannot build: select a file inside the item folder", failed["status"]) << output.out;
   EXPECT_EQ(1, document["complete"]);
   EXPECT_EQ(1, document["incomplete"]);
   EXPECT_EQ(1, document["failed"]);

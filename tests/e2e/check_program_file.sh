@@ -11,7 +11,7 @@ if ! grep -qE '^Subsystem[[:space:]]+00000002' <<<"$headers"; then
   echo "FAIL: $exe is not a GUI-subsystem program: $(grep '^Subsystem' <<<"$headers")" >&2
   status=1
 fi
-system_dlls=" kernel32.dll user32.dll gdi32.dll comdlg32.dll shell32.dll advapi32.dll msvcrt.dll "
+system_dlls=" kernel32.dll user32.dll gdi32.dll comdlg32.dll shell32.dll advapi32.dll msvcrt.dll comctl32.dll ole32.dll ntdll.dll "
 while read -r dll; do
   if [[ "$system_dlls" != *" ${dll,,} "* ]]; then
     echo "FAIL: $exe needs $dll, which a clean Windows does not have" >&2

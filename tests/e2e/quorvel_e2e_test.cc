@@ -602,7 +602,7 @@ class NoLeftOutBox : public PackagerDialog, public ::testing::WithParamInterface
 
 TEST_P(NoLeftOutBox, AfterABuildThatLeftNothingOut) {
   const bool complete = std::string(GetParam()) == "complete";
-  TypeAndPressEnter(complete ? ContentPath("outings/Lake Trip/outing.def") : "outing.def");
+  TypeAndPressEnter(complete ? ContentPath("outings/Lake Trip/outing.def") : "C:\\outing.def");
   ASSERT_TRUE(StatusBecomes(complete ? "Created package outing_Lake Trip.dat"
                                      : "Cannot build: select a file inside the item folder"));
   // A box would open before the dialog handles the next key.
