@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,9 +29,17 @@ std::unique_ptr<WriteLimit> LimitFileWrites(uint64_t bytes);
 // Lets this process open no further file while the object lives: the limit
 // on open files is lowered to the files open now. nullptr where the
 // platform cannot. Nothing may be opened meanwhile that the test needs.
+// No virtual call ends it: the sanitizers' check of a virtual call opens a
+// pipe, which the limit refuses, and would report a fault that is not there.
 class OpenFileLimit {
  public:
-  virtual ~OpenFileLimit() = default;
+  explicit OpenFileLimit(std::function<void()> lift) : lift_(std::move(lift)) {}
+  ~OpenFileLimit() { lift_(); }
+  OpenFileLimit(const OpenFileLimit&) = delete;
+  OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+ private:
+  std::function<void()> lift_;
 };
 std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles();
 

@@ -37,26 +37,20 @@ class FileSizeLimit : public WriteLimit {
   void (*savedHandler_)(int);
 };
 
-class DescriptorLimit : public OpenFileLimit {
- public:
-  DescriptorLimit() {
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    // The lowest free descriptor is the one the next open would take.
-    int next = dup(2);
-    if (next >= 0) close(next);
-    rlimit limit = saved_;
-    limit.rlim_cur = static_cast<rlim_t>(next < 0 ? 0 : next);
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-  ~DescriptorLimit() override { setrlimit(RLIMIT_NOFILE, &saved_); }
-
- private:
-  rlimit saved_;
-};
-
 }  // namespace
 
-std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles() { return std::make_unique<DescriptorLimit>(); }
+std::unique_ptr<OpenFileLimit> AllowNoMoreOpenFiles() {
+  rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  // The lowest free descriptor is the one the next open would take.
+  int next = dup(2);
+  if (next >= 0) close(next);
+  rlimit limit = saved;
+  limit.rlim_cur = static_cast<rlim_t>(next < 0 ? 0 : next);
+  auto lift = std::make_unique<OpenFileLimit>([saved] { setrlimit(RLIMIT_NOFILE, &saved); });
+  setrlimit(RLIMIT_NOFILE, &limit);
+  return lift;
+}
 
 std::unique_ptr<UnreadableFile> MakeUnreadable(const std::string& path) {
   if (geteuid() == 0) return nullptr;
