@@ -31,6 +31,8 @@ int RunList(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunVerify(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err);
 int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunRegister(int argc, char** argv, std::FILE* out, std::FILE* err);
+int RunUnregister(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 std::string BuildUsage();
 std::string DiffUsage();
@@ -38,6 +40,8 @@ std::string ListUsage();
 std::string VerifyUsage();
 std::string ExtractUsage();
 std::string WatchUsage();
+std::string RegisterUsage();
+std::string UnregisterUsage();
 
 }  // namespace cli
 

@@ -10,9 +10,14 @@ namespace cli {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"build", RunBuild, BuildUsage},       {"diff", RunDiff, DiffUsage},
-      {"list", RunList, ListUsage},          {"verify", RunVerify, VerifyUsage},
-      {"extract", RunExtract, ExtractUsage}, {"watch", RunWatch, WatchUsage},
+      {"build", RunBuild, BuildUsage},
+      {"diff", RunDiff, DiffUsage},
+      {"list", RunList, ListUsage},
+      {"verify", RunVerify, VerifyUsage},
+      {"extract", RunExtract, ExtractUsage},
+      {"watch", RunWatch, WatchUsage},
+      {"register", RunRegister, RegisterUsage},
+      {"unregister", RunUnregister, UnregisterUsage},
   };
   return verbs;
 }

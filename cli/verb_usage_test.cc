@@ -60,6 +60,8 @@ TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
       {"verify", {{}, {""}, {"a.dat", "b.dat"}, {"-q"}, {"--code-page", "a.dat"}}},
       {"extract", {{}, {"--force"}, {""}, {"a.dat", "dir", "extra"}, {"-f", "a.dat"}, {"a.dat", ""}}},
       {"watch", {{}, {""}, {"a", "b"}, {"-o"}}},
+      {"register", {{"x"}, {"--json"}, {"--check", "x"}, {"--json", "x"}, {"-c"}}},
+      {"unregister", {{"x"}, {"--check"}, {"--json"}}},
   };
   ASSERT_EQ(std::size(cases), Verbs().size()) << "a verb without its row";
   for (const Case& c : cases) {
@@ -70,7 +72,10 @@ TEST(VerbUsage, WrongArgumentsHelpAndVersionOfEveryVerb) {
     }
     ASSERT_NE(nullptr, verb);
     const std::string usage = verb->usage();
-    EXPECT_EQ(0u, usage.find(std::string("usage: quorvel-pack ") + c.verb + " ")) << usage;
+    // A verb with neither options nor operands ends its usage line at its name.
+    const std::string start = std::string("usage: quorvel-pack ") + c.verb;
+    EXPECT_EQ(0u, usage.find(start)) << usage;
+    EXPECT_NE(std::string::npos, std::string(" \n").find(usage.at(start.size()))) << usage;
     for (const Arguments& args : c.wrong) {
       VerbOutput wrong = RunProgram(With(c.verb, args));
       EXPECT_EQ(kExitFailed, wrong.exitCode) << testing::PrintToString(args);
