@@ -8,6 +8,8 @@
 #define IDD_LEFT_OUT 103
 #define IDD_PACKAGE 104
 #define IDD_PREVIEW 105
+#define IDD_EXPLORER_MENUS 107
+#define IDS_EXPLORER_MENUS_MENU 108
 #define IDI_MAIN 128
 #define IDC_SOURCE_PATH 1000
 #define IDC_BROWSE 1004
@@ -29,9 +31,14 @@
 #define IDC_PREVIEW_HINTS 1032
 #define IDC_PREVIEW_IGNORE 1033
 #define IDC_PREVIEW_TOTALS 1034
+#define IDC_MENUS_CHECK 1050
+#define IDC_MENUS_ADD 1051
+#define IDC_MENUS_REMOVE 1052
 
 // The About command of the system menu; the platform keeps the four low
 // bits of system commands for itself.
 #define IDM_ABOUT 0x0010
+// The Explorer Menus command, after it.
+#define IDM_EXPLORER_MENUS 0x0020
 
 #endif  // QUORVEL_RES_RESOURCE_H_

@@ -14,6 +14,7 @@
 #include "platform/wide_text.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
+#include "ui/explorer_menus_dlg.h"
 #include "ui/left_out_dlg.h"
 #include "ui/package_dlg.h"
 #include "ui/preview_dlg.h"
@@ -179,7 +180,7 @@ bool CQuorvelDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
 BOOL CQuorvelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
-  AppendAboutItem();
+  AppendSystemMenuItems();
 
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -192,19 +193,30 @@ BOOL CQuorvelDlg::OnInitDialog() {
   return TRUE;  // the focus goes to the first tab stop, the source path
 }
 
-void CQuorvelDlg::AppendAboutItem() {
+void CQuorvelDlg::AppendSystemMenuItems() {
   CMenu systemMenu = GetSystemMenu(FALSE);
   if (systemMenu.m_hMenu == nullptr) return;
-  std::string aboutText = LoadResourceString(IDS_ABOUT_MENU);
-  if (aboutText.empty()) return;
-  systemMenu.AppendMenu(MF_SEPARATOR);
-  systemMenu.AppendMenu(MF_STRING, IDM_ABOUT, aboutText.c_str());
+  // Each item whose text is there, after one separator; none, no separator.
+  bool separated = false;
+  const struct {
+    UINT id, textId;
+  } items[] = {{IDM_ABOUT, IDS_ABOUT_MENU}, {IDM_EXPLORER_MENUS, IDS_EXPLORER_MENUS_MENU}};
+  for (const auto& item : items) {
+    std::string text = LoadResourceString(item.textId);
+    if (text.empty()) continue;
+    if (!separated) systemMenu.AppendMenu(MF_SEPARATOR);
+    separated = true;
+    systemMenu.AppendMenu(MF_STRING, item.id, text.c_str());
+  }
 }
 
 void CQuorvelDlg::OnSysCommand(UINT id, LPARAM) {
   if ((id & 0xFFF0) == IDM_ABOUT) {
     CAboutDlg aboutDlg;
     aboutDlg.DoModal();
+  } else if ((id & 0xFFF0) == IDM_EXPLORER_MENUS) {
+    CExplorerMenusDlg menusDlg(this);
+    menusDlg.DoModal();
   } else {
     Default();
   }

@@ -51,7 +51,8 @@ class CQuorvelDlg : public CDialog {
     std::thread thread;
   };
 
-  void AppendAboutItem();
+  // The About and Explorer Menus items, after a separator.
+  void AppendSystemMenuItems();
   void OnBuildProgress();
   // The build's thread has ended: its status, and the box of what it left out.
   void OnBuildDone();

@@ -130,4 +130,28 @@ const ExpectedDialog kPreviewDialog = {
     },
 };
 
+// Opened from the system menu; Close is the default button.
+const ExpectedDialog kExplorerMenusDialog = {
+    IDD_EXPLORER_MENUS,
+    "Explorer Menus",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0,
+    360,
+    190,
+    "MS Sans Serif",
+    8,
+    {
+        {kNoId, "Static",
+         "Add puts \"Build Content Package\" on every file and folder in Explorer, and quorvel in \"Open "
+         "with\" of "
+         ".dat files, for you only. Remove takes them out again.",
+         7, 7, 346, 18, kControl | SS_LEFT | SS_NOPREFIX},
+        {IDC_MENUS_CHECK, "Edit", "", 7, 28, 346, 134,
+         kControl | ES_LEFT | ES_MULTILINE | ES_READONLY | WS_BORDER | WS_VSCROLL | WS_TABSTOP},
+        {IDC_MENUS_ADD, "Button", "&Add", 7, 169, 50, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
+        {IDC_MENUS_REMOVE, "Button", "&Remove", 61, 169, 50, 14, kControl | BS_PUSHBUTTON | WS_TABSTOP},
+        {IDCANCEL, "Button", "Close", 303, 169, 50, 14, kControl | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    },
+};
+
 }  // namespace e2e

@@ -35,9 +35,12 @@ extern const ExpectedDialog kAboutDialog;
 extern const ExpectedDialog kLeftOutDialog;
 extern const ExpectedDialog kPackageDialog;
 extern const ExpectedDialog kPreviewDialog;
+extern const ExpectedDialog kExplorerMenusDialog;
 
 // The system menu's About item.
 constexpr char kAboutMenuText[] = "&About quorvel...";
+// The system menu's item after it, which opens the Explorer Menus box.
+constexpr char kExplorerMenusMenuText[] = "&Explorer Menus...";
 
 }  // namespace e2e
 

@@ -712,10 +712,11 @@ TEST_F(PackagerDialog, BrowseAndCancelEmptiesTheBox) {
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
 }
 
-TEST_F(PackagerDialog, SystemMenuEndsWithASeparatorAndTheAboutItem) {
+TEST_F(PackagerDialog, SystemMenuEndsWithASeparatorTheAboutItemAndTheExplorerMenusItem) {
   const std::string report = ProbeReport(program_.threadId(), dialog_);
   const std::string menu = report.substr(0, report.find("icons "));
-  const std::string ending = "separator\n" + std::to_string(IDM_ABOUT) + " " + e2e::kAboutMenuText + "\n";
+  const std::string ending = "separator\n" + std::to_string(IDM_ABOUT) + " " + e2e::kAboutMenuText + "\n" +
+                             std::to_string(IDM_EXPLORER_MENUS) + " " + e2e::kExplorerMenusMenuText + "\n";
   ASSERT_GE(menu.size(), ending.size()) << report;
   EXPECT_EQ(menu.substr(menu.size() - ending.size()), ending) << report;
   EXPECT_NE(menu.find(std::to_string(SC_CLOSE) + " "), std::string::npos) << report;
@@ -793,7 +794,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AboutCase{IDM_ABOUT, Closing::kEnter}, AboutCase{IDM_ABOUT + 0xF, Closing::kSpace},
                       AboutCase{IDM_ABOUT, Closing::kAltF4}, AboutCase{IDM_ABOUT + 1, Closing::kCloseBox}));
 
-TEST_F(PackagerDialog, TheLastItemOfTheSystemMenuOpensTheAboutBox) {
+// The last items of the system menu, reached with Up from its first item,
+// open their boxes.
+struct MenuItemCase {
+  int upPresses;
+  const e2e::ExpectedDialog* box;
+};
+
+void PrintTo(const MenuItemCase& item, std::ostream* out) { *out << item.box->caption; }
+
+class SystemMenuItem : public PackagerDialog, public ::testing::WithParamInterface<MenuItemCase> {};
+
+TEST_P(SystemMenuItem, OpensItsBox) {
   // Alt+Space opens the system menu; Up from its first item reaches the last.
   ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
   PostMessageA(item(IDC_SOURCE_PATH), WM_SYSKEYDOWN, VK_SPACE, 1 | (KF_ALTDOWN << 16));
@@ -801,15 +813,86 @@ TEST_F(PackagerDialog, TheLastItemOfTheSystemMenuOpensTheAboutBox) {
   ASSERT_TRUE(e2e::WaitUntil([&] {
     return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu);
   })) << "Alt+Space opened no menu";
-  e2e::PressKey(dialog_, VK_UP);
+  for (int i = 0; i < GetParam().upPresses; ++i) e2e::PressKey(dialog_, VK_UP);
   e2e::PressKey(dialog_, VK_RETURN);
 
-  HWND about = nullptr;
+  HWND box = nullptr;
   ASSERT_TRUE(e2e::WaitUntil([&] {
-    return (about = e2e::FindOwnedWindow(dialog_, "#32770", kAboutDialog.caption));
-  })) << "no About box";
-  CloseWith(Closing::kOkButton, about, nullptr);
-  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(about); })) << "the About box stays open";
+    return (box = e2e::FindOwnedWindow(dialog_, "#32770", GetParam().box->caption));
+  })) << "no "
+      << GetParam().box->caption << " box";
+  PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stays open";
+}
+
+INSTANTIATE_TEST_SUITE_P(AboutAndExplorerMenus, SystemMenuItem,
+                         ::testing::Values(MenuItemCase{1, &e2e::kExplorerMenusDialog},
+                                           MenuItemCase{2, &kAboutDialog}));
+
+// The value of `name` in the user's classes, or "(none)".
+std::string UserClassesValue(const wchar_t* key) {
+  wchar_t data[1024] = {};
+  DWORD bytes = sizeof data;
+  const std::wstring path = std::wstring(L"Software\\Classes\\") + key;
+  if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &bytes) !=
+      ERROR_SUCCESS)
+    return "(none)";
+  std::string text;
+  platform::WideToUtf8(data, &text);
+  return text;
+}
+
+// The last line of a box's text, without its line break.
+std::string LastLine(const std::string& text) {
+  std::string trimmed = text.substr(0, text.find_last_not_of("\r\n") + 1);
+  return trimmed.substr(trimmed.rfind('\n') + 1);
+}
+
+// Add and Remove in the Explorer Menus box, in this test prefix's registry:
+// the text shows the check after each, and the buttons that can change
+// something are the ones on.
+TEST_F(PackagerDialog, ExplorerMenusBoxAddsAndRemovesTheMenus) {
+  wchar_t full[MAX_PATH] = {};
+  std::wstring exe;
+  ASSERT_TRUE(platform::Utf8ToWide(QuorvelExe(), &exe));
+  GetFullPathNameW(exe.c_str(), MAX_PATH, full, nullptr);
+  GetLongPathNameW(full, full, MAX_PATH);
+  std::string program;
+  ASSERT_TRUE(platform::WideToUtf8(full, &program));
+  const wchar_t kBuildCommand[] = L"*\\shell\\QuorvelBuild\\command";
+  ASSERT_EQ(UserClassesValue(kBuildCommand), "(none)") << "an earlier run left the menus in this prefix";
+
+  PostMessageA(dialog_, WM_SYSCOMMAND, IDM_EXPLORER_MENUS, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return (box = e2e::FindOwnedWindow(dialog_, "#32770", e2e::kExplorerMenusDialog.caption));
+  })) << "no Explorer Menus box";
+  EXPECT_FALSE(IsWindowEnabled(dialog_)) << "the main dialog takes input under the box";
+  const HWND check = GetDlgItem(box, IDC_MENUS_CHECK), add = GetDlgItem(box, IDC_MENUS_ADD),
+             remove = GetDlgItem(box, IDC_MENUS_REMOVE);
+  EXPECT_EQ(LastLine(TextOf(check)), "Explorer's menus are not added: press Add to add them.");
+  EXPECT_TRUE(IsWindowEnabled(add));
+  EXPECT_FALSE(IsWindowEnabled(remove));
+
+  e2e::Click(add);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(check).rfind("Added Explorer's menus.\r\n", 0) == 0; }))
+      << TextOf(check);
+  EXPECT_EQ(LastLine(TextOf(check)), "Explorer's menus are in place, for " + program + ".");
+  EXPECT_EQ(UserClassesValue(kBuildCommand), "\"" + program + "\" --build \"%1\"");
+  EXPECT_FALSE(IsWindowEnabled(add));
+  EXPECT_TRUE(IsWindowEnabled(remove));
+
+  e2e::Click(remove);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(check).rfind("Removed Explorer's menus.\r\n", 0) == 0; }))
+      << TextOf(check);
+  EXPECT_EQ(LastLine(TextOf(check)), "Explorer's menus are not added: press Add to add them.");
+  EXPECT_EQ(UserClassesValue(kBuildCommand), "(none)");
+  EXPECT_TRUE(IsWindowEnabled(add));
+  EXPECT_FALSE(IsWindowEnabled(remove));
+
+  e2e::Click(GetDlgItem(box, IDCANCEL));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stays open";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
 }
 
 class EndingTheProgram : public PackagerDialog, public ::testing::WithParamInterface<Closing> {};

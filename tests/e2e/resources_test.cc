@@ -133,10 +133,23 @@ TEST_F(ProgramResources, PreviewTemplate) {
   EXPECT_TRUE(dialog.extended);
 }
 
-TEST_F(ProgramResources, AboutMenuString) {
-  char text[64] = {};
-  LoadStringA(module_, IDS_ABOUT_MENU, text, sizeof text);
-  EXPECT_STREQ(text, e2e::kAboutMenuText);
+TEST_F(ProgramResources, ExplorerMenusTemplate) {
+  const DialogTemplate dialog = Dialog(IDD_EXPLORER_MENUS);
+  ExpectTemplate(dialog, e2e::kExplorerMenusDialog);
+  EXPECT_FALSE(dialog.extended);
+}
+
+TEST_F(ProgramResources, SystemMenuStrings) {
+  const struct {
+    UINT id;
+    const char* text;
+  } strings[] = {{IDS_ABOUT_MENU, e2e::kAboutMenuText},
+                 {IDS_EXPLORER_MENUS_MENU, e2e::kExplorerMenusMenuText}};
+  for (const auto& string : strings) {
+    char text[64] = {};
+    LoadStringA(module_, string.id, text, sizeof text);
+    EXPECT_STREQ(text, string.text);
+  }
 }
 
 // The icon group: one 32 x 32 and one 16 x 16 image of 16 colours.
