@@ -43,7 +43,7 @@ while IFS= read -r line; do
   holds_line "$doc_text" "$line" && check ok || check no "docs/command-line.md lacks the --help line: $line"
 done <<<"$program_help"
 
-verbs=$(sed -En 's/^(usage:)? *quorvel-pack ([a-z]+) .*/\2/p' <<<"$program_help")
+verbs=$(sed -En 's/^(usage:)? *quorvel-pack ([a-z]+)( .*)?$/\2/p' <<<"$program_help")
 [ "$(wc -w <<<"$verbs")" -ge 6 ] && check ok || check no "quorvel-pack --help names too few verbs: $verbs"
 for verb in $verbs; do
   text=$(section "$verb")

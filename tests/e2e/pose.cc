@@ -2,7 +2,8 @@
 // screenshot script, and writes the screen rectangle to show.
 // usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE
 //        | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE
-//        | preview SOURCE_PATH RECT_FILE | close | package-timed PACKAGE_PATH FIGURES_FILE
+//        | preview SOURCE_PATH RECT_FILE | menus RECT_FILE | close
+//        | package-timed PACKAGE_PATH FIGURES_FILE
 #include <windows.h>
 // commctrl.h needs windows.h first.
 #include <commctrl.h>
@@ -220,6 +221,20 @@ int main(int argc, char** argv) {
     Sleep(500);
     return WriteRect(argv[2], e2e::ScreenRect(dialog)) ? 0 : Fail(std::string("cannot write ") + argv[2]);
   }
+  // The Explorer Menus box as it opens: it only reads the registry.
+  if (action == "menus" && argc == 3) {
+    CloseOwnedWindows(dialog);
+    PostMessageA(dialog, WM_SYSCOMMAND, IDM_EXPLORER_MENUS, 0);
+    HWND box = nullptr;
+    if (!e2e::WaitUntil([&] {
+          return (box = e2e::FindOwnedWindow(dialog, "#32770", e2e::kExplorerMenusDialog.caption));
+        }))
+      return Fail("no Explorer Menus box");
+    Sleep(500);
+    return WriteRect(argv[2], Union(e2e::ScreenRect(dialog), e2e::ScreenRect(box)))
+               ? 0
+               : Fail(std::string("cannot write ") + argv[2]);
+  }
   if (action == "package-timed" && argc == 4) return TimePackageWindow(dialog, argv[2], argv[3]);
   if (action == "close") {
     CloseOwnedWindows(dialog);
@@ -232,5 +247,5 @@ int main(int argc, char** argv) {
   return Fail(
       "usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE"
       " | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE | preview SOURCE_PATH RECT_FILE"
-      " | close | package-timed PACKAGE_PATH FIGURES_FILE");
+      " | menus RECT_FILE | close | package-timed PACKAGE_PATH FIGURES_FILE");
 }
