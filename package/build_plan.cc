@@ -296,4 +296,21 @@ BuildPlan PlanBuild(std::string_view sourcePath, const PlanOptions& options) {
   return plan;
 }
 
+std::string FolderBesideItem(const BuildPlan& plan) {
+  if (!plan.pathPlanned()) return "";
+  if (!plan.packsFolder()) return plan.folder;
+  // The item folder without its separator, then without its name.
+  const std::string& folder = plan.folder;
+  size_t end = folder.size();
+  while (end > 0 && platform::IsPathSeparator(folder[end - 1])) --end;
+  while (end > 0 && !platform::IsPathSeparator(folder[end - 1])) --end;
+  return folder.substr(0, end);
+}
+
+bool SameItem(const BuildPlan& a, const BuildPlan& b) {
+  if (!a.pathPlanned() || !b.pathPlanned()) return a.sourcePath == b.sourcePath;
+  if (a.kind != b.kind) return false;
+  return a.packsFolder() ? a.folder == b.folder : a.sourcePath == b.sourcePath;
+}
+
 }  // namespace package

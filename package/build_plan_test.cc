@@ -67,6 +67,36 @@ TEST_F(BuildPlanTest, APlanNamesTheFolderTheFileAndThePackage) {
   }
 }
 
+// A package beside its item lands in the folder that holds the item folder
+// (for a sound, beside the sound file); two paths are one item when they
+// build one package from one folder.
+TEST_F(BuildPlanTest, BesideTheItemAndTheSameItem) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/maps/a.bin", "a");
+  tree_.AddFile("content/c/outings/Lake/notes.txt", "n");
+  tree_.AddFile("content/c/sound/take.wav", "w");
+  tree_.AddFile("content/c/sound/drop.wav", "w");
+  const BuildPlan def = PlanBuild(Source("c/outings/Lake/outing.def"));
+  const BuildPlan notes = PlanBuild(Source("c/outings/Lake/notes.txt"));
+  const BuildPlan folder = PlanBuild(Source("c/outings/Lake"));
+  const BuildPlan map = PlanBuild(Source("c/outings/Lake/maps/a.bin"));
+  const BuildPlan take = PlanBuild(Source("c/sound/take.wav"));
+  const BuildPlan drop = PlanBuild(Source("c/sound/drop.wav"));
+  const BuildPlan missing = PlanBuild(Source("c/sound/none.wav"));
+  EXPECT_EQ(Source(WithSeparators("c/outings/")), FolderBesideItem(def));
+  EXPECT_EQ(Source(WithSeparators("c/outings/")), FolderBesideItem(folder));
+  EXPECT_EQ(Source(WithSeparators("c/outings/Lake/")), FolderBesideItem(map));
+  EXPECT_EQ(Source(WithSeparators("c/sound/")), FolderBesideItem(take));
+  EXPECT_EQ("", FolderBesideItem(missing));
+
+  EXPECT_TRUE(SameItem(def, notes));
+  EXPECT_TRUE(SameItem(def, folder));
+  EXPECT_FALSE(SameItem(def, map));  // a combo of the subfolder
+  EXPECT_FALSE(SameItem(take, drop));
+  EXPECT_TRUE(SameItem(take, PlanBuild(Source("c/sound/take.wav"))));
+  EXPECT_FALSE(SameItem(missing, take));
+}
+
 // The path as the system resolves it selects the file: relative to the
 // working folder, with doubled separators, and on Windows a name typed with
 // a trailing dot, in other letters or in its short form; what decides the
