@@ -215,7 +215,13 @@ BOOL CQuorvelDlg::OnInitDialog() {
   // a box that cut it would build another item.
   GetDlgItem(IDC_SOURCE_PATH).SendMessage(EM_SETLIMITTEXT, 0);
 
-  if (!m_startPaths.empty()) GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(m_startPaths.back());
+  if (!m_startPaths.empty()) {
+    if (m_startBuild) {
+      GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(m_startPaths.back());
+    } else {
+      TakePath(m_startPaths.back());
+    }
+  }
   if (!m_startRefusal.empty()) SetStatus(m_startRefusal);
   if (m_startBuild) ::PostMessageW(m_hWnd, kStartBuildsMessage, 0, 0);
 
@@ -267,9 +273,8 @@ void CQuorvelDlg::OnBrowse() {
   GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName());
 }
 
-// One file or folder fills the box. A path that the build would refuse for
-// its length or its code page leaves the box as it is and says why in the
-// status line. Several are built at once, into the working folder.
+// One file or folder fills the box; several are built at once, into the
+// working folder.
 void CQuorvelDlg::OnDropFiles(HDROP drop) {
   std::vector<std::string> paths;
   {
@@ -281,7 +286,10 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
     StartBuilds(paths, false);
     return;
   }
-  const std::string& sourcePath = paths.front();
+  TakePath(paths.front());
+}
+
+void CQuorvelDlg::TakePath(const std::string& sourcePath) {
   package::BuildPlan plan = package::PlanBuild(sourcePath);
   if (plan.status == package::PlanStatus::kTextRefused) {
     SetStatus(plan.refusal);

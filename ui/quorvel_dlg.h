@@ -1,7 +1,9 @@
 // The packager dialog: a source path, a browse button, the Build button and
 // a status line, and below them the buttons that open a package and preview
-// a build. A file dropped from the shell fills in the path. A build runs
-// beside the dialog, which shows its progress and stops it on Esc.
+// a build. A file or folder dropped from the shell fills in the path;
+// several are built at once, as the paths the program was started to build
+// are, and a box sums them up. Builds run beside the dialog, which shows
+// their progress and stops them on Esc.
 #ifndef QUORVEL_UI_QUORVEL_DLG_H_
 #define QUORVEL_UI_QUORVEL_DLG_H_
 
@@ -46,6 +48,10 @@ class CQuorvelDlg : public CDialog {
   // folder.
   void OnDropFiles(HDROP drop);
   void OnOpenPackage();
+  // A path given to the dialog becomes the box's text and nothing is built;
+  // one that the build would refuse for its length or its code page leaves
+  // the box as it is and says why in the status line.
+  void TakePath(const std::string& sourcePath);
   void OnPreview();
 
  private:

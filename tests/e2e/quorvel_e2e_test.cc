@@ -1396,8 +1396,15 @@ TEST_F(StartedWith, ArgumentsThatBuildNothingFillTheBoxOrTheStatusLine) {
   struct Case {
     std::string arguments, box, status;
   };
+  const std::string lodz = ContentPath("outings/\xC5\x81odz/outing.def");  // Łodz
+  fs::create_directories(fs::u8path(lodz).parent_path());
+  std::ofstream(fs::u8path(lodz)) << "def";
   const Case cases[] = {
       {Quoted(readme), readme, ""},
+      // A path the build refuses for its text stays out of the box, as when dropped.
+      {Quoted(lodz), "",
+       "Cannot build: the source path " + lodz + " holds characters that code page " +
+           std::to_string(GetACP()) + " cannot hold, in the item folder's name \xC5\x81odz"},
       {"--frobnicate " + Quoted(readme), "", "Unknown option --frobnicate: " + usage},
       {"--build", "", "--build needs the path of a file or folder to build: " + usage},
       {Quoted(readme) + " " + Quoted(splash), splash, "Several paths build only with --build: " + usage},
