@@ -143,6 +143,16 @@ class PackagerDialog : public ::testing::Test {
     return e2e::DropFiles(program_.threadId(), dialog_, paths);
   }
 
+  // The summary box over the dialog, or null.
+  HWND AwaitSummary() {
+    HWND box = nullptr;
+    e2e::WaitUntil([&] {
+      box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
+      return box != nullptr && GetDlgItem(box, IDC_SUMMARY_LIST) != nullptr;
+    });
+    return box;
+  }
+
   void ExpectExamplePackage(const fs::path& package) {
     ASSERT_TRUE(fs::exists(package)) << package.string() << " was not written";
     EXPECT_EQ(ReadFileBytes(package), ReadFileBytes(Examples() / "expected" / package.filename()))
@@ -1201,14 +1211,20 @@ TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
 
 // A build of a large item shows its progress and stops on Esc: no package
 // is written, the one in place stays, and the dialog stays open.
-TEST_F(PackagerDialog, EscStopsALargeBuildAndKeepsTheOldPackage) {
-  const fs::path item = fs::u8path(ContentPath("outings/Big"));
+// An outing of 200 files of 16 MiB: long enough a build to stop.
+fs::path MakeBigItem(const std::string& folder) {
+  const fs::path item = fs::u8path(folder);
   fs::create_directories(item);
   // Sparse: quick to make, and read as fast as the build reads anything.
   for (int i = 0; i < 200; ++i) {
     std::ofstream(item / ("part" + std::to_string(i) + ".bin"));
     fs::resize_file(item / ("part" + std::to_string(i) + ".bin"), 16 << 20);
   }
+  return item;
+}
+
+TEST_F(PackagerDialog, EscStopsALargeBuildAndKeepsTheOldPackage) {
+  const fs::path item = MakeBigItem(ContentPath("outings/Big"));
   std::ofstream(workingFolder() / "outing_Big.dat", std::ios::binary) << "old";
 
   TypeAndPressEnter((item / "part0.bin").u8string());
@@ -1335,23 +1351,6 @@ class StartedWith : public PackagerDialog {
     return program.WaitForExit();
   }
 
-  // The summary box over the dialog, or null.
-  HWND AwaitSummary() {
-    HWND box = nullptr;
-    e2e::WaitUntil([&] {
-      box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
-      return box != nullptr && GetDlgItem(box, IDC_SUMMARY_LIST) != nullptr;
-    });
-    return box;
-  }
-
-  // The summary's rows, "package<TAB>status" each.
-  std::vector<std::string> SummaryRows(DWORD threadId, HWND box) {
-    std::vector<std::string> rows = ListedRows(threadId, GetDlgItem(box, IDC_SUMMARY_LIST));
-    for (std::string& row : rows) row.pop_back();  // the third cell, which the list has not
-    return rows;
-  }
-
   // Every .dat file below the tree, as paths below it; the example item
   // holds one of its own.
   std::vector<std::string> PackagesInTree() const {
@@ -1458,7 +1457,8 @@ TEST_F(StartedWith, BuildOfSeveralPathsBuildsEachItemOnceWithOneSummary) {
   std::string arguments = "--build";
   for (const std::string& path :
        {ContentPath("outings/Lake Trip/outing.def"), ContentPath("outings/Lake Trip/readme.txt"),
-        ContentPath("outings/Lake Trip"), ContentPath("sound/splash.wav"), none})
+        ContentPath("outings/Lake Trip"), ContentPath("OUTINGS/lake trip/Maps/..") + "\\README.TXT",
+        ContentPath("sound/splash.wav"), none})
     arguments += " " + Quoted(path);
   const std::vector<std::string> before = PackagesInTree();
   ASSERT_TRUE(StartWith(program_, arguments));
@@ -1472,7 +1472,7 @@ TEST_F(StartedWith, BuildOfSeveralPathsBuildsEachItemOnceWithOneSummary) {
       "outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
       "sound_splash.dat\tCreated package sound_splash.dat",
   };
-  EXPECT_EQ(SummaryRows(program_.threadId(), box), rows);
+  EXPECT_EQ(TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)), rows);
   EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
                                                                  "Content/sound/sound_splash.dat"}));
   ExpectExamplePackage(tree_.root() / "Content" / "outings" / "outing_Lake Trip.dat");
@@ -1519,7 +1519,7 @@ TEST_F(StartedWith, TwoBuildsStartedTogetherGiveOneSummary) {
   ASSERT_TRUE(StatusBecomes(summary));
   HWND box = AwaitSummary();
   ASSERT_NE(box, nullptr) << "no summary over the dialog";
-  std::vector<std::string> rows = SummaryRows(gathering.threadId(), box);
+  std::vector<std::string> rows = TwoColumnRows(gathering.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
                                             "sound_splash.dat\tCreated package sound_splash.dat"}));
@@ -1540,19 +1540,38 @@ TEST_F(PackagerDialog, SeveralDroppedPathsBuildEachItemIntoTheWorkingFolder) {
             "dropped 3");
   const std::string summary = "2 packages: 2 created, 0 with items left out, 0 not written";
   ASSERT_TRUE(StatusBecomes(summary));
-  HWND box = nullptr;
-  ASSERT_TRUE(e2e::WaitUntil([&] {
-    box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
-    return box != nullptr && GetDlgItem(box, IDC_SUMMARY_LIST) != nullptr;
-  })) << "no summary over the dialog";
-  std::vector<std::string> rows = ListedRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
-  EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat\t",
-                                            "sound_splash.dat\tCreated package sound_splash.dat\t"}));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)),
+            (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+                                      "sound_splash.dat\tCreated package sound_splash.dat"}));
   ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
   ExpectExamplePackage(workingFolder() / "sound_splash.dat");
   EXPECT_EQ(ListFolder(workingFolder()),
             (std::vector<std::string>{"outing_Lake Trip.dat", "sound_splash.dat"}));
   EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
+// Esc stops the build that runs and those after it: none is written, and
+// the summary says so of each.
+TEST_F(PackagerDialog, EscStopsSeveralBuildsAndTheSummaryNamesEach) {
+  const fs::path big = MakeBigItem(ContentPath("outings/Big"));
+  ASSERT_EQ(Drop({(big / "part0.bin").u8string(), ContentPath("sound/splash.wav")}), "dropped 2");
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return TextOf(item(IDC_STATUS)).rfind("Building outing_Big.dat (1 of 2): ", 0) == 0;
+  })) << "no progress: "
+      << TextOf(item(IDC_STATUS));
+  e2e::PressKey(item(IDC_SOURCE_PATH), VK_ESCAPE);
+  ASSERT_TRUE(StatusBecomes("2 packages: 0 created, 0 with items left out, 2 not written"));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(
+      TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)),
+      (std::vector<std::string>{"outing_Big.dat\tStopped: package outing_Big.dat was not written",
+                                "sound_splash.dat\tStopped: package sound_splash.dat was not written"}));
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
   PressDialogButton(box, IDOK);
   EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
 }
