@@ -36,6 +36,7 @@ extern const ExpectedDialog kLeftOutDialog;
 extern const ExpectedDialog kPackageDialog;
 extern const ExpectedDialog kPreviewDialog;
 extern const ExpectedDialog kExplorerMenusDialog;
+extern const ExpectedDialog kBuildSummaryDialog;
 
 // The system menu's About item.
 constexpr char kAboutMenuText[] = "&About quorvel...";

@@ -133,6 +133,12 @@ TEST_F(ProgramResources, PreviewTemplate) {
   EXPECT_TRUE(dialog.extended);
 }
 
+TEST_F(ProgramResources, BuildSummaryTemplate) {
+  const DialogTemplate dialog = Dialog(IDD_BUILD_SUMMARY);
+  ExpectTemplate(dialog, e2e::kBuildSummaryDialog);
+  EXPECT_FALSE(dialog.extended);
+}
+
 TEST_F(ProgramResources, ExplorerMenusTemplate) {
   const DialogTemplate dialog = Dialog(IDD_EXPLORER_MENUS);
   ExpectTemplate(dialog, e2e::kExplorerMenusDialog);
