@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/code_page.h"
 #include "platform/wide_text.h"
 #include "res/resource.h"
+#include "shell/explorer_menus.h"
 #include "tests/e2e/dialog_driver.h"
 #include "tests/e2e/expected_resources.h"
 #include "tests/e2e/window_probe.h"
@@ -829,6 +831,18 @@ std::string UserClassesValue(const wchar_t* key) {
   return text;
 }
 
+// quorvel.exe as the program itself names its file: full, in long names.
+std::string QuorvelExeLongPath() {
+  wchar_t full[MAX_PATH] = {};
+  std::wstring exe;
+  platform::Utf8ToWide(QuorvelExe(), &exe);
+  GetFullPathNameW(exe.c_str(), MAX_PATH, full, nullptr);
+  GetLongPathNameW(full, full, MAX_PATH);
+  return platform::WideToUtf8Keeping(full);
+}
+
+const wchar_t kBuildCommand[] = L"*\\shell\\QuorvelBuild\\command";
+
 // The last line of a box's text, without its line break.
 std::string LastLine(const std::string& text) {
   std::string trimmed = text.substr(0, text.find_last_not_of("\r\n") + 1);
@@ -839,14 +853,7 @@ std::string LastLine(const std::string& text) {
 // the text shows the check after each, and the buttons that can change
 // something are the ones on.
 TEST_F(PackagerDialog, ExplorerMenusBoxAddsAndRemovesTheMenus) {
-  wchar_t full[MAX_PATH] = {};
-  std::wstring exe;
-  ASSERT_TRUE(platform::Utf8ToWide(QuorvelExe(), &exe));
-  GetFullPathNameW(exe.c_str(), MAX_PATH, full, nullptr);
-  GetLongPathNameW(full, full, MAX_PATH);
-  std::string program;
-  ASSERT_TRUE(platform::WideToUtf8(full, &program));
-  const wchar_t kBuildCommand[] = L"*\\shell\\QuorvelBuild\\command";
+  const std::string program = QuorvelExeLongPath();
   ASSERT_EQ(UserClassesValue(kBuildCommand), "(none)") << "an earlier run left the menus in this prefix";
 
   PostMessageA(dialog_, WM_SYSCOMMAND, IDM_EXPLORER_MENUS, 0);
@@ -1465,6 +1472,72 @@ TEST_F(StartedWith, APackageOpensThePackageWindow) {
   HWND verdict = GetDlgItem(dialog_, IDC_PACKAGE_VERDICT);
   EXPECT_TRUE(e2e::WaitUntil([&] { return TextOf(verdict).rfind("OK", 0) == 0; })) << TextOf(verdict);
   EXPECT_EQ(e2e::FindOwnedWindow(nullptr, "#32770", kPackagerDialog.caption), nullptr);
+  e2e::PressKey(GetDlgItem(dialog_, IDC_PACKAGE_FILTER), VK_ESCAPE);
+  EXPECT_TRUE(program_.WaitForExit()) << "the program outlives its package window";
+}
+
+// The commands Explorer's menus hold, run as Explorer runs them, with "%1"
+// a path below a folder whose name has blanks and letters outside the code
+// page: each build verb builds the item beside its folder, and "Open with"
+// opens the package.
+TEST_F(StartedWith, TheCommandsOfExplorersMenusBuildBesideTheItemAndOpenThePackage) {
+  const fs::path content = tree_.root() / fs::u8path("J\xC3\xB8rn \xE6\x97\xA5\xE6\x9C\xAC Content");
+  fs::copy(tree_.root() / "Content", content, fs::copy_options::recursive);
+  const fs::path package = content / "outings" / "outing_Lake Trip.dat";
+  std::string error;
+  const std::unique_ptr<shell::RegistryEditor> registry = shell::OpenUserClasses(&error);
+  ASSERT_NE(registry, nullptr) << error;
+  ASSERT_EQ(UserClassesValue(kBuildCommand), "(none)") << "an earlier run left the menus in this prefix";
+  const std::string program = QuorvelExeLongPath();
+  const shell::MenuChange added = shell::AddMenus(*registry, program.substr(0, program.rfind('\\')));
+  ASSERT_TRUE(added.ok) << added.error;
+  // The menus go again however the test ends.
+  const std::unique_ptr<shell::RegistryEditor, void (*)(shell::RegistryEditor*)> removal(
+      registry.get(), [](shell::RegistryEditor* r) { shell::RemoveMenus(*r); });
+
+  // A command as Explorer makes it: "%1" the path, the quoted program first.
+  auto commandFor = [](const wchar_t* key, const fs::path& path, std::string* exe, std::string* arguments) {
+    std::string command = UserClassesValue(key);
+    const size_t at = command.find("%1");
+    if (command.empty() || command[0] != '"' || at == std::string::npos) return false;
+    command.replace(at, 2, fs::path(path).make_preferred().u8string());
+    const size_t end = command.find('"', 1);
+    *exe = command.substr(1, end - 1);
+    *arguments = command.substr(end + 2);
+    return true;
+  };
+  const struct {
+    const wchar_t* key;
+    fs::path path;
+  } verbs[] = {
+      {kBuildCommand, content / "outings" / "Lake Trip" / "outing.def"},
+      {L"Directory\\shell\\QuorvelBuild\\command", content / "outings" / "Lake Trip"},
+  };
+  for (const auto& verb : verbs) {
+    SCOPED_TRACE(verb.path.u8string());
+    std::string exe, arguments;
+    ASSERT_TRUE(commandFor(verb.key, verb.path, &exe, &arguments)) << UserClassesValue(verb.key);
+    EXPECT_EQ(exe, program);
+    e2e::RunningProgram built;
+    ASSERT_TRUE(built.Start(exe, arguments, workingFolder().u8string(), kPackagerDialog.caption, &error))
+        << error;
+    dialog_ = built.window();
+    EXPECT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+    ExpectExamplePackage(package);
+    EXPECT_TRUE(ListFolder(workingFolder()).empty()) << "a package in the working folder";
+    ASSERT_TRUE(CloseProgram(built));
+    fs::remove(package);
+  }
+
+  fs::copy_file(Examples() / "expected" / "outing_Lake Trip.dat", package);
+  std::string exe, arguments;
+  ASSERT_TRUE(commandFor(L"Quorvel.Package\\shell\\open\\command", package, &exe, &arguments));
+  ASSERT_TRUE(
+      program_.Start(exe, arguments, workingFolder().u8string(), "outing_Lake Trip.dat - Package", &error))
+      << error;
+  dialog_ = program_.window();
+  HWND verdict = GetDlgItem(dialog_, IDC_PACKAGE_VERDICT);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return TextOf(verdict).rfind("OK", 0) == 0; })) << TextOf(verdict);
   e2e::PressKey(GetDlgItem(dialog_, IDC_PACKAGE_FILTER), VK_ESCAPE);
   EXPECT_TRUE(program_.WaitForExit()) << "the program outlives its package window";
 }
