@@ -38,8 +38,10 @@ options() {
   echo "quorvel\\-pack turns one content item of the game (an outing, a fish, a"
   echo "sound, a food item or any other set of files) into the single package"
   echo "file that the game reads, and lists, verifies and extracts packages."
+  echo "On Windows it also adds and removes Explorer's menus for the packager."
   echo "[COMMANDS]"
-  for verb in build diff list verify extract watch; do
+  # Every verb the program's usage names, in its order.
+  for verb in $("$exe" --help | sed -En 's/^(usage:)? *quorvel-pack ([a-z]+)( .*)?$/\2/p'); do
     "$exe" "$verb" --help >"$work/help"
     echo ".TP"
     sed -n '1s/^usage: //p' "$work/help" | roff | sed 's/^/.B /'
