@@ -1449,6 +1449,29 @@ TEST_F(StartedWith, BuildOfOnePathPutsThePackageBesideTheItemFolder) {
   }
 }
 
+// One path that leaves a file out: the box of left-out items opens over the
+// dialog as after the Build button, here for an item folder named itself.
+TEST_F(StartedWith, BuildOfOnePathThatLeavesFilesOutOpensTheBox) {
+  const std::string folder = ContentPath("misc/Many");
+  fs::create_directories(fs::u8path(folder));
+  std::ofstream(fs::u8path(folder + "\\keep.txt")) << "kept";
+  std::ofstream(fs::u8path(folder + "\\\xE2\x98\x83.txt")) << "left out";  // a snowman
+  ASSERT_TRUE(StartWith(program_, "--build " + Quoted(folder)));
+  const std::string status = "Left out 1 item from package combo_Many.dat";
+  ASSERT_TRUE(StatusBecomes(status));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
+    return box != nullptr && GetDlgItem(box, IDC_LEFT_OUT_LIST) != nullptr;
+  })) << "no box of left-out items";
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_LEFT_OUT_STATUS)), status + ":");
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_LEFT_OUT_LIST)),
+            "\xE2\x98\x83.txt: its name cannot be written in code page " + std::to_string(GetACP()));
+  EXPECT_TRUE(fs::exists(fs::u8path(ContentPath("misc/combo_Many.dat"))));
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
 // Several files of two items, the item folder itself and a path that makes
 // no package: each item built once, beside it, and one summary that lists
 // what did not go cleanly first.
