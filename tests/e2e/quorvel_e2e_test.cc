@@ -1501,17 +1501,27 @@ TEST_F(StartedWith, BuildOfSeveralPathsBuildsEachItemOnceWithOneSummary) {
   ExpectExamplePackage(tree_.root() / "Content" / "outings" / "outing_Lake Trip.dat");
   ExpectExamplePackage(tree_.root() / "Content" / "sound" / "sound_splash.dat");
 
-  // Its text goes to the clipboard whole, a row a line.
-  SendMessageW(box, WM_COPY, 0, 0);
-  std::string copied;
-  if (OpenClipboard(nullptr)) {
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-      copied = platform::WideToUtf8Keeping(static_cast<const wchar_t*>(GlobalLock(data)));
-      GlobalUnlock(data);
+  // Ctrl+C in the list, with no row selected: its text goes to the
+  // clipboard whole, a row a line.
+  auto clipboard = [] {
+    std::string copied;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        copied = platform::WideToUtf8Keeping(static_cast<const wchar_t*>(GlobalLock(data)));
+        GlobalUnlock(data);
+      }
+      CloseClipboard();
     }
-    CloseClipboard();
-  }
-  EXPECT_EQ(copied, rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n");
+    return copied;
+  };
+  HWND list = GetDlgItem(box, IDC_SUMMARY_LIST);
+  ASSERT_EQ(e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeControlKeyMessage, "C"), "pressed");
+  const std::string whole = rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return clipboard() == whole; })) << clipboard();
+  // With a row selected, that row alone.
+  e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeListMessage, "select 1");
+  ASSERT_EQ(e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeControlKeyMessage, "C"), "pressed");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return clipboard() == rows[1] + "\r\n"; })) << clipboard();
 
   e2e::PressKey(GetDlgItem(box, IDC_SUMMARY_LIST), VK_RETURN);
   EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }))

@@ -24,6 +24,11 @@ constexpr char kProbeDropMessage[] = "quorvel-e2e-probe-drop";
 // from the one the request names (decimal text), as many as the report
 // holds. Its wParam is the asking process's id.
 constexpr char kProbeListMessage[] = "quorvel-e2e-probe-list";
+// The message that asks the hook to press Ctrl and the key the request
+// names (one character, "C") on the window it is posted to, with the
+// thread's keyboard state saying Ctrl is down, as a real key press leaves
+// it; the report is "pressed". Its wParam is the asking process's id.
+constexpr char kProbeControlKeyMessage[] = "quorvel-e2e-probe-control-key";
 // The shared memory and event, each named with the asking process's id.
 inline std::string ProbeReportName(DWORD processId) {
   return "quorvel-e2e-probe-" + std::to_string(processId);
