@@ -1,7 +1,9 @@
 // A message hook that the driver places in quorvel.exe to read, from inside
 // the program, what another process cannot read: the system menu, the
-// icons the window answers with and the system's icons; and to drop files on the window as the
-// shell does, with a drop made in the program's own memory.
+// icons the window answers with and the system's icons; to drop files on
+// the window as the shell does, with a drop made in the program's own
+// memory; to read and select a list view's rows; and to press Ctrl and a key
+// as a real key press does.
 #ifndef QUORVEL_TESTS_E2E_WINDOW_PROBE_H_
 #define QUORVEL_TESTS_E2E_WINDOW_PROBE_H_
 
