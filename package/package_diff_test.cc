@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 #include "package/build_package.h"
 #include "tests/test_build.h"
+#include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
 namespace package {
@@ -185,6 +196,134 @@ TEST(DiffPackage, ThePackageInsideItsItemIsNotPartOfTheBuild) {
       DiffPackage(tree.Path("c/fish/Pike/kept.dat"), PlanBuild(tree.Path("c/fish/Pike/fish.def"), {}), {});
   EXPECT_EQ(DiffOutcome::kIdentical, result.outcome) << result.error;
   EXPECT_EQ(1u, result.build.filesPacked);
+}
+
+// A large file cut short or grown after the walk listed it: as the walk
+// opens it and waits for it to settle, or while it is compared, piece by
+// piece, with the package. diff reads nothing past its end and reports it
+// as the file it is now; what it compared before the change counts for
+// nothing. The change is made from another thread the moment the file is
+// opened or first read (inotify); a change that comes only after diff has
+// read and checked the whole file cannot be told, so such a round is run
+// again.
+TEST(DiffPackage, FileCutShortOrGrownUnderneathIsReportedAsItIsNow) {
+#ifndef __linux__
+  GTEST_SKIP() << "changes the file as diff opens or reads it, which needs inotify";
+#else
+  constexpr uint64_t kSize = 16u << 20;  // 128 pieces of the comparison
+  struct Case {
+    const char* what;
+    uint32_t event;  // the first of which makes the change
+    bool fresh;      // written just now: the walk waits for it to settle
+    uint64_t sizeNow;
+  } const cases[] = {
+      {"cut short as it is opened", IN_OPEN, true, 1000000},
+      {"grown as it is opened", IN_OPEN, true, kSize + 100},
+      {"cut short as it is read", IN_ACCESS, false, 1000000},
+      {"cut short to its first piece as it is read", IN_ACCESS, false, 5000},
+      {"grown as it is read", IN_ACCESS, false, kSize + 100},
+  };
+  int unproven = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool proven = false;
+    for (int round = 0; round < 10 && !proven; ++round) {
+      TestTree tree;
+      tree.AddFile("c/outings/Lake/outing.def", "def");
+      std::string content(kSize, '\0');
+      for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 % 253);
+      tree.AddFile("c/outings/Lake/big.bin", content);
+      tree.AddFile("c/outings/Lake/zz.txt", "last");
+      tree.AddFolder("out");
+      BuildOptions options;
+      options.outputFolder = tree.Path("out", true);
+      const std::string source = tree.Path("c/outings/Lake/outing.def");
+      ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+
+      const std::string big = tree.Path("c/outings/Lake/big.bin");
+      const int events = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(events, 0);
+      ASSERT_GE(inotify_add_watch(events, big.c_str(), c.event), 0);
+      std::thread changer([&] {
+        pollfd ready = {events, POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1) return;
+        if (c.sizeNow < kSize) {
+          std::filesystem::resize_file(big, c.sizeNow);
+        } else {
+          std::ofstream(big, std::ios::binary | std::ios::app) << std::string(c.sizeNow - kSize, '+');
+        }
+      });
+      if (c.fresh) std::filesystem::last_write_time(big, std::filesystem::file_time_type::clock::now());
+      std::vector<std::string> records;
+      DiffListener listener;
+      listener.record = [&](const RecordDifference& d) { records.push_back(Line(d)); };
+      DiffResult result = DiffPackage(tree.Path("out/outing_Lake.dat"), PlanBuild(source, {}), listener);
+      changer.join();
+      close(events);
+      ASSERT_EQ(c.sizeNow, std::filesystem::file_size(big)) << "the file was not changed";
+      if (result.outcome == DiffOutcome::kIdentical) continue;  // changed after diff was done with it
+      proven = true;
+      EXPECT_EQ(DiffOutcome::kDifferent, result.outcome) << result.error;
+      EXPECT_TRUE(result.build.leftOut.empty());
+      const std::string sizes = std::to_string(kSize) + " " + std::to_string(c.sizeNow) + " ";
+      EXPECT_EQ(
+          std::vector<std::string>{"changed big.bin " + sizes + std::to_string(std::min(kSize, c.sizeNow))},
+          records);
+    }
+    unproven += proven ? 0 : 1;
+  }
+  if (unproven > 0) GTEST_SKIP() << unproven << " changes never came before diff was done with the file";
+#endif
+}
+
+// A package read from a pipe can be read only once: each large file is
+// then read whole before it is compared, and the differences are the same.
+TEST(DiffPackage, PackageFromAPipeGivesTheSameDifferences) {
+#ifndef __linux__
+  GTEST_SKIP() << "under wine a FIFO is a Linux file that Windows' calls would wait on";
+#else
+  TestTree tree;
+  tree.AddFile("c/outings/Lake/outing.def", "def");
+  tree.AddFile("c/outings/Lake/big.bin", LargeContent());
+  tree.AddFile("c/outings/Lake/zz.txt", "last");
+  tree.AddFolder("out");
+  BuildOptions options;
+  options.outputFolder = tree.Path("out", true);
+  const std::string source = tree.Path("c/outings/Lake/outing.def");
+  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+  const std::string bytes = ReadFileBytes(tree.root() / "out/outing_Lake.dat");
+  std::string changed = LargeContent();
+  changed[66000] = '!';
+  tree.AddFile("c/outings/Lake/big.bin", changed);
+  const std::string fifo = tree.Path("out/pipe.dat");
+  ASSERT_TRUE(testing_support::MakeFifo(fifo));
+  // A reader of its own keeps the pipe open for the writer until diff
+  // opens it, and takes what diff leaves.
+  const int kept = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(kept, 0);
+  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::thread feed([&] {
+    for (size_t at = 0; at < bytes.size();) {
+      ssize_t n = write(writer, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(writer);
+  });
+  std::vector<std::string> records;
+  DiffListener listener;
+  listener.record = [&](const RecordDifference& d) { records.push_back(Line(d)); };
+  DiffResult result = DiffPackage(fifo, PlanBuild(source, {}), listener);
+  fcntl(kept, F_SETFL, 0);
+  char rest[4096];
+  while (read(kept, rest, sizeof rest) > 0) {
+  }
+  feed.join();
+  close(kept);
+  EXPECT_EQ(DiffOutcome::kDifferent, result.outcome) << result.error;
+  EXPECT_EQ(std::vector<std::string>{"changed big.bin 70000 70000 66000"}, records);
+#endif
 }
 
 }  // namespace
