@@ -56,6 +56,31 @@ struct DiffCase {
   std::vector<std::string> headerFields;
 };
 
+// The item c/outings/Lake, with what the caller added, `big` as big.bin
+// and two small files, built into out/; returns the source path.
+std::string BuildLakeItem(const TestTree& tree, const std::string& big) {
+  tree.AddFile("c/outings/Lake/outing.def", "def");
+  tree.AddFile("c/outings/Lake/big.bin", big);
+  tree.AddFile("c/outings/Lake/zz.txt", "last");
+  tree.AddFolder("out");
+  BuildOptions options;
+  options.outputFolder = tree.Path("out", true);
+  const std::string source = tree.Path("c/outings/Lake/outing.def");
+  EXPECT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+  return source;
+}
+
+// The record differences between `package` and a build of `source`, as
+// Line gives them.
+std::vector<std::string> DiffRecords(const std::string& package, const std::string& source,
+                                     DiffResult* result) {
+  std::vector<std::string> records;
+  DiffListener listener;
+  listener.record = [&](const RecordDifference& d) { records.push_back(Line(d)); };
+  *result = DiffPackage(package, PlanBuild(source, {}), listener);
+  return records;
+}
+
 void WritePackage(const TestTree& tree, const std::string& bytes) {
   tree.AddFile("out/outing_Lake.dat", bytes);
 }
@@ -115,16 +140,9 @@ class DiffCases : public testing::TestWithParam<DiffCase> {};
 TEST_P(DiffCases, NamesEachDifferenceInPackageOrder) {
   const DiffCase& c = GetParam();
   TestTree tree;
-  tree.AddFile("c/outings/Lake/outing.def", "def");
   tree.AddFile("c/outings/Lake/maps/a.txt", "a-one");
   tree.AddFile("c/outings/Lake/maps/b.txt", "b-two");
-  tree.AddFile("c/outings/Lake/big.bin", LargeContent());
-  tree.AddFile("c/outings/Lake/zz.txt", "last");
-  tree.AddFolder("out");
-  BuildOptions options;
-  options.outputFolder = tree.Path("out", true);
-  const std::string source = tree.Path("c/outings/Lake/outing.def");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+  const std::string source = BuildLakeItem(tree, LargeContent());
   c.change(tree);
 
   std::vector<std::string> records, headerFields;
@@ -229,16 +247,9 @@ TEST(DiffPackage, FileCutShortOrGrownUnderneathIsReportedAsItIsNow) {
     bool proven = false;
     for (int round = 0; round < 10 && !proven; ++round) {
       TestTree tree;
-      tree.AddFile("c/outings/Lake/outing.def", "def");
       std::string content(kSize, '\0');
       for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 % 253);
-      tree.AddFile("c/outings/Lake/big.bin", content);
-      tree.AddFile("c/outings/Lake/zz.txt", "last");
-      tree.AddFolder("out");
-      BuildOptions options;
-      options.outputFolder = tree.Path("out", true);
-      const std::string source = tree.Path("c/outings/Lake/outing.def");
-      ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+      const std::string source = BuildLakeItem(tree, content);
 
       const std::string big = tree.Path("c/outings/Lake/big.bin");
       const int events = inotify_init1(IN_CLOEXEC);
@@ -254,10 +265,8 @@ TEST(DiffPackage, FileCutShortOrGrownUnderneathIsReportedAsItIsNow) {
         }
       });
       if (c.fresh) std::filesystem::last_write_time(big, std::filesystem::file_time_type::clock::now());
-      std::vector<std::string> records;
-      DiffListener listener;
-      listener.record = [&](const RecordDifference& d) { records.push_back(Line(d)); };
-      DiffResult result = DiffPackage(tree.Path("out/outing_Lake.dat"), PlanBuild(source, {}), listener);
+      DiffResult result;
+      const std::vector<std::string> records = DiffRecords(tree.Path("out/outing_Lake.dat"), source, &result);
       changer.join();
       close(events);
       ASSERT_EQ(c.sizeNow, std::filesystem::file_size(big)) << "the file was not changed";
@@ -283,14 +292,7 @@ TEST(DiffPackage, PackageFromAPipeGivesTheSameDifferences) {
   GTEST_SKIP() << "under wine a FIFO is a Linux file that Windows' calls would wait on";
 #else
   TestTree tree;
-  tree.AddFile("c/outings/Lake/outing.def", "def");
-  tree.AddFile("c/outings/Lake/big.bin", LargeContent());
-  tree.AddFile("c/outings/Lake/zz.txt", "last");
-  tree.AddFolder("out");
-  BuildOptions options;
-  options.outputFolder = tree.Path("out", true);
-  const std::string source = tree.Path("c/outings/Lake/outing.def");
-  ASSERT_EQ(BuildOutcome::kComplete, BuildFromPath(source, options).outcome);
+  const std::string source = BuildLakeItem(tree, LargeContent());
   const std::string bytes = ReadFileBytes(tree.root() / "out/outing_Lake.dat");
   std::string changed = LargeContent();
   changed[66000] = '!';
@@ -311,10 +313,8 @@ TEST(DiffPackage, PackageFromAPipeGivesTheSameDifferences) {
     }
     close(writer);
   });
-  std::vector<std::string> records;
-  DiffListener listener;
-  listener.record = [&](const RecordDifference& d) { records.push_back(Line(d)); };
-  DiffResult result = DiffPackage(fifo, PlanBuild(source, {}), listener);
+  DiffResult result;
+  const std::vector<std::string> records = DiffRecords(fifo, source, &result);
   fcntl(kept, F_SETFL, 0);
   char rest[4096];
   while (read(kept, rest, sizeof rest) > 0) {
