@@ -24,7 +24,9 @@ namespace package {
 namespace {
 
 using testing_support::BuildFromPath;
+using testing_support::HeaderBytes;
 using testing_support::ReadFileBytes;
+using testing_support::RecordBytes;
 using testing_support::TestTree;
 
 // A file large enough to take the walk's direct path, which hands the
@@ -216,6 +218,25 @@ TEST(DiffPackage, ThePackageInsideItsItemIsNotPartOfTheBuild) {
   EXPECT_EQ(1u, result.build.filesPacked);
 }
 
+// A package written elsewhere, its records in another order: each built
+// record is compared with the package's record of its path, a large file's
+// a piece at a time from where its data lies.
+TEST(DiffPackage, RecordsInAnotherOrderAreComparedByPath) {
+  TestTree tree;
+  const std::string source = BuildLakeItem(tree, LargeContent());
+  tree.AddFile("out/other.dat",
+               HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "zz.txt", "last") +
+                   RecordBytes(".", "outing.def", "def") + RecordBytes(".", "big.bin", LargeContent()));
+  std::string changed = LargeContent();
+  changed[66000] = '!';
+  tree.AddFile("c/outings/Lake/big.bin", changed);
+  DiffResult result;
+  const std::vector<std::string> records = DiffRecords(tree.Path("out/other.dat"), source, &result);
+  EXPECT_EQ(DiffOutcome::kDifferent, result.outcome) << result.error;
+  EXPECT_TRUE(result.orderDiffers);
+  EXPECT_EQ(std::vector<std::string>{"changed big.bin 70000 70000 66000"}, records);
+}
+
 // A large file cut short or grown after the walk listed it: as the walk
 // opens it and waits for it to settle, or while it is compared, piece by
 // piece, with the package. diff reads nothing past its end and reports it
@@ -234,12 +255,14 @@ TEST(DiffPackage, FileCutShortOrGrownUnderneathIsReportedAsItIsNow) {
     uint32_t event;  // the first of which makes the change
     bool fresh;      // written just now: the walk waits for it to settle
     uint64_t sizeNow;
+    bool reordered = false;  // the package's records in another order than a build's
   } const cases[] = {
       {"cut short as it is opened", IN_OPEN, true, 1000000},
       {"grown as it is opened", IN_OPEN, true, kSize + 100},
       {"cut short as it is read", IN_ACCESS, false, 1000000},
       {"cut short to its first piece as it is read", IN_ACCESS, false, 5000},
       {"grown as it is read", IN_ACCESS, false, kSize + 100},
+      {"cut short as it is read, records in another order", IN_ACCESS, false, 1000000, true},
   };
   int unproven = 0;
   for (const Case& c : cases) {
@@ -250,14 +273,32 @@ TEST(DiffPackage, FileCutShortOrGrownUnderneathIsReportedAsItIsNow) {
       std::string content(kSize, '\0');
       for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 % 253);
       const std::string source = BuildLakeItem(tree, content);
+      if (c.reordered) {
+        tree.AddFile("out/outing_Lake.dat",
+                     HeaderBytes("outing.def", "outings/Lake") + RecordBytes(".", "zz.txt", "last") +
+                         RecordBytes(".", "outing.def", "def") + RecordBytes(".", "big.bin", content));
+      }
 
       const std::string big = tree.Path("c/outings/Lake/big.bin");
       const int events = inotify_init1(IN_CLOEXEC);
       ASSERT_GE(events, 0);
-      ASSERT_GE(inotify_add_watch(events, big.c_str(), c.event), 0);
+      ASSERT_GE(inotify_add_watch(events, big.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE), 0);
       std::thread changer([&] {
-        pollfd ready = {events, POLLIN, 0};
-        if (poll(&ready, 1, 10000) != 1) return;
+        // Records in another order are compared in a second walk, after
+        // the first has read the file whole once.
+        std::vector<uint32_t> awaited = {c.event};
+        if (c.reordered) awaited = {IN_OPEN, IN_CLOSE_NOWRITE, IN_OPEN, c.event};
+        alignas(inotify_event) char buffer[4096];
+        for (size_t next = 0; next < awaited.size();) {
+          pollfd ready = {events, POLLIN, 0};
+          ssize_t got = poll(&ready, 1, 10000) == 1 ? read(events, buffer, sizeof buffer) : -1;
+          if (got <= 0) return;
+          for (ssize_t at = 0; at < got && next < awaited.size();) {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & awaited[next]) ++next;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+          }
+        }
         if (c.sizeNow < kSize) {
           std::filesystem::resize_file(big, c.sizeNow);
         } else {
@@ -274,6 +315,7 @@ TEST(DiffPackage, FileCutShortOrGrownUnderneathIsReportedAsItIsNow) {
       proven = true;
       EXPECT_EQ(DiffOutcome::kDifferent, result.outcome) << result.error;
       EXPECT_TRUE(result.build.leftOut.empty());
+      EXPECT_EQ(c.reordered, result.orderDiffers);
       const std::string sizes = std::to_string(kSize) + " " + std::to_string(c.sizeNow) + " ";
       EXPECT_EQ(
           std::vector<std::string>{"changed big.bin " + sizes + std::to_string(std::min(kSize, c.sizeNow))},
