@@ -28,9 +28,15 @@ void PathComponents(std::string_view folderLine, std::string_view name,
   parts->push_back(name);
 }
 
-// The order a build writes records in, path by path.
+// The order a build writes records in, path by path. Two names that
+// PackageNameLess orders neither way are the same bytes, so the names the
+// paths share are passed over by comparing bytes alone.
 bool PathLess(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), PackageNameLess);
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return PackageNameLess(a[i], b[i]);
+  }
+  return a.size() < b.size();
 }
 
 // Files of the direct copy's size are compared a piece at a time: the
