@@ -32,10 +32,6 @@ BOOL CBuildSummaryDlg::OnInitDialog() {
 }
 
 bool CBuildSummaryDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_COPY) {
-    OnCopy();
-    return true;
-  }
   if (message == WM_NOTIFY) {
     const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header->idFrom == IDC_SUMMARY_LIST && header->code == LVN_KEYDOWN &&

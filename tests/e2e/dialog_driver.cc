@@ -56,7 +56,8 @@ bool RunningProgram::AwaitWindow(const std::string& caption, std::string* error)
     while ((window = FindWindowExA(nullptr, window, nullptr, caption.c_str())) != nullptr) {
       DWORD owner = 0;
       GetWindowThreadProcessId(window, &owner);
-      if (owner == info_.dwProcessId && IsWindowVisible(window)) {
+      // The program's own window, not a box over it that has its caption.
+      if (owner == info_.dwProcessId && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr) {
         window_ = window;
         return true;
       }

@@ -32,7 +32,8 @@ class RunningProgram {
   // Starts it without waiting for a window.
   bool Launch(const std::string& exe, const std::string& arguments, const std::string& workingDirectory,
               std::string* error);
-  // Waits for its visible top-level window with `caption`.
+  // Waits for its visible top-level window with `caption` that no window
+  // owns.
   bool AwaitWindow(const std::string& caption, std::string* error);
   // Whether the process ends within `timeoutMs`.
   bool WaitForExit(DWORD timeoutMs = kStepTimeoutMs) const;

@@ -1605,6 +1605,29 @@ TEST_F(StartedWith, BuildOfOnePathPutsThePackageBesideTheItemFolder) {
   }
 }
 
+// One path that leaves a file out: the box of left-out items opens over the
+// dialog as after the Build button, here for an item folder named itself.
+TEST_F(StartedWith, BuildOfOnePathThatLeavesFilesOutOpensTheBox) {
+  const std::string folder = ContentPath("misc/Many");
+  fs::create_directories(fs::u8path(folder));
+  std::ofstream(fs::u8path(folder + "\\keep.txt")) << "kept";
+  std::ofstream(fs::u8path(folder + "\\\xE2\x98\x83.txt")) << "left out";  // a snowman
+  ASSERT_TRUE(StartWith(program_, "--build " + Quoted(folder)));
+  const std::string status = "Left out 1 item from package combo_Many.dat";
+  ASSERT_TRUE(StatusBecomes(status));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
+    return box != nullptr && GetDlgItem(box, IDC_LEFT_OUT_LIST) != nullptr;
+  })) << "no box of left-out items";
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_LEFT_OUT_STATUS)), status + ":");
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_LEFT_OUT_LIST)),
+            "\xE2\x98\x83.txt: its name cannot be written in code page " + std::to_string(GetACP()));
+  EXPECT_TRUE(fs::exists(fs::u8path(ContentPath("misc/combo_Many.dat"))));
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
 // Several files of two items, the item folder itself and a path that makes
 // no package: each item built once, beside it, and one summary that lists
 // what did not go cleanly first.
@@ -1634,17 +1657,27 @@ TEST_F(StartedWith, BuildOfSeveralPathsBuildsEachItemOnceWithOneSummary) {
   ExpectExamplePackage(tree_.root() / "Content" / "outings" / "outing_Lake Trip.dat");
   ExpectExamplePackage(tree_.root() / "Content" / "sound" / "sound_splash.dat");
 
-  // Its text goes to the clipboard whole, a row a line.
-  SendMessageW(box, WM_COPY, 0, 0);
-  std::string copied;
-  if (OpenClipboard(nullptr)) {
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-      copied = platform::WideToUtf8Keeping(static_cast<const wchar_t*>(GlobalLock(data)));
-      GlobalUnlock(data);
+  // Ctrl+C in the list, with no row selected: its text goes to the
+  // clipboard whole, a row a line.
+  auto clipboard = [] {
+    std::string copied;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        copied = platform::WideToUtf8Keeping(static_cast<const wchar_t*>(GlobalLock(data)));
+        GlobalUnlock(data);
+      }
+      CloseClipboard();
     }
-    CloseClipboard();
-  }
-  EXPECT_EQ(copied, rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n");
+    return copied;
+  };
+  HWND list = GetDlgItem(box, IDC_SUMMARY_LIST);
+  ASSERT_EQ(e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeControlKeyMessage, "C"), "pressed");
+  const std::string whole = rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return clipboard() == whole; })) << clipboard();
+  // With a row selected, that row alone.
+  e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeListMessage, "select 1");
+  ASSERT_EQ(e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeControlKeyMessage, "C"), "pressed");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return clipboard() == rows[1] + "\r\n"; })) << clipboard();
 
   e2e::PressKey(GetDlgItem(box, IDC_SUMMARY_LIST), VK_RETURN);
   EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }))
