@@ -78,4 +78,65 @@ void JsonObjectWriter::EndArray() { Put(firstElement_ ? "]" : "\n]"); }
 
 void JsonObjectWriter::End() { Put("}\n"); }
 
+namespace {
+
+const char* StateName(shell::CheckedValue::State state) {
+  switch (state) {
+    case shell::CheckedValue::State::kInPlace:
+      return "in place";
+    case shell::CheckedValue::State::kAbsent:
+      return "absent";
+    case shell::CheckedValue::State::kDiffers:
+      return "differs";
+    case shell::CheckedValue::State::kProgramMissing:
+      return "program missing";
+  }
+  return "";
+}
+
+const char* VerdictName(shell::MenuCheck::Verdict verdict) {
+  switch (verdict) {
+    case shell::MenuCheck::Verdict::kInPlace:
+      return "in place";
+    case shell::MenuCheck::Verdict::kNotAdded:
+      return "not added";
+    case shell::MenuCheck::Verdict::kPartly:
+      return "partly";
+    case shell::MenuCheck::Verdict::kProgramMissing:
+      return "program missing";
+    case shell::MenuCheck::Verdict::kFailed:
+      return "failed";
+  }
+  return "";
+}
+
+}  // namespace
+
+Json MenuCheckJson(const shell::MenuCheck& check) {
+  Json document;
+  document["classes"] = shell::kUserClasses;
+  Json values = Json::array();
+  for (const shell::CheckedValue& value : check.values) {
+    Json entry;
+    PutText(entry, "key", value.key);
+    PutText(entry, "name", value.name);
+    entry["state"] = StateName(value.state);
+    if (value.state == shell::CheckedValue::State::kAbsent) {
+      entry["data"] = nullptr;
+    } else {
+      PutText(entry, "data", value.data);
+    }
+    if (value.program.empty()) {
+      entry["program"] = nullptr;
+    } else {
+      PutText(entry, "program", value.program);
+    }
+    values.push_back(entry);
+  }
+  document["values"] = values;
+  document["verdict"] = VerdictName(check.verdict);
+  document["error"] = check.error.empty() ? Json(nullptr) : Json(check.error);
+  return document;
+}
+
 }  // namespace cli

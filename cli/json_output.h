@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/code_page.h"
+#include "shell/explorer_menus.h"
 
 namespace cli {
 
@@ -29,6 +30,10 @@ void PutStored(Json& object, const std::string& key, std::string_view stored,
 // far (PutText and PutStored keep such text apart); if one does, its bad
 // bytes come out as U+FFFD rather than ending the program with no output.
 std::string JsonText(const Json& value);
+
+// register --check as one JSON document: each value of Explorer's menus
+// with its state, what it holds and the program it starts, then the verdict.
+Json MenuCheckJson(const shell::MenuCheck& check);
 
 // One JSON object written field by field, so that a list of records never
 // has to fit in memory at once. Arrays put one element on a line.

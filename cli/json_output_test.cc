@@ -235,5 +235,34 @@ TEST_F(JsonVerbs, DiffNamesEveryDifference) {
   EXPECT_TRUE(document["error"].is_null());
 }
 
+// register --check: a value's data and program are null where there are
+// none, and data that is not text goes as hex.
+TEST(JsonOutput, MenuCheckGivesEachValueItsStateDataAndProgram) {
+  using State = shell::CheckedValue::State;
+  shell::MenuCheck check;
+  check.values = {
+      {"*\\shell\\QuorvelBuild\\command", "", State::kProgramMissing, "\"C:\\T\\quorvel.exe\" --build \"%1\"",
+       "C:\\T\\quorvel.exe"},
+      {".dat\\OpenWithProgids", "Quorvel.Package", State::kAbsent, "", ""},
+      {"Quorvel.Package", "", State::kDiffers, "\xFF", ""},
+  };
+  check.verdict = shell::MenuCheck::Verdict::kPartly;
+  EXPECT_EQ(
+      JsonText(MenuCheckJson(check)),
+      R"j({"classes":"HKEY_CURRENT_USER\\Software\\Classes","values":[)j"
+      R"j({"key":"*\\shell\\QuorvelBuild\\command","name":"","state":"program missing",)j"
+      R"j("data":"\"C:\\T\\quorvel.exe\" --build \"%1\"","program":"C:\\T\\quorvel.exe"},)j"
+      R"j({"key":".dat\\OpenWithProgids","name":"Quorvel.Package","state":"absent","data":null,"program":null},)j"
+      R"j({"key":"Quorvel.Package","name":"","state":"differs","data":null,"dataBytes":"ff","program":null}],)j"
+      R"j("verdict":"partly","error":null})j");
+  check.values.clear();
+  check.verdict = shell::MenuCheck::Verdict::kFailed;
+  check.error = "cannot read HKEY_CURRENT_USER\\Software\\Classes\\.dat: Access is denied (error 5)";
+  EXPECT_EQ(
+      JsonText(MenuCheckJson(check)),
+      R"j({"classes":"HKEY_CURRENT_USER\\Software\\Classes","values":[],"verdict":"failed",)j"
+      R"j("error":"cannot read HKEY_CURRENT_USER\\Software\\Classes\\.dat: Access is denied (error 5)"})j");
+}
+
 }  // namespace
 }  // namespace cli

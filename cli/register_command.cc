@@ -52,69 +52,12 @@ struct UnregisterVerb {
   VerbParser parser{"unregister", kUnregisterDescription};
 };
 
-const char* StateName(shell::CheckedValue::State state) {
-  switch (state) {
-    case shell::CheckedValue::State::kInPlace:
-      return "in place";
-    case shell::CheckedValue::State::kAbsent:
-      return "absent";
-    case shell::CheckedValue::State::kDiffers:
-      return "differs";
-    case shell::CheckedValue::State::kProgramMissing:
-      return "program missing";
-  }
-  return "";
-}
-
-const char* VerdictName(shell::MenuCheck::Verdict verdict) {
-  switch (verdict) {
-    case shell::MenuCheck::Verdict::kInPlace:
-      return "in place";
-    case shell::MenuCheck::Verdict::kNotAdded:
-      return "not added";
-    case shell::MenuCheck::Verdict::kPartly:
-      return "partly";
-    case shell::MenuCheck::Verdict::kProgramMissing:
-      return "program missing";
-    case shell::MenuCheck::Verdict::kFailed:
-      return "failed";
-  }
-  return "";
-}
-
-Json CheckJson(const shell::MenuCheck& check) {
-  Json document;
-  document["classes"] = shell::kUserClasses;
-  Json values = Json::array();
-  for (const shell::CheckedValue& value : check.values) {
-    Json entry;
-    PutText(entry, "key", value.key);
-    PutText(entry, "name", value.name);
-    entry["state"] = StateName(value.state);
-    if (value.state == shell::CheckedValue::State::kAbsent) {
-      entry["data"] = nullptr;
-    } else {
-      PutText(entry, "data", value.data);
-    }
-    if (value.program.empty()) {
-      entry["program"] = nullptr;
-    } else {
-      PutText(entry, "program", value.program);
-    }
-    values.push_back(entry);
-  }
-  document["values"] = values;
-  document["verdict"] = VerdictName(check.verdict);
-  document["error"] = check.error.empty() ? Json(nullptr) : Json(check.error);
-  return document;
-}
-
 int RunCheck(shell::RegistryEditor& registry, bool json, std::FILE* out, std::FILE* err) {
   const shell::MenuCheck check = shell::CheckMenus(registry, shell::IsProgramThere);
   if (check.verdict == shell::MenuCheck::Verdict::kFailed)
     std::fprintf(err, "quorvel-pack: %s\n", check.error.c_str());
   if (json) {
-    std::fprintf(out, "%s\n", JsonText(CheckJson(check)).c_str());
+    std::fprintf(out, "%s\n", JsonText(MenuCheckJson(check)).c_str());
   } else if (check.verdict != shell::MenuCheck::Verdict::kFailed) {
     std::fputs(shell::CheckText(check, kRegisterAgain).c_str(), out);
   }
