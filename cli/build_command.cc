@@ -28,27 +28,26 @@ namespace cli {
 namespace {
 
 const char kBuildDescription[] =
-    "Builds the package of the item that each SOURCE_PATH lies in, exactly as the\n"
-    "packager dialog does, in the current directory or in DIR. @LISTFILE stands\n"
-    "for the source paths in LISTFILE, one a line, relative to the current\n"
-    "directory; blank lines and lines whose first character other than a blank is\n"
-    "# are skipped. With several source paths, up to N items are built at once\n"
-    "(default: the number of cores) and each package is the one a build of its\n"
-    "path alone would write; one status line is printed per package, in the\n"
-    "order given, then a summary. Two paths that give one package name are\n"
+    "Builds the package of the item that each SOURCE_PATH lies in, or of the item\n"
+    "folder it names, exactly as the packager dialog does, in the current directory\n"
+    "or in DIR. @LISTFILE stands for the source paths in LISTFILE, one a line,\n"
+    "relative to the current directory; blank lines and lines whose first character\n"
+    "other than a blank is # are skipped. With several source paths, up to N items\n"
+    "are built at once (default: the number of cores) and each package is the one a\n"
+    "build of its path alone would write; one status line is printed per package,\n"
+    "in the order given, then a summary. Two paths that give one package name are\n"
     "refused before anything is built. Names inside the package are written in\n"
     "Windows code page N (default: 1252 on Linux, the system's ANSI code page on\n"
     "Windows); a file or folder whose name that code page cannot hold exactly is\n"
-    "left out and named. On a terminal, a run of more than half a second shows\n"
-    "its progress on one line of standard error unless --quiet is given.\n"
-    "A file .quorvelignore in the item folder names what to keep out, one\n"
-    "pattern a line; ignored entries are counted, not left out. --dry-run\n"
-    "writes nothing and prints what a build would write: the package, every\n"
-    "record, every entry left out or passed over (those a build skips without\n"
-    "a word) or ignored, and work files worth ignoring.\n"
-    "Exit status: 0 complete, 1 written with items left out, 2 not written;\n"
-    "for several packages, the worst of them; a dry run exits as the build\n"
-    "would.\n";
+    "left out and named. On a terminal, a run of more than half a second shows its\n"
+    "progress on one line of standard error unless --quiet is given.\n"
+    "A file .quorvelignore in the item folder names what to keep out, one pattern a\n"
+    "line; ignored entries are counted, not left out. --dry-run writes nothing and\n"
+    "prints what a build would write: the package, every record, every entry left\n"
+    "out or passed over (those a build skips without a word) or ignored, and work\n"
+    "files worth ignoring.\n"
+    "Exit status: 0 complete, 1 written with items left out, 2 not written; for\n"
+    "several packages, the worst of them; a dry run exits as the build would.\n";
 
 struct BuildVerb {
   std::vector<std::string> sources;
@@ -69,7 +68,8 @@ struct BuildVerb {
     parser.app().add_flag("-q,--quiet", quiet, "no progress line");
     parser.app().add_flag("-n,--dry-run", dryRun,
                           "write nothing; print what a build would write and leave out");
-    parser.AddPaths("SOURCE_PATH", &sources, "a file inside the item folder, or @LISTFILE")->required();
+    parser.AddPaths("SOURCE_PATH", &sources, "a file inside the item folder, the item folder, or @LISTFILE")
+        ->required();
   }
 };
 
