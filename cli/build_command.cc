@@ -209,19 +209,28 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   auto build = [&](size_t i) {
     BuildItem& item = items[i];
     package::BuildOptions itemOptions = options;
+    const std::string& shown = item.plan.pathPlanned() ? item.plan.packageFileName : item.source;
     if (progress.active()) {
-      progress.SetItem(item.plan.pathPlanned() ? item.plan.packageFileName : item.source);
+      progress.StartItem(shown);
       itemOptions.filePacked = [&progress](uint64_t size) { progress.AddDone(1, size); };
     }
     item.result = package::BuildPackage(item.plan, itemOptions);
+    progress.EndItem(shown);
   };
   BuildInOrder(items.size(), jobs, build, [&](size_t i) {
     const BuildItem& item = items[i];
     tally.Add(item.result);
-    progress.Interrupt([&] {
+    auto print = [&] {
       if (document) document->Element(ItemJson(item));
       PrintResult(item.result, arguments.json, out, err);
-    });
+    };
+    // The last result ends the line for good: nothing draws it again after.
+    if (i + 1 == items.size()) {
+      progress.Finish();
+      print();
+    } else {
+      progress.Interrupt(print);
+    }
   });
   stopCounting = true;
   if (counter.joinable()) counter.join();

@@ -144,7 +144,7 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
   request.asItem = arguments.item;
   Progress progress(err, !arguments.quiet);
   if (progress.active()) {
-    progress.SetItem(request.packagePath);
+    progress.StartItem(request.packagePath);
     request.progress = [&progress](const package::ExtractProgress& done) {
       progress.SetDone(done.filesDone, done.bytesDone);
       progress.SetTotals(done.fileCount, done.byteTotal);
