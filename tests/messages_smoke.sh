@@ -1,7 +1,8 @@
 #!/bin/bash
 # What the real quorvel-pack says, natively and under wine: a two-item dry
 # run against its expected text and JSON (tests/golden/), -o into a folder
-# that is not there yet, and watch on an item folder that is not there.
+# that is not there yet, watch on an item folder that is not there and a
+# watch whose build fails.
 # usage: messages_smoke.sh [run=RUNNER] QUORVEL_PACK
 set -euo pipefail
 source "$(dirname "$0")/smoke_lib.sh" "$@"
@@ -78,4 +79,25 @@ limit=1000
 [ -z "$runner" ] || limit=5000
 [ "$elapsed" -lt "$limit" ] || fail "watch on a missing item took $elapsed ms"
 pass "watch on a missing item exits 2 in $elapsed ms"
+# A build of the watch that fails is said once, with its time, on
+# standard error alone; the watch goes on until Ctrl+C.
+mkdir -p c/misc/w
+printf 'w' >c/misc/w/w.txt
+printf '[\n' >c/misc/w/.quorvelignore
+$runner "$exe" watch "$(native_path "$work/c/misc/w/w.txt")" >out.txt 2>err.txt &
+pid=$!
+deadline=$((SECONDS + 20))
+until grep -q "quorvelignore line 1" err.txt; do
+  [ "$SECONDS" -lt "$deadline" ] || { kill -INT "$pid"; fail "watch never said its build failed"; }
+  kill -0 "$pid" 2>/dev/null || fail "watch ended after a failed build"
+  sleep 0.05
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "watch after a failed build ended with exit $status on Ctrl+C"
+[ "$(grep -c "Cannot build" err.txt)" = 1 ] && grep -Eq "^[0-9:.]+ Cannot build: " err.txt ||
+  fail "the failed build was not said once with its time on standard error"
+! grep -q "Cannot build" out.txt || fail "the failed build reached standard output: $(cat out.txt)"
+pass "watch says a failed build once, on standard error"
 smoke_summary "messages smoke"
