@@ -55,13 +55,14 @@ shown_lines() { tr '\r' '\n' <"$1" | sed 's/[[:space:]]*$//' | grep -av '^$' || 
 # summary may wrap on the terminal, so offsets rather than lines).
 result_is_last() {  # result_is_last TRANSCRIPT
   local drawn result
-  drawn=$(grep -aobE "MiB( done \(counting\.\.\.\))?: combo_item" "$1" | tail -n 1 | cut -d: -f1)
-  result=$(grep -aob "packages: $items created" "$1" | tail -n 1 | cut -d: -f1)
+  drawn=$({ grep -aobE "MiB( done \(counting\.\.\.\))?: combo_item" "$1" || true; } | tail -n 1 | cut -d: -f1)
+  result=$({ grep -aob "packages: $items created" "$1" || true; } | tail -n 1 | cut -d: -f1)
   [ -n "$result" ] && [ "${drawn:-0}" -lt "$result" ]
 }
 result_is_last tty-plain.txt || fail "the progress line was drawn after the result: $(tail -c 300 tty-plain.txt)"
 pass "the last line on a terminal is the result"
-first=$(shown_lines tty-plain.txt | grep -a " files, " | head -n 1)
+# (grep -m 1, not head: a pipe closed early would fail the script.)
+first=$(shown_lines tty-plain.txt | grep -a -m 1 " files, " || true)
 [[ "$first" == *"(counting...)"* ]] || [[ "$first" == *" of "*" files"* && -z "$(grep -a "(counting" tty-plain.txt)" ]] ||
   fail "the first progress line neither counts nor knows the total: $first"
 ! grep -aEq "of about" tty-plain.txt || fail "a total still being counted was shown as one"
