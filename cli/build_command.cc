@@ -29,26 +29,30 @@ namespace {
 
 const char kBuildDescription[] =
     "Builds the package of the item that each SOURCE_PATH lies in, exactly as the\n"
-    "packager dialog does, in the current directory or in DIR. @LISTFILE stands\n"
-    "for the source paths in LISTFILE, one a line, relative to the current\n"
-    "directory; blank lines and lines whose first character other than a blank is\n"
-    "# are skipped. With several source paths, up to N items are built at once\n"
-    "(default: the number of cores) and each package is the one a build of its\n"
-    "path alone would write; one status line is printed per package, in the\n"
-    "order given, then a summary. Two paths that give one package name are\n"
+    "packager dialog does, in the current directory or in DIR, which is made, with\n"
+    "the folders above it, when missing. @LISTFILE stands for the source paths in\n"
+    "LISTFILE, one a line, relative to the current directory; blank lines and\n"
+    "lines whose first character other than a blank is # are skipped. With several\n"
+    "source paths, up to N items are built at once and each package is the one a\n"
+    "build of its path alone would write; one status line is printed per package\n"
+    "on standard output, in the order given, then a summary. Failures and left-out\n"
+    "entries go to standard error. Two paths that give one package name are\n"
     "refused before anything is built. Names inside the package are written in\n"
-    "Windows code page N (default: 1252 on Linux, the system's ANSI code page on\n"
-    "Windows); a file or folder whose name that code page cannot hold exactly is\n"
-    "left out and named. On a terminal, a run of more than half a second shows\n"
-    "its progress on one line of standard error unless --quiet is given.\n"
-    "A file .quorvelignore in the item folder names what to keep out, one\n"
-    "pattern a line; ignored entries are counted, not left out. --dry-run\n"
-    "writes nothing and prints what a build would write: the package, every\n"
-    "record, every entry left out or passed over (those a build skips without\n"
-    "a word) or ignored, and work files worth ignoring.\n"
-    "Exit status: 0 complete, 1 written with items left out, 2 not written;\n"
-    "for several packages, the worst of them; a dry run exits as the build\n"
-    "would.\n";
+    "Windows code page N; a file or folder whose name that code page cannot hold\n"
+    "exactly is left out and named. On a terminal, a run of more than half a\n"
+    "second shows its progress on one line of standard error unless --quiet is\n"
+    "given.\n"
+    "A file .quorvelignore in the item folder names what to keep out, one pattern\n"
+    "a line; ignored entries are counted, not left out. --dry-run writes nothing\n"
+    "and prints what a build would write: the package, every record, every entry\n"
+    "left out or passed over (those a build skips without a word) or ignored, and\n"
+    "work files worth ignoring, with the line to add to .quorvelignore.\n"
+    "Exit status: 0 complete, 1 written with items left out, 2 not written; for\n"
+    "several packages, the worst of them; a dry run exits as the build would.\n";
+
+// -j's default, as --help states it and as the build takes it.
+const char kDefaultJobs[] = "the number of cores";
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 struct BuildVerb {
   std::vector<std::string> sources;
@@ -60,10 +64,8 @@ struct BuildVerb {
 
   BuildVerb() {
     parser.AddCodePage(&codePage);
-    parser.app()
-        .add_option("-j,--jobs", jobs, "build up to N items at once, 1 to 64 (default: the number of cores)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 64u).description(""));
+    parser.AddNumber("-j,--jobs", &jobs, 1, 64,
+                     std::string("build up to N items at once, 1 to 64 (default: ") + kDefaultJobs + ")");
     parser.AddFolder("-o,--output", &outputFolder, "write the packages into DIR, not the current directory");
     parser.AddJson(&json);
     parser.app().add_flag("-q,--quiet", quiet, "no progress line");
@@ -92,10 +94,23 @@ bool FindDuplicate(const std::vector<BuildItem>& items, std::string* error) {
   return false;
 }
 
+// The folder a build would make for -o DIR lies in the nearest folder above
+// it that is there: that one must take a new entry.
+std::string NearestFolderThere(std::string folder) {
+  platform::FileIdentity identity;
+  while (!folder.empty() && !platform::IdentifyFile(folder, &identity)) {
+    const std::string above = package::ParentFolder(folder);
+    if (above == folder) break;
+    folder = above;
+  }
+  return folder;
+}
+
 // Each item's dry run in turn: nothing is written, so there is nothing to
 // wait for that several jobs would share.
-int RunDryRuns(std::vector<BuildItem>* items, const package::BuildOptions& options, bool json, std::FILE* out,
+int RunDryRuns(std::vector<BuildItem>* items, package::BuildOptions options, bool json, std::FILE* out,
                std::FILE* err) {
+  options.outputFolder = NearestFolderThere(options.outputFolder);
   BuildTally tally;
   std::unique_ptr<JsonObjectWriter> document;
   if (json) {
@@ -105,20 +120,23 @@ int RunDryRuns(std::vector<BuildItem>* items, const package::BuildOptions& optio
   }
   for (BuildItem& item : *items) {
     package::DryRun run = package::DryRunBuild(item.plan, options);
-    int code = ExitCodeOf(run.build);
-    tally.Add(code);
+    const int code = ExitCodeOf(run.build);
     if (document) {
       item.result = run.build;
       document->Element(DryRunJson(item, run));
       if (code == kExitFailed) std::fprintf(err, "quorvel-pack: %s\n", run.build.statusText.c_str());
     } else {
-      PrintDryRun(run, out, err);
+      // A blank line between the items that print one.
+      if (code != kExitFailed && tally.total > tally.counts[kExitFailed]) std::fputc('\n', out);
+      PrintDryRun(item, run, out, err);
     }
+    tally.Add(run.build);
   }
   if (document) {
     EndBuildDocument(document.get(), tally);
   } else if (items->size() > 1) {
-    PrintSummary(tally, true, out);
+    std::fputc('\n', out);
+    PrintDryRunSummary(tally, out);
   }
   return tally.worst;
 }
@@ -143,8 +161,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quorvel-pack: %s\n", stopError.c_str());
     return kExitFailed;
   }
-  unsigned jobs = arguments.jobs;
-  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = arguments.jobs != 0 ? arguments.jobs : DefaultJobs();
 
   std::vector<std::string> sources;
   std::vector<BuildItem> items;
@@ -154,7 +171,9 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     package::BuildPlan plan = package::PlanBuild(source, planOptions);
     items.push_back(BuildItem{std::move(source), std::move(plan), {}});
   }
-  if (!expanded || FindDuplicate(items, &error)) {
+  // A dry run writes nothing, not even the output folder.
+  if (!expanded || FindDuplicate(items, &error) ||
+      (!arguments.dryRun && !MakeOutputFolder(arguments.outputFolder, &error))) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     if (arguments.json)
       std::fprintf(out, "%s\n", JsonText(Json{{"packages", Json::array()}, {"error", error}}).c_str());
@@ -190,19 +209,28 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   auto build = [&](size_t i) {
     BuildItem& item = items[i];
     package::BuildOptions itemOptions = options;
+    const std::string& shown = item.plan.pathPlanned() ? item.plan.packageFileName : item.source;
     if (progress.active()) {
-      progress.SetItem(item.plan.pathPlanned() ? item.plan.packageFileName : item.source);
+      progress.StartItem(shown);
       itemOptions.filePacked = [&progress](uint64_t size) { progress.AddDone(1, size); };
     }
     item.result = package::BuildPackage(item.plan, itemOptions);
+    progress.EndItem(shown);
   };
   BuildInOrder(items.size(), jobs, build, [&](size_t i) {
     const BuildItem& item = items[i];
-    tally.Add(ExitCodeOf(item.result));
-    progress.Interrupt([&] {
+    tally.Add(item.result);
+    auto print = [&] {
       if (document) document->Element(ItemJson(item));
       PrintResult(item.result, arguments.json, out, err);
-    });
+    };
+    // The last result ends the line for good: nothing draws it again after.
+    if (i + 1 == items.size()) {
+      progress.Finish();
+      print();
+    } else {
+      progress.Interrupt(print);
+    }
   });
   stopCounting = true;
   if (counter.joinable()) counter.join();
@@ -211,7 +239,7 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (document) {
     EndBuildDocument(document, tally);
   } else if (several) {
-    PrintSummary(tally, false, out);
+    PrintSummary(tally, out);
   }
   return tally.worst;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "cli/commands.h"
@@ -15,12 +16,6 @@ using testing_support::ScopedWorkingDirectory;
 using testing_support::TestTree;
 
 VerbOutput RunBuildVerb(std::vector<std::string> args) { return RunVerb(RunBuild, std::move(args)); }
-
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 TEST(BuildCommand, ExitCodeTellsCompleteIncompleteAndFailed) {
   TestTree tree;
@@ -138,7 +133,10 @@ TEST(BuildCommand, SeveralItemsGiveTheBytesOfSingleBuildsInInputOrder) {
     args.insert(args.begin(), {"-j", jobs});
     VerbOutput several = RunBuildVerb(args);
     EXPECT_EQ(kExitWarnings, several.exitCode) << several.err;
-    EXPECT_EQ(singleOut + "5 packages: 4 created, 1 with items left out, 0 not written\n", several.out);
+    EXPECT_EQ(singleOut +
+                  "5 packages: 4 created, 1 with items left out, 0 not written; 6 files, 300,022 bytes "
+                  "(293.0 KiB)\n",
+              several.out);
     EXPECT_EQ(1u, CountOf(several.err, "huge.bin: larger than 20000000 bytes")) << several.err;
     for (const char* name : kPackages) {
       ASSERT_TRUE(std::filesystem::is_regular_file(tree.root() / "single" / name)) << name;
@@ -150,16 +148,28 @@ TEST(BuildCommand, SeveralItemsGiveTheBytesOfSingleBuildsInInputOrder) {
   }
 }
 
-// The folder is named: the reason alone reads as if the item were missing.
-TEST(BuildCommand, AnOutputFolderThatIsNotThereIsNamed) {
+// -o makes the folder and those above it; a dry run makes nothing, yet says
+// what the build would; one that cannot be made is named with the reason.
+TEST(BuildCommand, AMissingOutputFolderIsMadeWithItsParents) {
   TestTree tree;
   AddItems(tree);
-  const std::string missing = tree.Path("missing/dir") + platform::kPathSeparator;
-  VerbOutput built = RunBuildVerb({"-o", tree.Path("missing/dir"), tree.Path("c/fish/Pike/fish.def")});
-  EXPECT_EQ(kExitFailed, built.exitCode);
-  EXPECT_EQ(0u, built.err.find("quorvel-pack: Cannot create package fish_Pike.dat in " + missing + ": "))
-      << built.err;
-  EXPECT_FALSE(std::filesystem::exists(tree.root() / "missing"));
+  tree.AddFile("a-file", "x");
+  const std::string fish = tree.Path("c/fish/Pike/fish.def");
+
+  VerbOutput dry = RunBuildVerb({"-n", "-o", tree.Path("new/nested/dir"), fish});
+  EXPECT_EQ(kExitOk, dry.exitCode) << dry.err;
+  EXPECT_NE(std::string::npos, dry.out.find("Would pack 1 file")) << dry.out;
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "new"));
+
+  VerbOutput built = RunBuildVerb({"-o", tree.Path("new/nested/dir"), fish});
+  EXPECT_EQ(kExitOk, built.exitCode) << built.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(tree.root() / "new/nested/dir/fish_Pike.dat"));
+
+  VerbOutput blocked = RunBuildVerb({"-o", tree.Path("a-file/dir"), fish});
+  EXPECT_EQ(kExitFailed, blocked.exitCode);
+  EXPECT_EQ("quorvel-pack: cannot make folder " + tree.Path("a-file") + ": a file has its name\n",
+            blocked.err);
+  EXPECT_EQ("", blocked.out);
 }
 
 TEST(BuildCommand, ListFilesSkipCommentsAndBlankLines) {
@@ -173,7 +183,7 @@ TEST(BuildCommand, ListFilesSkipCommentsAndBlankLines) {
   EXPECT_EQ(kExitOk, built.exitCode) << built.err;
   EXPECT_EQ(
       "Created package fish_Pike.dat\nCreated package sound_splash.dat\nCreated package combo_Box.dat\n"
-      "3 packages: 3 created, 0 with items left out, 0 not written\n",
+      "3 packages: 3 created, 0 with items left out, 0 not written; 3 files, 13 bytes\n",
       built.out);
 
   VerbOutput missing = RunBuildVerb({"@" + tree.Path("none.txt")});

@@ -6,6 +6,7 @@
 
 #include "base/counted.h"
 #include "package/display_text.h"
+#include "platform/temporary_file.h"
 
 namespace cli {
 
@@ -25,22 +26,6 @@ const char* OutcomeName(package::BuildOutcome outcome) {
   return "failed";
 }
 
-// The last line of a dry run: what the build would say, and the counts.
-std::string DryRunSummary(const package::DryRun& run) {
-  const package::BuildResult& result = run.build;
-  std::string line;
-  if (result.outcome == package::BuildOutcome::kComplete) {
-    line = "Would create package " + result.packageFileName;
-  } else {
-    line = "Would leave out " + base::Counted(result.leftOut.size(), "item", "items") + " from package " +
-           result.packageFileName;
-  }
-  return line + ": " + base::Counted(result.filesPacked, "file", "files") + ", " +
-         base::Counted(result.bytesPacked, "byte", "bytes") + ", " + std::to_string(result.leftOut.size()) +
-         " left out, " + std::to_string(result.omissions.size() - result.leftOut.size()) + " passed over, " +
-         std::to_string(result.ignored.size()) + " ignored";
-}
-
 }  // namespace
 
 int ExitCodeOf(const package::BuildResult& result) {
@@ -57,21 +42,24 @@ int ExitCodeOf(const package::BuildResult& result) {
   return kExitFailed;
 }
 
-void PrintProblems(const package::BuildResult& result, std::FILE* err) {
+void PrintLeftOut(const package::BuildResult& result, std::FILE* err) {
   for (const std::string& item : result.leftOut)
     std::fprintf(err, "quorvel-pack: left out %s\n", item.c_str());
-  if (ExitCodeOf(result) == kExitFailed) {
-    std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
-  }
   std::fflush(err);
 }
 
 void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err) {
+  // A failure is an error, not a result: standard error alone says it.
+  if (ExitCodeOf(result) == kExitFailed) {
+    std::fprintf(err, "quorvel-pack: %s\n", result.statusText.c_str());
+    std::fflush(err);
+    return;
+  }
   if (!json && result.ignored.empty()) std::fprintf(out, "%s\n", result.statusText.c_str());
   if (!json && !result.ignored.empty())
     std::fprintf(out, "%s (%zu ignored)\n", result.statusText.c_str(), result.ignored.size());
   std::fflush(out);
-  PrintProblems(result, err);
+  PrintLeftOut(result, err);
 }
 
 Json ItemJson(const BuildItem& item) {
@@ -91,36 +79,42 @@ Json ItemJson(const BuildItem& item) {
   return object;
 }
 
-void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err) {
+void PrintDryRun(const BuildItem& item, const package::DryRun& run, std::FILE* out, std::FILE* err) {
   const package::BuildResult& result = run.build;
   if (ExitCodeOf(result) == kExitFailed) {
     PrintResult(result, false, out, err);
     return;
   }
-  std::fprintf(out, "package %s, kind %s\n", package::DisplayText(result.packageFileName).c_str(), run.kind);
+  // Every entry is named from the item folder, as the records are.
+  auto inItem = [&item](const std::string& path) { return package::InFolder(path, item.plan.folder); };
+  const std::string package = package::DisplayText(result.packageFileName);
+  std::fprintf(out, "package %s, kind %s\n", package.c_str(), run.kind);
   std::fprintf(out, "header line 2: %s\n", package::DisplayText(run.fileName).c_str());
   std::fprintf(out, "header line 3: %s\n", package::DisplayText(run.contentPath).c_str());
   for (const package::DryRunRecord& record : run.records)
     std::fprintf(out, "record %s (%s)\n", record.path.c_str(),
                  base::Counted(record.size, "byte", "bytes").c_str());
   for (const package::Omission& omission : result.omissions) {
-    std::fprintf(out, "%s %s: %s\n", omission.passedOver ? "passed over" : "left out", omission.path.c_str(),
-                 omission.reason.c_str());
+    std::fprintf(out, "%s %s: %s\n", omission.passedOver ? "passed over" : "left out",
+                 inItem(omission.path).c_str(), omission.reason.c_str());
   }
   for (const package::IgnoredEntry& ignored : result.ignored) {
-    std::fprintf(out, "ignored %s: %s line %zu: %s\n", ignored.path.c_str(), package::kIgnoreFileName,
+    std::fprintf(out, "ignored %s: %s line %zu: %s\n", inItem(ignored.path).c_str(), package::kIgnoreFileName,
                  ignored.line, package::DisplayFileLine(ignored.rule).c_str());
   }
   for (const package::WorkFileHint& hint : result.hints) {
-    std::fprintf(out, "consider ignoring %s: %s (pattern %s)\n", hint.path.c_str(), hint.what.c_str(),
-                 hint.pattern.c_str());
+    std::fprintf(out, "hint %s: %s; add the line \"%s\" to %s\n", inItem(hint.path).c_str(),
+                 hint.what.c_str(), package::DisplayFileLine(hint.pattern).c_str(), package::kIgnoreFileName);
   }
   if (!run.filesOpened && !run.records.empty()) {
     std::fprintf(out,
                  "files checked for reading only, not opened: one the build cannot open for another reason "
                  "(a lease, the limit on open files) is left out by the build alone\n");
   }
-  std::fprintf(out, "%s\n", DryRunSummary(run).c_str());
+  std::fprintf(out, "%s\n",
+               package::DryRunTotals(package, result.filesPacked, result.bytesPacked, result.ignored.size(),
+                                     result.leftOut.size())
+                   .c_str());
   std::fflush(out);
 }
 
@@ -175,10 +169,20 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
   return object;
 }
 
-void BuildTally::Add(int exitCode) {
+bool MakeOutputFolder(const std::string& folder, std::string* error) {
+  return folder.empty() || platform::MakeFolders(folder, error);
+}
+
+void BuildTally::Add(const package::BuildResult& result) {
+  const int exitCode = ExitCodeOf(result);
   worst = std::max(worst, exitCode);
   counts[exitCode] += 1;
   total += 1;
+  if (exitCode == kExitFailed) return;
+  files += result.filesPacked;
+  bytes += result.bytesPacked;
+  ignored += result.ignored.size();
+  leftOut += result.leftOut.size();
 }
 
 void EndBuildDocument(JsonObjectWriter* document, const BuildTally& tally) {
@@ -191,15 +195,19 @@ void EndBuildDocument(JsonObjectWriter* document, const BuildTally& tally) {
   document->End();
 }
 
-void PrintSummary(const BuildTally& tally, bool dryRun, std::FILE* out) {
-  if (dryRun) {
-    std::fprintf(out,
-                 "%zu packages: %zu would be created, %zu with items left out, %zu would not be written\n",
-                 tally.total, tally.counts[kExitOk], tally.counts[kExitWarnings], tally.counts[kExitFailed]);
-  } else {
-    std::fprintf(out, "%zu packages: %zu created, %zu with items left out, %zu not written\n", tally.total,
-                 tally.counts[kExitOk], tally.counts[kExitWarnings], tally.counts[kExitFailed]);
-  }
+void PrintSummary(const BuildTally& tally, std::FILE* out) {
+  std::fprintf(out, "%zu packages: %zu created, %zu with items left out, %zu not written; %s\n", tally.total,
+               tally.counts[kExitOk], tally.counts[kExitWarnings], tally.counts[kExitFailed],
+               base::FilesAndSize(tally.files, tally.bytes).c_str());
+}
+
+void PrintDryRunSummary(const BuildTally& tally, std::FILE* out) {
+  const size_t written = tally.total - tally.counts[kExitFailed];
+  std::string line = package::DryRunTotals(base::Counted(written, "package", "packages"), tally.files,
+                                           tally.bytes, tally.ignored, tally.leftOut);
+  if (tally.counts[kExitFailed] > 0)
+    line += "; " + base::Counted(tally.counts[kExitFailed], "package", "packages") + " not written";
+  std::fprintf(out, "%s\n", line.c_str());
 }
 
 }  // namespace cli

@@ -25,32 +25,40 @@ struct BuildItem {
 // 0 complete, 1 written with items left out, 2 anything else.
 int ExitCodeOf(const package::BuildResult& result);
 
-// What a single build has always printed: the status on standard output,
-// each left-out item and a failure on standard error. With `json` only the
-// standard error part.
+// What a single build prints: the status on standard output and each
+// left-out item on standard error; a failure on standard error alone. With
+// `json` only the standard error part.
 void PrintResult(const package::BuildResult& result, bool json, std::FILE* out, std::FILE* err);
-// Its standard error part alone: each left-out item, and a failure.
-void PrintProblems(const package::BuildResult& result, std::FILE* err);
+// Each left-out item, on standard error.
+void PrintLeftOut(const package::BuildResult& result, std::FILE* err);
 Json ItemJson(const BuildItem& item);
 
 // A dry run's package, header lines, records, omissions, ignored entries
 // and hints, then what the build would say; a failure as the build prints it.
-void PrintDryRun(const package::DryRun& run, std::FILE* out, std::FILE* err);
+void PrintDryRun(const BuildItem& item, const package::DryRun& run, std::FILE* out, std::FILE* err);
 Json DryRunJson(const BuildItem& item, const package::DryRun& run);
 
-// The outcomes of several builds counted, and the worst exit status.
+// -o DIR: made with the folders above it when missing; true for none.
+bool MakeOutputFolder(const std::string& folder, std::string* error);
+
+// The outcomes of several builds (or dry runs) counted, the worst exit
+// status, and what the packages written hold.
 struct BuildTally {
   int worst = kExitOk;
   size_t counts[3] = {0, 0, 0};  // by exit status
   size_t total = 0;
+  uint64_t files = 0, bytes = 0;
+  size_t ignored = 0, leftOut = 0;
 
-  void Add(int exitCode);
+  void Add(const package::BuildResult& result);
 };
 
 // The closing fields of the JSON document: the counts and the exit status.
 void EndBuildDocument(JsonObjectWriter* document, const BuildTally& tally);
-// The closing line over several packages, in the future tense for a dry run.
-void PrintSummary(const BuildTally& tally, bool dryRun, std::FILE* out);
+// The closing line over several packages.
+void PrintSummary(const BuildTally& tally, std::FILE* out);
+// The closing line over several dry runs, in the words of each one's totals.
+void PrintDryRunSummary(const BuildTally& tally, std::FILE* out);
 
 }  // namespace cli
 

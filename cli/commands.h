@@ -19,6 +19,8 @@ enum ExitCode {
 
 struct Verb {
   const char* name;
+  // What it does, in a line of the program's --help.
+  const char* summary;
   // argv holds the verb's own arguments, without the program and verb names.
   int (*run)(int argc, char** argv, std::FILE* out, std::FILE* err);
   // The verb's usage line, from its declaration.

@@ -25,7 +25,7 @@ const char kDiffDescription[] =
     "elsewhere) has them matched by path, and the order is one more\n"
     "difference. With --json one JSON document instead. Files the build\n"
     "would leave out are named on standard error. Names are in Windows code\n"
-    "page N (default: 1252 on Linux, the system's ANSI code page on Windows).\n"
+    "page N.\n"
     "Exit status: 0 the bytes would be identical, 1 they differ, 2 PACKAGE is\n"
     "damaged or unreadable, SOURCE_PATH can make no package, or wrong usage.\n";
 

@@ -43,7 +43,6 @@ TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing)
   TestTree tree;
   MakeLake(tree);
   ScopedWorkingDirectory cwd(tree.root() / "out");
-  const std::string item = tree.Path("c/outings/Lake", true);
   for (const char* flag : {"--dry-run", "-n"}) {
     VerbOutput run = RunBuildVerb({flag, tree.Path("c/outings/Lake/outing.def")});
     EXPECT_EQ(kExitWarnings, run.exitCode);  // as the build: huge.bin is left out with a word
@@ -54,23 +53,13 @@ TEST(DryRunCommand, PrintsThePackageEveryRecordAndEveryOmissionAndWritesNothing)
         "record maps\\lake.bin (10 bytes)\n"
         "record outing.def (4 bytes)\n"
         "record Thumbs.db (6 bytes)\n"
-        "passed over " +
-            item +
-            ".quorvelignore: the ignore file is never packed\n"
-            "passed over " +
-            item +
-            "empty.txt: empty\n"
-            "left out " +
-            item +
-            "huge.bin: larger than 20000000 bytes\n"
-            "ignored " +
-            item +
-            "cover.psd: .quorvelignore line 2: *.psd\n"
-            "consider ignoring " +
-            item + "Thumbs.db: Windows Explorer's thumbnail cache (pattern Thumbs.db)\n" +
+        "passed over .quorvelignore: the ignore file is never packed\n"
+        "passed over empty.txt: empty\n"
+        "left out huge.bin: larger than 20000000 bytes\n"
+        "ignored cover.psd: .quorvelignore line 2: *.psd\n"
+        "hint Thumbs.db: Windows Explorer's thumbnail cache; add the line \"Thumbs.db\" to .quorvelignore\n" +
             kOnlyCheckedForReading +
-            "Would leave out 1 item from package outing_Lake.dat: 3 files, 20 bytes, 1 left out, 2 passed "
-            "over, 1 ignored\n",
+            "Would pack 3 files, 20 bytes into outing_Lake.dat; 1 ignored; 1 left out\n",
         run.out);
     EXPECT_EQ("", run.err);
     EXPECT_TRUE(ListFolder(tree.root() / "out").empty());
@@ -142,17 +131,18 @@ TEST(DryRunCommand, TheOutputFolderDecidesWhatCountsAsThePackage) {
   VerbOutput intoItem = RunBuildVerb({"-n", "-o", item, item + "fish.def"});
   EXPECT_EQ(kExitOk, intoItem.exitCode);
   EXPECT_NE(std::string::npos,
-            intoItem.out.find("passed over " + item + "fish_Pike.dat: the package this build writes\n"))
+            intoItem.out.find("passed over fish_Pike.dat: the package this build writes\n"))
       << intoItem.out;
   // Built elsewhere, the package in the item folder is an earlier package
   // of the item: left out and named, with the hint that keeps it out.
   VerbOutput elsewhere = RunBuildVerb({"-n", item + "fish.def"});
   EXPECT_EQ(kExitWarnings, elsewhere.exitCode);
   EXPECT_NE(std::string::npos,
-            elsewhere.out.find("left out " + item + "fish_Pike.dat: an earlier package of this item\n"))
+            elsewhere.out.find("left out fish_Pike.dat: an earlier package of this item\n"))
       << elsewhere.out;
   EXPECT_NE(std::string::npos,
-            elsewhere.out.find("consider ignoring " + item + "fish_Pike.dat: an older package"))
+            elsewhere.out.find(
+                "hint fish_Pike.dat: an older package; add the line \"fish_*.dat\" to .quorvelignore"))
       << elsewhere.out;
 }
 

@@ -19,7 +19,7 @@ const char kExtractDescription[] =
     "Recreates the packed files under DIR (default: a folder in the current\n"
     "directory named after the package without \".dat\", which must be a plain\n"
     "name and not a link). The whole package is checked first, as verify does,\n"
-    "with names read in Windows code page N (default: the system's); nothing\n"
+    "with names read in Windows code page N; nothing\n"
     "is written when any record is damaged or names an unsafe path, or when\n"
     "two records name one file (letter case aside) or a file where another\n"
     "needs a folder. Links inside DIR are never followed; existing files are\n"
@@ -102,11 +102,10 @@ void PrintExtract(const ExtractRun& run, const VerbParser& parser, bool json, st
     case package::ExtractOutcome::kComplete:
     case package::ExtractOutcome::kSomeLeftAlone:
       if (json) return;
-      std::fprintf(out, "Extracted %llu of %s (%s) into %s\n",
-                   static_cast<unsigned long long>(result.filesWritten),
-                   base::Counted(result.fileCount, "file", "files").c_str(),
-                   base::Counted(result.bytesWritten, "byte", "bytes").c_str(),
-                   package::DisplayText(result.targetFolder).c_str());
+      std::fprintf(
+          out, "Extracted %llu of %s, %s, into %s\n", static_cast<unsigned long long>(result.filesWritten),
+          base::Counted(result.fileCount, "file", "files").c_str(),
+          base::SizeSummary(result.bytesWritten).c_str(), package::DisplayText(result.targetFolder).c_str());
       if (!result.sourcePath.empty())
         std::fprintf(out, "Source path: %s\n", package::DisplayText(result.sourcePath).c_str());
       if (result.selectedFileMade)
@@ -145,7 +144,7 @@ int RunExtract(int argc, char** argv, std::FILE* out, std::FILE* err) {
   request.asItem = arguments.item;
   Progress progress(err, !arguments.quiet);
   if (progress.active()) {
-    progress.SetItem(request.packagePath);
+    progress.StartItem(request.packagePath);
     request.progress = [&progress](const package::ExtractProgress& done) {
       progress.SetDone(done.filesDone, done.bytesDone);
       progress.SetTotals(done.fileCount, done.byteTotal);

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "base/counted.h"
 #include "cli/commands.h"
 #include "cli/verb_test_support.h"
 #include "platform/file_system.h"
@@ -62,9 +63,8 @@ TEST(ExtractCommand, BuildThenExtractReproducesEveryFile) {
   EXPECT_EQ(kExitOk, named.exitCode) << named.err;
   uint64_t total = 0;
   for (const auto& file : expected) total += file.second.size();
-  EXPECT_EQ(
-      "Extracted 22 of 22 files (" + std::to_string(total) + " bytes) into " + tree.Path("named") + "\n",
-      named.out);
+  EXPECT_EQ("Extracted 22 of 22 files, " + base::SizeSummary(total) + ", into " + tree.Path("named") + "\n",
+            named.out);
   EXPECT_EQ(expected, FilesBelow(tree.Path("named")));
 
   VerbOutput byDefault = RunVerb(RunExtract, {built.packageFileName});
@@ -145,7 +145,7 @@ TEST(ExtractCommand, ExistingFilesAreOverwrittenOnlyWithForce) {
   tree.AddFile("target/ok/last.txt", "mine");
   VerbOutput kept = RunVerb(RunExtract, {tree.Path("p.dat"), tree.Path("target")});
   EXPECT_EQ(kExitWarnings, kept.exitCode);
-  EXPECT_EQ("Extracted 1 of 2 files (3 bytes) into " + tree.Path("target") + "\n", kept.out);
+  EXPECT_EQ("Extracted 1 of 2 files, 3 bytes, into " + tree.Path("target") + "\n", kept.out);
   EXPECT_NE(std::string::npos, kept.err.find(tree.Path("target/ok/last.txt") + ": exists; left alone"))
       << kept.err;
   EXPECT_EQ("mine", ReadFileBytes(tree.Path("target/ok/last.txt")));

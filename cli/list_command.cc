@@ -14,7 +14,7 @@ namespace {
 const char kListDescription[] =
     "Prints the header's file name and content path, then each packed file's\n"
     "path inside the item and its size, tab-separated, then the totals. Names\n"
-    "are read in Windows code page N (default: the system's); control bytes\n"
+    "are read in Windows code page N; control bytes\n"
     "are shown as \\xNN. A package that breaks any rule verify checks is\n"
     "listed up to the fault, which is named with its byte offset. With --json\n"
     "one JSON document instead.\n"
@@ -61,7 +61,7 @@ class ListText : public ListPrinter {
   void End(const PackageInput& input, bool, const std::string& error) override {
     if (error.empty())
       std::fprintf(out_, "%s\n",
-                   base::FilesAndBytes(input.reader->fileCount(), input.reader->byteTotal()).c_str());
+                   base::FilesAndSize(input.reader->fileCount(), input.reader->byteTotal()).c_str());
   }
 
  private:

@@ -112,7 +112,7 @@ TEST(PackageVerbs, NamesAreShownEscapedAndInUtf8) {
   EXPECT_EQ("OK: 1 file, 1 byte\n", RunVerb(RunVerify, {"--code-page", "1252", tree.Path("p.dat")}).out);
   VerbOutput extract = RunVerb(RunExtract, {"--code-page", "1252", tree.Path("p.dat"), tree.Path("target")});
   EXPECT_EQ(kExitOk, extract.exitCode) << extract.err;
-  EXPECT_EQ("Extracted 1 of 1 file (1 byte) into " + tree.Path("target") + "\n", extract.out);
+  EXPECT_EQ("Extracted 1 of 1 file, 1 byte, into " + tree.Path("target") + "\n", extract.out);
   EXPECT_TRUE(std::filesystem::exists(
       std::filesystem::u8path(tree.Path("target/\xC3\x89t\xC3\xA9/caf\xC3\xA9.txt"))));
 

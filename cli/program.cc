@@ -10,9 +10,12 @@ namespace cli {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"build", RunBuild, BuildUsage},       {"diff", RunDiff, DiffUsage},
-      {"list", RunList, ListUsage},          {"verify", RunVerify, VerifyUsage},
-      {"extract", RunExtract, ExtractUsage}, {"watch", RunWatch, WatchUsage},
+      {"build", "build the package of each item, named by a file inside it", RunBuild, BuildUsage},
+      {"diff", "compare a package with what a build would write now", RunDiff, DiffUsage},
+      {"list", "list a package's header, files and sizes", RunList, ListUsage},
+      {"verify", "check a package against every rule of the format", RunVerify, VerifyUsage},
+      {"extract", "recreate a package's files in a folder", RunExtract, ExtractUsage},
+      {"watch", "build an item's package again each time the item changes", RunWatch, WatchUsage},
   };
   return verbs;
 }
@@ -23,24 +26,59 @@ std::string ProgramUsage() {
     std::string line = verb.usage();
     usage += usage.empty() ? line : "       " + line.substr(std::strlen("usage: "));
   }
-  return usage + "       quorvel-pack VERB --help | --version\n       quorvel-pack --help | --version\n";
+  return usage +
+         "       quorvel-pack VERB --help | --version\n"
+         "       quorvel-pack --help | --version | help [VERB]\n";
+}
+
+std::string ProgramHelp() {
+  std::string help = ProgramUsage() + "\nVerbs:\n";
+  for (const Verb& verb : Verbs()) {
+    std::string name = verb.name;
+    name.resize(9, ' ');
+    help += "  " + name + verb.summary + "\n";
+  }
+  return help +
+         "\n\"quorvel-pack help VERB\" tells more of one. Results go to standard output,\n"
+         "errors to standard error.\n";
 }
 
 namespace {
 
+const Verb* VerbNamed(const char* name) {
+  for (const Verb& verb : Verbs()) {
+    if (std::strcmp(name, verb.name) == 0) return &verb;
+  }
+  return nullptr;
+}
+
 int RunVerbNamed(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(ProgramUsage().c_str(), out);
+  const bool help = argc >= 2 && std::strcmp(argv[1], "help") == 0;
+  if ((argc >= 2 && std::strcmp(argv[1], "--help") == 0) || (help && argc == 2)) {
+    std::fputs(ProgramHelp().c_str(), out);
     return kExitOk;
+  }
+  // "help VERB" is "VERB --help".
+  if (help && argc == 3 && VerbNamed(argv[2]) != nullptr) {
+    char helpFlag[] = "--help";
+    char* arguments[] = {helpFlag, nullptr};
+    return VerbNamed(argv[2])->run(1, arguments, out, err);
+  }
+  if (help) {
+    if (argc == 3) {
+      std::fprintf(err, "quorvel-pack: unknown verb \"%s\"\n", package::DisplayText(argv[2]).c_str());
+    } else {
+      std::fputs("quorvel-pack: help takes one verb\n", err);
+    }
+    std::fputs(ProgramUsage().c_str(), err);
+    return kExitFailed;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
     std::fprintf(out, "%s\n", kVersionLine);
     return kExitOk;
   }
   if (argc >= 2) {
-    for (const Verb& verb : Verbs()) {
-      if (std::strcmp(argv[1], verb.name) == 0) return verb.run(argc - 2, argv + 2, out, err);
-    }
+    if (const Verb* verb = VerbNamed(argv[1])) return verb->run(argc - 2, argv + 2, out, err);
     std::fprintf(err, "quorvel-pack: unknown verb \"%s\"\n", package::DisplayText(argv[1]).c_str());
   }
   std::fputs(ProgramUsage().c_str(), err);

@@ -17,6 +17,9 @@ const std::vector<Verb>& Verbs();
 // Every verb's usage line, as each verb declares it, and the program's own.
 std::string ProgramUsage();
 
+// The program's --help: the usage, then a line per verb saying what it does.
+std::string ProgramHelp();
+
 // Runs the program on `argv` (UTF-8, argv[0] the program's name); returns
 // the exit code.
 int RunQuorvelPack(int argc, char** argv, std::FILE* out, std::FILE* err);

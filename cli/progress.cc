@@ -1,5 +1,7 @@
 #include "cli/progress.h"
 
+#include <algorithm>
+
 #include "package/display_text.h"
 
 namespace cli {
@@ -54,9 +56,15 @@ void Progress::SetDone(uint64_t files, uint64_t bytes) {
   bytesDone_ = bytes;
 }
 
-void Progress::SetItem(const std::string& item) {
+void Progress::StartItem(const std::string& item) {
   std::lock_guard<std::mutex> lock(mutex_);
-  item_ = item;
+  items_.push_back(item);
+}
+
+void Progress::EndItem(const std::string& item) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = std::find(items_.begin(), items_.end(), item);
+  if (found != items_.end()) items_.erase(found);
 }
 
 void Progress::Interrupt(const std::function<void()>& print) {
@@ -66,23 +74,22 @@ void Progress::Interrupt(const std::function<void()>& print) {
 }
 
 std::string Progress::Text() {
-  std::string item;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    item = item_;
-  }
-  return TextOf(item);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return TextOf(items_);
 }
 
-std::string Progress::TextOf(const std::string& item) const {
-  // A count passes its estimate when files grow meanwhile.
-  uint64_t files = filesDone_, bytes = bytesDone_;
-  uint64_t filesTotal = std::max<uint64_t>(filesTotal_, files),
-           bytesTotal = std::max<uint64_t>(bytesTotal_, bytes);
-  const char* of = totalsKnown_ ? " of " : " of about ";
-  std::string text = std::to_string(files) + of + std::to_string(filesTotal) + " files, " + MiB(bytes) + of +
-                     MiB(bytesTotal) + " MiB";
-  if (!item.empty()) text += ": " + package::DisplayText(item);
+std::string Progress::TextOf(const std::vector<std::string>& items) const {
+  const uint64_t files = filesDone_, bytes = bytesDone_;
+  std::string text;
+  if (totalsKnown_) {
+    // A count passes its total when files grow meanwhile.
+    text = std::to_string(files) + " of " + std::to_string(std::max<uint64_t>(filesTotal_, files)) +
+           " files, " + MiB(bytes) + " of " + MiB(std::max<uint64_t>(bytesTotal_, bytes)) + " MiB";
+  } else {
+    // A total still being counted would read as one that is too small.
+    text = std::to_string(files) + " files, " + MiB(bytes) + " MiB done (counting...)";
+  }
+  for (size_t i = 0; i < items.size(); ++i) text += (i == 0 ? ": " : ", ") + package::DisplayText(items[i]);
   return text;
 }
 
@@ -91,7 +98,7 @@ void Progress::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (wake_.wait_until(lock, start + delay_, [this] { return stop_; })) return;
   while (!stop_) {
-    line_.Show(TextOf(item_));
+    line_.Show(TextOf(items_));
     wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; });
   }
 }

@@ -1,7 +1,8 @@
 // The progress line of build and extract: once a run has gone on for half
 // a second, one line of standard error, redrawn in place a few times a
-// second, shows the files and bytes done, of how many, and the current
-// item. Nothing is shown when standard error is not a terminal, or with
+// second, shows the files and bytes done, of how many ("counting..." until
+// that is known), and every item being worked on. Nothing is shown when standard error is not a terminal, or
+// with
 // --quiet.
 #ifndef QUORVEL_CLI_PROGRESS_H_
 #define QUORVEL_CLI_PROGRESS_H_
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/status_line.h"
 
@@ -32,15 +34,18 @@ class Progress {
   // of counting.
   bool active() const { return line_.available() && wanted_; }
 
-  // Totals grow as they are counted; the line says "of about" until
-  // TotalsKnown. SetTotals gives them whole.
+  // Totals grow as they are counted; until TotalsKnown the line shows none
+  // and says it is counting. SetTotals gives them whole.
   void AddTotals(uint64_t files, uint64_t bytes);
   void TotalsKnown();
   void SetTotals(uint64_t files, uint64_t bytes);
   // From any thread.
   void AddDone(uint64_t files, uint64_t bytes);
   void SetDone(uint64_t files, uint64_t bytes);
-  void SetItem(const std::string& item);
+  // An item being worked on, from its start to its end; several at once
+  // are shown together, in the order they began.
+  void StartItem(const std::string& item);
+  void EndItem(const std::string& item);
 
   // Runs `print` with the line cleared, so that other output to the same
   // terminal never mixes with it; the line comes back at the next redraw.
@@ -54,16 +59,16 @@ class Progress {
 
  private:
   void Run();
-  std::string TextOf(const std::string& item) const;
+  std::string TextOf(const std::vector<std::string>& items) const;
 
   platform::StatusLine line_;
   bool wanted_;
   std::chrono::milliseconds delay_;
   std::atomic<uint64_t> filesDone_{0}, bytesDone_{0}, filesTotal_{0}, bytesTotal_{0};
   std::atomic<bool> totalsKnown_{false};
-  std::mutex mutex_;  // guards item_, stop_ and the line
+  std::mutex mutex_;  // guards items_, stop_ and the line
   std::condition_variable wake_;
-  std::string item_;
+  std::vector<std::string> items_;
   bool stop_ = false;
   std::thread thread_;
 };

@@ -1,8 +1,12 @@
 #include "cli/verb_parser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "cli/commands.h"
+#include "package/display_text.h"
+#include "platform/code_page.h"
 #include "quorvel_version.h"
 
 namespace cli {
@@ -18,16 +22,22 @@ const CLI::Validator kNotEmpty(
     },
     "");
 
-// A code page is a decimal number, also with leading zeros: CLI11 by
+// A number from `low` to `high`, decimal also with leading zeros: CLI11 by
 // itself reads "01252" as octal and "0x4E4" as hexadecimal.
-const CLI::Validator kDecimal(
-    [](std::string& text) {
-      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return "Value " + text + " is not a decimal number";
-      text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
-      return std::string();
-    },
-    "");
+CLI::Validator NumberIn(unsigned low, unsigned high) {
+  return CLI::Validator(
+      [low, high](std::string& text) {
+        const size_t digits = text.find_first_not_of('0');
+        const std::string number = digits == std::string::npos ? "0" : text.substr(digits);
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || number.size() > 9 ||
+            std::stoul(number) < low || std::stoul(number) > high) {
+          return text + " is not a number from " + std::to_string(low) + " to " + std::to_string(high);
+        }
+        text = number;
+        return std::string();
+      },
+      "");
+}
 
 bool IsOwnFlag(const CLI::Option* option) {
   const std::vector<std::string>& names = option->get_lnames();
@@ -76,7 +86,7 @@ std::string WrappedOption(const std::string& names, const std::string& descripti
 
 }  // namespace
 
-VerbParser::VerbParser(const char* verb, const char* description)
+VerbParser::VerbParser(const char* verb, const std::string& description)
     : verb_(verb), description_(description), app_(description, std::string("quorvel-pack ") + verb) {
   // Options begin with "-" on every platform: "/Content/..." is a path,
   // which CLI11 by itself takes for an option on Windows.
@@ -86,10 +96,16 @@ VerbParser::VerbParser(const char* verb, const char* description)
 }
 
 void VerbParser::AddCodePage(unsigned* codePage) {
-  app_.add_option("--code-page", *codePage, "Windows code page of the names in the package, 1 to 65535")
+  app_.add_option("--code-page", *codePage,
+                  std::string("Windows code page of the names in the package, 1 to 65535 (default: ") +
+                      platform::CodePage::DefaultDescription() + ")")
       ->type_name("N")
-      ->transform(kDecimal)
-      ->check(CLI::Range(1u, 65535u).description(""));
+      ->transform(NumberIn(1, 65535));
+}
+
+void VerbParser::AddNumber(const char* names, unsigned* number, unsigned low, unsigned high,
+                           const std::string& description) {
+  app_.add_option(names, *number, description)->type_name("N")->transform(NumberIn(low, high));
 }
 
 void VerbParser::AddJson(bool* json) {
@@ -138,23 +154,85 @@ std::string VerbParser::Help() const {
   return help;
 }
 
-bool VerbParser::Parse(int argc, char** argv, std::FILE* out, std::FILE* err, int* exitCode) {
-  // CLI11 takes the arguments last first.
-  std::vector<std::string> arguments(argv, argv + argc);
-  std::reverse(arguments.begin(), arguments.end());
-  try {
-    app_.parse(arguments);
-    return true;
-  } catch (const CLI::CallForHelp&) {
-    std::fputs(Help().c_str(), out);
-    *exitCode = kExitOk;
-  } catch (const CLI::CallForVersion& version) {
-    std::fprintf(out, "%s\n", version.what());
-    *exitCode = kExitOk;
-  } catch (const CLI::ParseError& error) {
-    std::fprintf(err, "%squorvel-pack %s: %s\n", Usage().c_str(), verb_.c_str(), error.what());
-    *exitCode = kExitFailed;
+std::string VerbParser::Misuse(const std::vector<std::string>& arguments) const {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") break;
+    if (argument.size() < 2 || argument[0] != '-') continue;
+    // "--name=VALUE", "-xVALUE" or the name alone.
+    const bool isLong = argument[1] == '-';
+    const size_t nameEnd = isLong ? std::min(argument.find('='), argument.size()) : 2;
+    const std::string name = argument.substr(0, nameEnd);
+    const bool valueAttached = nameEnd < argument.size();
+    const CLI::Option* option = app_.get_option_no_throw(name);
+    if (option == nullptr) {
+      // A negative number is a value (refused as one), not an option.
+      if (std::isdigit(static_cast<unsigned char>(argument[1]))) continue;
+      return "unknown option " + package::DisplayText(name);
+    }
+    if (!TakesValue(option)) {
+      if (valueAttached && isLong) return name + " takes no value";
+      // "-qn": short flags together, the last of which may take a value.
+      for (size_t k = 2; valueAttached && k < argument.size(); ++k) {
+        const std::string next = std::string("-") + argument[k];
+        const CLI::Option* flag = app_.get_option_no_throw(next);
+        if (flag == nullptr) {
+          return "unknown option " + package::DisplayText(next) + " in " + package::DisplayText(argument);
+        }
+        if (TakesValue(flag)) {
+          if (k + 1 < argument.size()) break;
+          option = flag;
+        }
+      }
+      if (!TakesValue(option)) continue;
+    } else if (valueAttached) {
+      continue;
+    }
+    const bool nextIsValue =
+        i + 1 < arguments.size() && (arguments[i + 1].size() < 2 || arguments[i + 1][0] != '-' ||
+                                     std::isdigit(static_cast<unsigned char>(arguments[i + 1][1])));
+    if (!nextIsValue) {
+      return "missing " + option->get_type_name() + " after " +
+             (option->check_name(name) ? name : ShortestName(option));
+    }
+    ++i;
   }
+  return "";
+}
+
+bool VerbParser::Parse(int argc, char** argv, std::FILE* out, std::FILE* err, int* exitCode) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::string misuse = Misuse(arguments);
+  if (misuse.empty()) {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+      app_.parse(reversed);
+      return true;
+    } catch (const CLI::CallForHelp&) {
+      std::fputs(Help().c_str(), out);
+      *exitCode = kExitOk;
+      return false;
+    } catch (const CLI::CallForVersion& version) {
+      std::fprintf(out, "%s\n", version.what());
+      *exitCode = kExitOk;
+      return false;
+    } catch (const CLI::ExtrasError&) {
+      misuse = "unexpected argument " + package::DisplayText(app_.remaining().front());
+    } catch (const CLI::RequiredError& error) {
+      misuse = error.what();
+      for (const CLI::Option* option : app_.get_options()) {
+        if (option->get_required() && option->count() == 0) {
+          misuse = "missing " + option->get_name(true);
+          break;
+        }
+      }
+    } catch (const CLI::ParseError& error) {
+      misuse = error.what();
+    }
+  }
+  std::fprintf(err, "%squorvel-pack %s: %s\n", Usage().c_str(), verb_.c_str(), misuse.c_str());
+  *exitCode = kExitFailed;
   return false;
 }
 

@@ -24,6 +24,13 @@ inline VerbOutput RunVerb(int (*verb)(int, char**, std::FILE*, std::FILE*), std:
   return {code, testing_support::ReadBackAndClose(out), testing_support::ReadBackAndClose(err)};
 }
 
+// How many times `part` stands in `text`, overlaps counted.
+inline size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 }  // namespace cli
 
 #endif  // QUORVEL_CLI_VERB_TEST_SUPPORT_H_

@@ -12,6 +12,7 @@
 #include "cli/verb_parser.h"
 #include "cli/verb_test_support.h"
 #include "package/entry_name.h"
+#include "platform/code_page.h"
 #include "tests/test_tree.h"
 
 namespace cli {
@@ -166,7 +167,79 @@ TEST(VerbUsage, UnknownOrMissingVerbGivesTheProgramsUsage) {
   EXPECT_EQ(usage, none.err);
   VerbOutput help = RunProgram({"--help"});
   EXPECT_EQ(kExitOk, help.exitCode);
-  EXPECT_EQ(usage, help.out);
+  EXPECT_EQ(ProgramHelp(), help.out);
+  EXPECT_EQ(0u, help.out.find(usage));
+}
+
+// What is wrong, in words, after the verb's usage line: one row per kind of
+// mistake, with the text it gives.
+TEST(VerbUsage, EachUsageErrorSaysWhatIsWrong) {
+  const struct {
+    Arguments args;
+    const char* reason;
+  } cases[] = {
+      {{"build", "-v", "a"}, "unknown option -v"},
+      {{"build", "-v"}, "unknown option -v"},  // before the missing operand
+      {{"build", "--verbose=2", "a"}, "unknown option --verbose"},
+      {{"build", "-qv", "a"}, "unknown option -v in -qv"},
+      {{"list", "--\x1b[2J", "a"}, "unknown option --\\x1b[2J"},
+      {{"build", "-o"}, "missing DIR after -o"},
+      {{"build", "--output", "-n", "a"}, "missing DIR after --output"},
+      {{"build", "-qj"}, "missing N after -j"},
+      {{"watch", "--code-page"}, "missing N after --code-page"},
+      {{"build", "--dry-run=yes", "a"}, "--dry-run takes no value"},
+      {{"build", "--json=false", "a"}, "--json takes no value"},
+      {{"build"}, "missing SOURCE_PATH"},
+      {{"diff", "p.dat"}, "missing SOURCE_PATH"},
+      {{"list", "a.dat", "b.dat"}, "unexpected argument b.dat"},
+      {{"build", "-j", "0", "a"}, "--jobs: 0 is not a number from 1 to 64"},
+      {{"build", "-j", "-1", "a"}, "--jobs: -1 is not a number from 1 to 64"},
+      {{"verify", "--code-page", "0x4E4", "a"}, "--code-page: 0x4E4 is not a number from 1 to 65535"},
+      {{"verify", "--code-page", "99999999999", "a"},
+       "--code-page: 99999999999 is not a number from 1 to 65535"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Verb* verb = nullptr;
+    for (const Verb& v : Verbs()) {
+      if (c.args[0] == v.name) verb = &v;
+    }
+    ASSERT_NE(nullptr, verb);
+    VerbOutput wrong = RunProgram(c.args);
+    EXPECT_EQ(kExitFailed, wrong.exitCode);
+    EXPECT_EQ(verb->usage() + "quorvel-pack " + c.args[0] + ": " + c.reason + "\n", wrong.err);
+    EXPECT_EQ("", wrong.out);
+  }
+  // Short flags together, the last with its value, are no mistake.
+  EXPECT_EQ("", RunProgram({"build", "-qnj", "2", "--help"}).err);
+}
+
+// "help" and "help VERB" are --help and VERB --help; every verb states
+// the defaults it shares in the same words.
+TEST(VerbUsage, HelpVerbAndTheDefaultsEachVerbStates) {
+  VerbOutput help = RunProgram({"help"});
+  EXPECT_EQ(kExitOk, help.exitCode);
+  EXPECT_EQ(ProgramHelp(), help.out);
+  for (const Verb& verb : Verbs()) {
+    SCOPED_TRACE(verb.name);
+    EXPECT_NE(std::string::npos, help.out.find("\n  " + std::string(verb.name) + " "))
+        << "no line of its own";
+    VerbOutput verbHelp = RunProgram({"help", verb.name});
+    EXPECT_EQ(kExitOk, verbHelp.exitCode);
+    EXPECT_EQ(RunProgram({verb.name, "--help"}).out, verbHelp.out);
+    if (verbHelp.out.find("--code-page") == std::string::npos) continue;
+    EXPECT_NE(std::string::npos,
+              verbHelp.out.find(std::string("(default: ") + platform::CodePage::DefaultDescription() + ")"))
+        << verbHelp.out;
+    // Stated once, by the option: no description says it again otherwise.
+    EXPECT_EQ(std::string::npos, verbHelp.out.find("the system's)")) << verbHelp.out;
+  }
+  for (const Arguments& wrong : {Arguments{"help", "frob"}, Arguments{"help", "build", "list"}}) {
+    VerbOutput run = RunProgram(wrong);
+    EXPECT_EQ(kExitFailed, run.exitCode);
+    EXPECT_EQ("", run.out);
+    EXPECT_NE(std::string::npos, run.err.find(ProgramUsage())) << run.err;
+  }
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ const std::string kVerifyDescription =
     "file, folder lines \".\" or ending in a backslash, lines of at most " +
     std::to_string(package::kMaxLineLength) +
     "\n"
-    "bytes, and every folder and file name: text in code page N (default: the\n"
-    "system's) that extract would create. list and extract apply the same\n"
+    "bytes, and every folder and file name: text in code page N that extract\n"
+    "would create. list and extract apply the same\n"
     "rules. Prints OK with the file count and byte total, or the first fault\n"
     "with its byte offset; with --json one JSON document instead.\n"
     "Exit status: 0 OK, 2 a fault, unreadable or wrong usage.\n";
@@ -30,7 +30,7 @@ struct VerifyVerb {
   std::string package;
   unsigned codePage = 0;
   bool json = false;
-  VerbParser parser{"verify", kVerifyDescription.c_str()};
+  VerbParser parser{"verify", kVerifyDescription};
 
   VerifyVerb() {
     parser.AddCodePage(&codePage);
@@ -73,7 +73,7 @@ Json VerifyJson(const std::string& package, const PackageInput& input, const Ver
 void PrintVerified(const PackageInput& input, const Verified& verified, std::FILE* out) {
   if (!verified.ok) return;
   std::fprintf(out, "OK: %s\n",
-               base::FilesAndBytes(input.reader->fileCount(), input.reader->byteTotal()).c_str());
+               base::FilesAndSize(input.reader->fileCount(), input.reader->byteTotal()).c_str());
 }
 
 }  // namespace

@@ -18,21 +18,25 @@ namespace cli {
 
 namespace {
 
-const char kWatchDescription[] =
+const std::string kWatchDescription =
     "Builds the package of the item that SOURCE_PATH lies in, as build does, then\n"
     "watches the item folder's whole tree (for a sound, the one file) and builds\n"
-    "again each time changes have stopped for 300 ms. One line per build: the time,\n"
-    "the status text, files and bytes. A build whose bytes equal the package in\n"
-    "place leaves that file untouched. The package goes into DIR (default: the\n"
-    "current directory), which may be the item folder itself. If the item folder\n"
+    "again each time changes have stopped for " +
+    std::to_string(package::kSettleMilliseconds) +
+    " ms. One line per build: the time,\n"
+    "the status text, files and bytes; a failed build's line goes to standard\n"
+    "error. A build whose bytes equal the package in place leaves that file\n"
+    "untouched. The package goes into DIR (default: the current directory; made\n"
+    "when missing), which may be the item folder itself. If the item folder\n"
     "or a folder above it is removed or renamed away, the package stays as it is\n"
     "until a folder is at the path again, and is then built from that one; an\n"
     "emptied item folder never replaces a package that holds files. A folder that\n"
     "cannot be watched is named once and the rest is watched.\n"
     "Ctrl+C (also SIGTERM and SIGHUP; Ctrl+Break or the console's close on\n"
     "Windows) ends the watch, also in the middle of a build, with no file left over.\n"
+    "An item folder that is not there at the start is refused at once.\n"
     "Exit status: 0 ended by Ctrl+C, 2 wrong usage, a path that can make no\n"
-    "package, or a watch that broke.\n";
+    "package, an item folder that is not there, or a watch that broke.\n";
 
 // The verb's one declaration: its arguments and how they are parsed.
 struct WatchVerb {
@@ -101,28 +105,28 @@ class ProgramEnvironment : public package::WatchEnvironment {
     return package::BuildPackage(plan, options);
   }
   void Built(const package::BuildResult& result, const std::string& line) override {
-    Print(line);
+    // A failed build is an error: its line goes to standard error alone.
+    Print(ExitCodeOf(result) == kExitFailed ? err_ : out_, line);
     replaced_.Release();
-    PrintProblems(result, err_);
+    PrintLeftOut(result, err_);
   }
-  void Note(const std::string& line) override {
-    Print(line);
-    lastNote_ = line;
-  }
-  const std::string& lastNote() const { return lastNote_; }
+  void Note(const std::string& line) override { Print(out_, line); }
+  void Ended(const std::string& line) override { ended_ = line; }
+  // Printed by the caller, once, as every verb's error.
+  const std::string& ended() const { return ended_; }
 
  private:
   // Flushed line by line: whoever reads the output wants each build as it ends.
-  void Print(const std::string& line) {
-    std::fprintf(out_, "%s %s\n", TimeOfDay().c_str(), line.c_str());
-    std::fflush(out_);
+  static void Print(std::FILE* stream, const std::string& line) {
+    std::fprintf(stream, "%s %s\n", TimeOfDay().c_str(), line.c_str());
+    std::fflush(stream);
   }
 
   std::FILE* out_;
   std::FILE* err_;
   platform::FileWatcher watcher_;
   platform::ReplacedFileHold replaced_;
-  std::string lastNote_;
+  std::string ended_;
 };
 
 }  // namespace
@@ -140,6 +144,10 @@ int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     return kExitFailed;
   }
+  if (!MakeOutputFolder(arguments.outputFolder, &error)) {
+    std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
+    return kExitFailed;
+  }
   ProgramEnvironment environment(out, err);
   switch (package::RunWatch(arguments.sourcePath, arguments.planOptions, arguments.options, environment)) {
     case package::WatchEnd::kStopped:
@@ -148,7 +156,7 @@ int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
     case package::WatchEnd::kFailed:
       break;
   }
-  std::fprintf(err, "quorvel-pack: %s\n", environment.lastNote().c_str());
+  std::fprintf(err, "quorvel-pack: %s\n", environment.ended().c_str());
   return kExitFailed;
 }
 

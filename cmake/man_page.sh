@@ -11,9 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Help text as roff: backslashes and minus signs escaped, no line taken for
-# a request, the exit status on a line of its own.
+# a request, the exit status and the options' heading on lines of their own.
 roff() {
-  sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\\&&/" -e 's/^Exit status:/.br\nExit status:/'
+  sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\\&&/" -e 's/^Exit status:/.br\nExit status:/' \
+    -e 's/^Options:$/.br\nOptions:/'
 }
 
 # The lines after "Options:" as an indented list, one tagged paragraph an

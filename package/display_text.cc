@@ -43,4 +43,11 @@ std::string DisplayPackageText(std::string_view text) { return Shown(text, false
 
 std::string DisplayFileLine(std::string_view line) { return Shown(line, false); }
 
+std::string InFolder(const std::string& shownPath, const std::string& folder) {
+  const std::string prefix = DisplayText(folder);
+  const bool inside =
+      !prefix.empty() && shownPath.size() > prefix.size() && shownPath.compare(0, prefix.size(), prefix) == 0;
+  return inside ? shownPath.substr(prefix.size()) : shownPath;
+}
+
 }  // namespace package

@@ -26,6 +26,13 @@ std::string DisplayPackageText(std::string_view text);
 // line's own, the same on every platform.
 std::string DisplayFileLine(std::string_view line);
 
+// A shown path (DisplayText) of an entry below `folder` (a full folder
+// path, as planned, ending with the separator) with the folder taken off
+// its front: messages about one item name its entries from the item folder,
+// since whole paths would fill them with one prefix. Unchanged when it lies
+// elsewhere.
+std::string InFolder(const std::string& shownPath, const std::string& folder);
+
 }  // namespace package
 
 #endif  // QUORVEL_PACKAGE_DISPLAY_TEXT_H_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/counted.h"
 #include "package/display_text.h"
 #include "platform/code_page.h"
 #include "platform/folder_listing.h"
@@ -79,6 +80,12 @@ DryRun DryRunBuild(const BuildPlan& plan, const BuildOptions& options) {
     run.records.clear();
   }
   return run;
+}
+
+std::string DryRunTotals(const std::string& into, uint64_t files, uint64_t bytes, size_t ignored,
+                         size_t leftOut) {
+  return "Would pack " + base::FilesAndSize(files, bytes) + " into " + into + "; " + std::to_string(ignored) +
+         " ignored; " + std::to_string(leftOut) + " left out";
 }
 
 }  // namespace package

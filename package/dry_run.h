@@ -40,6 +40,14 @@ struct DryRun {
 // read (DryRun::filesOpened).
 [[nodiscard]] DryRun DryRunBuild(const BuildPlan& plan, const BuildOptions& options);
 
+// A dry run's totals in words that cannot contradict each other, for one
+// package or summed over several (`into`: its name, or "2 packages"):
+// "Would pack 3 files, 8,224 bytes (8.0 KiB) into combo_a.dat; 1 ignored;
+// 2 left out". Entries passed over are not counted: a build says nothing
+// of them.
+std::string DryRunTotals(const std::string& into, uint64_t files, uint64_t bytes, size_t ignored,
+                         size_t leftOut);
+
 }  // namespace package
 
 #endif  // QUORVEL_PACKAGE_DRY_RUN_H_

@@ -48,7 +48,7 @@ class WatchLoop {
         case platform::WaitOutcome::kStopped:
           return WatchEnd::kStopped;
         case platform::WaitOutcome::kFailed:
-          environment_.Note(error);
+          environment_.Ended(error);
           return WatchEnd::kFailed;
         case platform::WaitOutcome::kTimedOut:
           if (retryDue_ && environment_.NowMs() >= retryAt_) {
@@ -278,7 +278,7 @@ std::string DescribeBuild(const BuildResult& result) {
   if (result.outcome != BuildOutcome::kComplete && result.outcome != BuildOutcome::kIncomplete) {
     return result.statusText;
   }
-  std::string line = result.statusText + ": " + base::FilesAndBytes(result.filesPacked, result.bytesPacked);
+  std::string line = result.statusText + ": " + base::FilesAndSize(result.filesPacked, result.bytesPacked);
   if (!result.ignored.empty()) line += ", " + std::to_string(result.ignored.size()) + " ignored";
   if (result.unchanged) line += " (same bytes: the package in place was left as it was)";
   return line;
@@ -290,7 +290,17 @@ WatchEnd RunWatch(std::string_view sourcePath, const PlanOptions& planOptions, c
   // while it stays so.
   BuildPlan plan = PlanBuild(sourcePath, planOptions);
   if (!plan.pathPlanned()) {
-    environment.Note(plan.refusal.empty() ? "Cannot build: no source path" : plan.refusal);
+    environment.Ended(plan.refusal.empty() ? "Cannot build: no source path" : plan.refusal);
+    return WatchEnd::kRefused;
+  }
+  // Waiting is for a folder that was there and went away: one that is not
+  // there at the start is most likely a mistyped path.
+  const std::string folder = plan.folder.empty() ? WorkingFolder() : plan.folder;
+  platform::FileIdentity identity;
+  if (!environment.FindFolder(folder, &identity)) {
+    environment.Ended(std::string("Cannot watch: ") +
+                      (plan.packsFolder() ? "the item folder " : "the sound's folder ") +
+                      DisplayText(folder) + " is not there");
     return WatchEnd::kRefused;
   }
   return WatchLoop(sourcePath, planOptions, plan, options, environment).Run();

@@ -42,12 +42,15 @@ class WatchEnvironment {
   virtual void Built(const BuildResult& result, const std::string& line) = 0;
   // A line about the watch itself, for the user.
   virtual void Note(const std::string& line) = 0;
+  // The line that ends the watch: why it refused to start or broke. Said
+  // once, here and nowhere else.
+  virtual void Ended(const std::string& line) = 0;
 };
 
 enum class WatchEnd {
   kStopped,  // a stop was asked for: the normal end
-  kRefused,  // the source path can make no package; Note said why
-  kFailed,   // the watch broke; Note said why
+  kRefused,  // the source path can make no package, or its folder is not there; Ended said why
+  kFailed,   // the watch broke; Ended said why
 };
 
 // Watches what `sourcePath` packs and builds it, planned with `planOptions`,

@@ -98,11 +98,15 @@ class ScriptedEnvironment : public WatchEnvironment {
   }
   void Built(const BuildResult&, const std::string& line) override { lines.push_back(line); }
   void Note(const std::string& line) override { lines.push_back(line); }
+  void Ended(const std::string& line) override { ended.push_back(line); }
+  void AddFolder(const std::string& folder) { Add(folder); }
 
   static constexpr int64_t kScriptEndMs = 60000;
 
   std::vector<int64_t> builds;
   std::vector<std::string> lines, watches;
+  // What ended the watch, said apart from the lines.
+  std::vector<std::string> ended;
   // "TIME FOLDER" for each time the ignore file was followed.
   std::vector<std::string> follows;
   bool cancelBuilds = false;
@@ -209,10 +213,13 @@ TEST(WatchLoopTest, AnIgnoreFileThatCannotBeReadDoesNotEndTheWatch) {
   tree.AddFile("c/outings/Lake/outing.def", "def");
   tree.AddFile("c/outings/Lake/.quorvelignore", "[\n");
   ScriptedEnvironment environment({});
+  environment.AddFolder(tree.Path("c/outings/Lake", true));
   EXPECT_EQ(WatchEnd::kStopped, RunWatch(tree.Path("c/outings/Lake/outing.def"), {}, ToOut(), environment));
+  EXPECT_TRUE(environment.ended.empty());
   ScriptedEnvironment refused({});
   EXPECT_EQ(WatchEnd::kRefused, RunWatch("/outing.def", {}, ToOut(), refused));
-  EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"}, refused.lines);
+  EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"}, refused.ended);
+  EXPECT_TRUE(refused.lines.empty());
 }
 
 TEST(WatchLoopTest, WatchesTheItemTreeOrTheSoundsFolder) {
@@ -252,14 +259,26 @@ TEST(WatchLoopTest, AFolderThatGoesBeforeItsBuildIsNotBuilt) {
   EXPECT_NE(std::string::npos, environment.lines.back().find("is gone"));
 }
 
-TEST(WatchLoopTest, AFolderMissingAtStartIsWaitedFor) {
-  ScriptedEnvironment environment({{500, {In("/c/outings/", "Pike")}, {}, {"/c/outings/Pike/"}}});
-  RunWatch(P("/c/outings/Pike/outing.def"), {}, ToOut(), environment);
-  EXPECT_EQ(std::vector<int64_t>{800}, environment.builds);
-  ASSERT_EQ(3u, environment.lines.size());
-  EXPECT_EQ("The item folder " + P("/c/outings/Pike/") +
-                " is not there: waiting for it; the package stays as it is",
-            environment.lines[0]);
+// Waiting is for a folder that went away; one missing at the start is a
+// mistyped path, refused before anything is watched or built.
+TEST(WatchLoopTest, AFolderMissingAtStartRefusesTheWatch) {
+  const struct {
+    std::string source, ended;
+  } cases[] = {
+      {P("/c/outings/Pike/outing.def"),
+       "Cannot watch: the item folder " + P("/c/outings/Pike/") + " is not there"},
+      {P("/c/noises/splash.wav"), "Cannot watch: the sound's folder " + P("/c/noises/") + " is not there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    ScriptedEnvironment environment({{500, {In("/c/outings/", "Pike")}, {}, {"/c/outings/Pike/"}}});
+    EXPECT_EQ(WatchEnd::kRefused, RunWatch(c.source, {}, ToOut(), environment));
+    EXPECT_EQ(std::vector<std::string>{c.ended}, environment.ended);
+    EXPECT_TRUE(environment.lines.empty());
+    EXPECT_TRUE(environment.builds.empty());
+    EXPECT_TRUE(environment.watches.empty());
+    EXPECT_EQ(0, environment.waits);
+  }
 }
 
 TEST(WatchLoopTest, AFolderReplacedAtItsPathIsGoneThenBackAndBuiltFromTheNewOne) {
@@ -386,7 +405,8 @@ TEST(WatchLoopTest, APathThatCanMakeNoPackageIsRefusedAtOnce) {
   ScriptedEnvironment environment({});
   EXPECT_EQ(WatchEnd::kRefused, RunWatch("/outing.def", {}, {}, environment));
   EXPECT_EQ(std::vector<std::string>{"Cannot build: select a file inside the item folder"},
-            environment.lines);
+            environment.ended);
+  EXPECT_TRUE(environment.lines.empty());
   EXPECT_TRUE(environment.watches.empty());
 }
 
@@ -405,7 +425,8 @@ TEST(WatchLoopTest, DescribeBuildTable) {
   failed.statusText = "Cannot build: x";
   EXPECT_EQ("Created package a.dat: 1 file, 1 byte", DescribeBuild(one));
   EXPECT_EQ(
-      "Created package a.dat: 3 files, 1200 bytes (same bytes: the package in place was left as it was)",
+      "Created package a.dat: 3 files, 1,200 bytes (1.2 KiB) (same bytes: the package in place was left as "
+      "it was)",
       DescribeBuild(kept));
   EXPECT_EQ("Cannot build: x", DescribeBuild(failed));
   BuildResult ignoring = one;

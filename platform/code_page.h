@@ -29,6 +29,9 @@ class CodePage {
   // The code page a package gets unless one is asked for: Windows-1252 on
   // Linux, the system's ANSI code page on Windows.
   static unsigned DefaultNumber();
+  // DefaultNumber in words, as --help states it: "1252", "the system's
+  // ANSI code page".
+  static const char* DefaultDescription();
 
   // Prepares the conversions for Windows code page `number` (1252, 1250,
   // 932, ...). False with `error` when the platform has no such code page,

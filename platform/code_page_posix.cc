@@ -58,6 +58,7 @@ CodePage::CodePage(CodePage&&) noexcept = default;
 CodePage& CodePage::operator=(CodePage&&) noexcept = default;
 
 unsigned CodePage::DefaultNumber() { return 1252; }
+const char* CodePage::DefaultDescription() { return "1252"; }
 
 bool CodePage::Open(unsigned number, std::string* error) {
   std::string name = "CP" + std::to_string(number);

@@ -16,6 +16,7 @@ CodePage::CodePage(CodePage&&) noexcept = default;
 CodePage& CodePage::operator=(CodePage&&) noexcept = default;
 
 unsigned CodePage::DefaultNumber() { return GetACP(); }
+const char* CodePage::DefaultDescription() { return "the system's ANSI code page"; }
 
 namespace {
 

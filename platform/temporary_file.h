@@ -50,6 +50,12 @@ class TemporaryFile {
 // name. Nothing is created. False with `error` saying why.
 bool CheckPackageTarget(const std::string& folder, const std::string& name, std::string* error);
 
+// Makes the folder `folder` (a path, with or without the separator at its
+// end) and each missing folder above it; true when it is there as a
+// folder, made now or before. False with `error` naming the folder that
+// could not be made and why, in the system's words.
+bool MakeFolders(const std::string& folder, std::string* error);
+
 // Removes `folder` + `name` if it is a file that no TemporaryFile of any
 // process holds and whose first kAbandonedHeadSize bytes (or all of it,
 // when shorter) `isLeftover` accepts: what a build left behind when it was

@@ -105,6 +105,29 @@ bool CheckPackageTarget(const std::string& folder, const std::string& name, std:
   return true;
 }
 
+bool MakeFolders(const std::string& folder, std::string* error) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    *error = "cannot make folder " + path + ": a file has its name";
+    return false;
+  }
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) {
+    // The folder above first (which names a file that stands in the way),
+    // then this one again.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), error)) return false;
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+  }
+  // Made meanwhile by another process: as good as made here.
+  if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  *error = "cannot make folder " + path + ": " + ErrnoText(errno);
+  return false;
+}
+
 void RemoveAbandonedFile(const std::string& folder, const std::string& name,
                          const std::function<bool(std::string_view head)>& isLeftover) {
   std::string path = folder + name;

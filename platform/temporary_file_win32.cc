@@ -158,6 +158,53 @@ bool CheckPackageTarget(const std::string& folder, const std::string& name, std:
   return true;
 }
 
+namespace {
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(ExtendedLengthPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// `path` is full, without a separator at its end.
+bool MakeFullFolders(const std::wstring& path, std::string* error) {
+  if (IsFolder(path)) return true;
+  if (CreateDirectoryW(ExtendedLengthPath(path).c_str(), nullptr)) return true;
+  DWORD code = GetLastError();
+  if (code == ERROR_PATH_NOT_FOUND) {
+    // The folder above first, then this one again; a root has none.
+    const size_t separator = path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos && separator > 0 && path[separator - 1] != L':' &&
+        !MakeFullFolders(path.substr(0, separator), error)) {
+      return false;
+    }
+    if (CreateDirectoryW(ExtendedLengthPath(path).c_str(), nullptr)) return true;
+    code = GetLastError();
+  }
+  // Made meanwhile by another process: as good as made here.
+  if (code == ERROR_ALREADY_EXISTS && IsFolder(path)) return true;
+  *error = "cannot make folder " + WideToUtf8Keeping(path) + ": " +
+           (code == ERROR_ALREADY_EXISTS ? std::string("a file has its name") : SystemErrorText(code));
+  return false;
+}
+
+}  // namespace
+
+bool MakeFolders(const std::string& folder, std::string* error) {
+  std::wstring wide;
+  std::string why;
+  if (!ToWide(folder, &wide, &why)) {
+    *error = "cannot make folder " + folder + ": " + why;
+    return false;
+  }
+  std::wstring full = FullPathOf(wide);
+  if (full.empty()) {
+    *error = "cannot make folder " + folder + ": " + SystemErrorText(GetLastError());
+    return false;
+  }
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  return MakeFullFolders(full, error);
+}
+
 void RemoveAbandonedFile(const std::string& folder, const std::string& name,
                          const std::function<bool(std::string_view head)>& isLeftover) {
   std::wstring path;

@@ -16,6 +16,11 @@ smoke_evidence=("$work/err")
 check() {  # check SOURCE EXPECTED_STATUS EXPECTED_EXIT PACKAGE
   local status code=0
   status=$($runner "$exe" build "$(native_path "$1")" 2>"$work/err" | tr -d '\r') || code=$?
+  # A failure is said on standard error alone, once.
+  if [ "$code" = 2 ]; then
+    [ -z "$status" ] || fail "build $1 failed, yet printed \"$status\" on standard output"
+    status=$(tr -d '\r' <"$work/err" | sed -n 's/^quorvel-pack: //p')
+  fi
   # shellcheck disable=SC2053  # the expected status may hold a * pattern
   if [[ "$status" != $2 ]] || [ "$code" != "$3" ]; then
     fail "build $1: exit $code, status \"$status\"; expected exit $3, \"$2\""

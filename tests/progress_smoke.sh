@@ -2,7 +2,9 @@
 # The progress line of the real quorvel-pack (natively, or under wine when
 # RUNNER names it): shown when standard error is a pseudo-terminal and the
 # run takes longer than half a second, absent when standard error is a
-# file and with --quiet. The work grows until one run takes long enough,
+# file and with --quiet. Its first showing says it is counting rather than
+# give a total too small, with -j 2 it names both running items, and the
+# last line of the transcript is the result, never the line drawn again. The work grows until one run takes long enough,
 # so that the test does not hang on the machine's speed.
 # usage: progress_smoke.sh [run=RUNNER] QUORVEL_PACK
 set -euo pipefail
@@ -43,9 +45,31 @@ while :; do
 done
 plain tty.txt >tty-plain.txt
 grep -q "packages: $items created" tty-plain.txt || fail "the build on a terminal: $(tail -c 300 tty-plain.txt)"
-grep -aEq "of (about )?[0-9]+ files, [0-9.]+ of (about )?[0-9.]+ MiB: combo_item" tty-plain.txt ||
+grep -aEq "[0-9]+ of [0-9]+ files, [0-9.]+ of [0-9.]+ MiB: combo_item" tty-plain.txt ||
   fail "no progress line in $elapsed ms on a terminal: $(tail -c 300 tty-plain.txt | od -c | tail -5)"
 pass "$items items in $elapsed ms on a terminal: the progress line is shown"
+# The transcript as lines: a carriage return starts a line over, as the
+# terminal shows it, and blank lines go.
+shown_lines() { tr '\r' '\n' <"$1" | sed 's/[[:space:]]*$//' | grep -av '^$' || true; }
+last=$(shown_lines tty-plain.txt | tail -n 1)
+[[ "$last" == "$items packages: $items created"* ]] || fail "the last line on the terminal is not the result: $last"
+pass "the last line on a terminal is the result"
+first=$(shown_lines tty-plain.txt | grep -a " files, " | head -n 1)
+[[ "$first" == *"(counting...)"* ]] || [[ "$first" == *" of "*" files"* && -z "$(grep -a "(counting" tty-plain.txt)" ]] ||
+  fail "the first progress line neither counts nor knows the total: $first"
+! grep -aEq "of about" tty-plain.txt || fail "a total still being counted was shown as one"
+pass "the first progress line: $first"
+
+# Two items at a time: both are named while both run.
+rm -f out/*
+script -qec "$runner '$exe' build -j 2 -o '$(native_path "$work/out")' '@$(native_path "$work/list")'" /dev/null \
+  >tty2.txt </dev/null || true
+plain tty2.txt >tty2-plain.txt
+grep -aEq ": combo_item[0-9]+\.dat, combo_item[0-9]+\.dat" tty2-plain.txt ||
+  fail "with -j 2 the line never named two items: $(tail -c 300 tty2-plain.txt)"
+last=$(shown_lines tty2-plain.txt | tail -n 1)
+[[ "$last" == "$items packages: $items created"* ]] || fail "with -j 2 the last line is not the result: $last"
+pass "with -j 2 both running items are named"
 
 # The same builds with standard error in a file, and with --quiet.
 rm -f out/*
@@ -57,6 +81,6 @@ script -qec "$runner '$exe' build --quiet -j 1 -o '$(native_path "$work/out")' '
   >quiet.txt </dev/null || true
 plain quiet.txt >quiet-plain.txt
 grep -q "packages: $items created" quiet-plain.txt || fail "--quiet on a terminal: $(tail -c 300 quiet-plain.txt)"
-! grep -aq "MiB" quiet-plain.txt || fail "--quiet still showed progress"
+! grep -aEq "MiB( done \(counting\.\.\.\))?: combo_item" quiet-plain.txt || fail "--quiet still showed progress"
 pass "no progress line with --quiet"
 smoke_summary "progress smoke"

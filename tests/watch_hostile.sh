@@ -283,9 +283,11 @@ signal_in() {  # signal_in SIGNAL STATE
       idle "watching"
       ;;
     waiting)
-      rm -rf "$item"
+      # Waiting is for a folder that went away: one missing at the start is refused.
       start "$item/outing.def"
-      wait_for "is not there: waiting for it" 1 "word that the item folder is not there" >/dev/null
+      wait_for "$built" 1 "first build" >/dev/null
+      rm -rf "$item"
+      wait_for "is gone: waiting for it" 1 "word that the item folder is gone" >/dev/null
       idle "waiting for the item folder"
       ;;
     building)

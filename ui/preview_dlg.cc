@@ -44,24 +44,11 @@ void AddRow(HWND list, const std::string& first, const std::string& second) {
   ::SendMessageW(list, LVM_SETITEMTEXTW, item.iItem, reinterpret_cast<LPARAM>(&item));
 }
 
-// The last line of a preview: what the build would say, and the counts.
+// The last line of a preview: the package, and the counts as build --dry-run gives them.
 std::string Totals(const package::DryRun& run) {
   const package::BuildResult& result = run.build;
-  std::string line = result.outcome == package::BuildOutcome::kComplete
-                         ? "Would create package " + result.packageFileName
-                         : "Would leave out " + base::Counted(result.leftOut.size(), "item", "items") +
-                               " from package " + result.packageFileName;
-  return line + ": " + base::FilesAndBytes(result.filesPacked, result.bytesPacked) + ", " +
-         std::to_string(result.leftOut.size()) + " left out, " +
-         std::to_string(result.omissions.size() - result.leftOut.size()) + " passed over, " +
-         std::to_string(result.ignored.size()) + " ignored";
-}
-
-// Each entry with the item folder taken off its front, as the box of
-// left-out entries shows them.
-std::string InFolder(const std::string& path, const std::string& folder) {
-  const std::string prefix = package::DisplayText(folder);
-  return !prefix.empty() && path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+  return package::DryRunTotals(package::DisplayText(result.packageFileName), result.filesPacked,
+                               result.bytesPacked, result.ignored.size(), result.leftOut.size());
 }
 
 }  // namespace
@@ -107,15 +94,15 @@ void CPreviewDlg::Refresh() {
   for (const package::DryRunRecord& record : run.records)
     AddRow(entries, record.path, base::Counted(record.size, "byte", "bytes"));
   for (const package::Omission& omission : result.omissions)
-    AddRow(entries, InFolder(omission.path, plan.folder),
+    AddRow(entries, package::InFolder(omission.path, plan.folder),
            (omission.passedOver ? "passed over: " : "left out: ") + omission.reason);
   for (const package::IgnoredEntry& ignored : result.ignored)
-    AddRow(entries, InFolder(ignored.path, plan.folder),
+    AddRow(entries, package::InFolder(ignored.path, plan.folder),
            std::string("ignored: ") + package::kIgnoreFileName + " line " + std::to_string(ignored.line) +
                ": " + package::DisplayFileLine(ignored.rule));
   m_hints = result.hints;
   for (const package::WorkFileHint& hint : m_hints)
-    AddRow(hints, InFolder(hint.path, plan.folder), hint.what + " (pattern " + hint.pattern + ")");
+    AddRow(hints, package::InFolder(hint.path, plan.folder), hint.what + " (pattern " + hint.pattern + ")");
   if (!m_hints.empty())
     ListView_SetItemState(hints, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ::EnableWindow(GetDlgItem(IDC_PREVIEW_IGNORE).m_hWnd, !m_hints.empty() && !m_ignoreFile.empty());

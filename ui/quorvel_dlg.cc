@@ -23,15 +23,10 @@ namespace {
 // The status when a folder is dropped: only a file names an item.
 constexpr char kDropFileStatus[] = "Drop a file inside the item folder";
 
-// Each left-out entry with the item folder taken off its front: the author
-// knows the item, and whole paths would fill the box with one prefix.
+// Each left-out entry named from the item folder.
 std::vector<std::string> InItemFolder(const std::vector<std::string>& leftOut, const std::string& folder) {
-  const std::string prefix = package::DisplayText(folder);
   std::vector<std::string> shown;
-  for (const std::string& entry : leftOut) {
-    const bool inside = !prefix.empty() && entry.compare(0, prefix.size(), prefix) == 0;
-    shown.push_back(inside ? entry.substr(prefix.size()) : entry);
-  }
+  for (const std::string& entry : leftOut) shown.push_back(package::InFolder(entry, folder));
   return shown;
 }
 

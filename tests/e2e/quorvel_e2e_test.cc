@@ -1280,7 +1280,7 @@ TEST_F(PackagerDialog, PreviewIgnoresAWorkFileAndBuilds) {
   ASSERT_EQ(hinted.size(), 1u);
   EXPECT_EQ(hinted[0].rfind("Thumbs.db\t", 0), 0u) << hinted[0];
   EXPECT_NE(hinted[0].find("(pattern Thumbs.db)"), std::string::npos) << hinted[0];
-  EXPECT_EQ(TextOf(totals).rfind("Would create package outing_Lake Trip.dat: 5 files, 80 bytes, ", 0), 0u)
+  EXPECT_EQ(TextOf(totals).rfind("Would pack 5 files, 80 bytes into outing_Lake Trip.dat; ", 0), 0u)
       << TextOf(totals);
 
   e2e::Click(GetDlgItem(preview, IDC_PREVIEW_IGNORE));
