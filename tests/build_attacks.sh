@@ -36,6 +36,12 @@ q() {
   out=${out//$'\r'/}
 }
 build() { local src=$1; shift; q build "$@" "$(native_path "$src")"; }
+# What a failed run said: standard error's first message, without the
+# program's name; a failure says nothing on standard output.
+said() {
+  [ -z "$out" ] || { echo "(also on standard output: $out)"; return; }
+  sed -n 's/^quorvel-pack: //p' "$work/err" | tr -d '\r' | head -n 1
+}
 
 # A fresh item folder CASE/Content/outings/Item with outing.def in it.
 new_item() {
@@ -230,7 +236,8 @@ attack_unprivileged() {
   # names the very entries with the build's reasons.
   code=0
   setpriv --reuid=65534 --regid=65534 --clear-groups "$exe" build --dry-run "$item/outing.def" >"$work/dry" 2>/dev/null || code=$?
-  if [ "$code" != 1 ] || ! diff <(sed -n 's/^quorvel-pack: left out //p' "$work/build-err") <(sed -n 's/^left out //p' "$work/dry") >"$work/dry-diff"; then
+  # The dry run names them from the item folder.
+  if [ "$code" != 1 ] || ! diff <(sed -n "s|^quorvel-pack: left out $item/||p" "$work/build-err") <(sed -n 's/^left out //p' "$work/dry") >"$work/dry-diff"; then
     count_failure "unprivileged: dry run exit $code, differs from the build: $(cat "$work/dry-diff")"
     return
   fi
@@ -416,8 +423,8 @@ attack_file_size_limit() {
     code=0
     (trap - XFSZ; ulimit -f "$limit"; exec "$exe" build "$item/outing.def") >"$work/out" 2>"$work/err" || code=$?
     out=$(cat "$work/out")
-    if [ "$code" != 2 ] || [[ "$out" != "Cannot write package outing_Item.dat: "* ]]; then
-      bad="limit ${limit} KiB: exit $code, \"$out\""
+    if [ "$code" != 2 ] || [[ "$(said)" != "Cannot write package outing_Item.dat: "* ]]; then
+      bad="limit ${limit} KiB: exit $code, \"$(said)\""
     elif compgen -G 'quorvel-*.tmp' >/dev/null; then
       bad="limit ${limit} KiB: a temporary file stayed"
     elif ! cmp -s outing_Item.dat "$work/ulimit/earlier"; then
@@ -471,8 +478,8 @@ attack_mistyped_paths() {
     local before
     before=$(md5sum "$pkg")
     build "$src"
-    if [ "$code" != 2 ] || [[ "$out" != "Cannot build: "* ]]; then
-      bad+=" [$src: exit $code, \"$out\"]"
+    if [ "$code" != 2 ] || [[ "$(said)" != "Cannot build: "* ]]; then
+      bad+=" [$src: exit $code, \"$(said)\"]"
     elif [ "$(md5sum "$pkg")" != "$before" ] || compgen -G 'quorvel-*.tmp' >/dev/null ||
       [ "$(ls | wc -l)" != 3 ]; then
       bad+=" [$src: something written: $(ls | tr '\n' ' ')]"
@@ -595,8 +602,8 @@ attack_dot_components() {
   mkdir -p "$work/dots/Content/outings/Lake." && printf 'def' >"$work/dots/Content/outings/Lake./outing.def"
   if [ -z "$runner" ]; then
     build "$work/dots/Content/outings/Lake./outing.def"
-    [ "$code" = 2 ] && [[ "$out" = *'"Lake." cannot stand in a package'* ]] && [ ! -e outing_Lake..dat ] ||
-      bad+=" [Lake.: exit $code, \"$out\"]"
+    [ "$code" = 2 ] && [[ "$(said)" = *'"Lake." cannot stand in a package'* ]] && [ ! -e outing_Lake..dat ] ||
+      bad+=" [Lake.: exit $code, \"$(said)\"]"
   fi
   [ -z "$bad" ] && pass "dot components resolved, the named item packed" || count_failure "dot components:$bad"
 }

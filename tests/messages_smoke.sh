@@ -50,11 +50,12 @@ for form in txt json; do
 done
 
 # -o makes the folder and those above it; on Windows also past 260
-# characters, and with letters outside the code page.
+# characters, and with letters outside the code page (relative: winepath
+# cuts a longer path short).
 nested="out/one/two/three"
 if [ -n "$runner" ]; then nested="out/$(printf 'd%.0s' {1..120})/$(printf '\xe2\x98\x83')/$(printf 'e%.0s' {1..150})"; fi
 status=0
-$runner "$exe" build -o "$(native_path "$work/$nested")" "$(native_path "$work/c/misc/b/b.txt")" >out.txt 2>err.txt ||
+$runner "$exe" build -o "$nested" "$(native_path "$work/c/misc/b/b.txt")" >out.txt 2>err.txt ||
   status=$?
 [ "$status" = 0 ] && [ -f "$work/$nested/combo_b.dat" ] || fail "-o into a missing folder exited $status"
 pass "-o makes a missing nested folder"

@@ -51,8 +51,15 @@ pass "$items items in $elapsed ms on a terminal: the progress line is shown"
 # The transcript as lines: a carriage return starts a line over, as the
 # terminal shows it, and blank lines go.
 shown_lines() { tr '\r' '\n' <"$1" | sed 's/[[:space:]]*$//' | grep -av '^$' || true; }
-last=$(shown_lines tty-plain.txt | tail -n 1)
-[[ "$last" == "$items packages: $items created"* ]] || fail "the last line on the terminal is not the result: $last"
+# The result comes after the last drawing of the progress line (the
+# summary may wrap on the terminal, so offsets rather than lines).
+result_is_last() {  # result_is_last TRANSCRIPT
+  local drawn result
+  drawn=$(grep -aobE "MiB( done \(counting\.\.\.\))?: combo_item" "$1" | tail -n 1 | cut -d: -f1)
+  result=$(grep -aob "packages: $items created" "$1" | tail -n 1 | cut -d: -f1)
+  [ -n "$result" ] && [ "${drawn:-0}" -lt "$result" ]
+}
+result_is_last tty-plain.txt || fail "the progress line was drawn after the result: $(tail -c 300 tty-plain.txt)"
 pass "the last line on a terminal is the result"
 first=$(shown_lines tty-plain.txt | grep -a " files, " | head -n 1)
 [[ "$first" == *"(counting...)"* ]] || [[ "$first" == *" of "*" files"* && -z "$(grep -a "(counting" tty-plain.txt)" ]] ||
@@ -67,8 +74,7 @@ script -qec "$runner '$exe' build -j 2 -o '$(native_path "$work/out")' '@$(nativ
 plain tty2.txt >tty2-plain.txt
 grep -aEq ": combo_item[0-9]+\.dat, combo_item[0-9]+\.dat" tty2-plain.txt ||
   fail "with -j 2 the line never named two items: $(tail -c 300 tty2-plain.txt)"
-last=$(shown_lines tty2-plain.txt | tail -n 1)
-[[ "$last" == "$items packages: $items created"* ]] || fail "with -j 2 the last line is not the result: $last"
+result_is_last tty2-plain.txt || fail "with -j 2 the progress line was drawn after the result"
 pass "with -j 2 both running items are named"
 
 # The same builds with standard error in a file, and with --quiet.

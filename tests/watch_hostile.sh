@@ -33,7 +33,9 @@ nobody=65534
 smoke_evidence=("$work/log" "$work/err")
 # A build's line, with or without items left out.
 built="package outing_Lake.dat: "
-lines() { tr -d '\r' <"$work/log" | grep -c -- "$1" || true; }
+# Lines of the watch's standard output (of standard error with from=err)
+# matching PATTERN.
+lines() { tr -d '\r' <"$work/${from:-log}" | grep -c -- "$1" || true; }
 now_ms() { date +%s%3N; }
 # Waits until the log holds at least N lines matching PATTERN; prints how
 # many milliseconds that took.
@@ -234,14 +236,15 @@ case_emptied_and_refilled_slowly() {
   rm -rf "$item"
   mkdir "$item"
   sleep 1.5
-  # The selected file is gone with the rest: that build is refused, and the
-  # package stays as it was.
-  wait_for "outing.def is not there" 1 "word that the selected file is gone" >/dev/null
+  # The selected file is gone with the rest: that build is refused, on
+  # standard error, and the package stays as it was.
+  from=err wait_for "outing.def is not there" 1 "word that the selected file is gone" >/dev/null
   holds map
   printf 'REFILLED\n' >"$item/outing.def"
   rebuilt 1 "build once files came"
   holds REFILLED
-  [ "$(lines "is not there")" = 1 ] || fail "the missing selected file was named more than once"
+  [ "$(from=err lines "is not there")" = 1 ] || fail "the missing selected file was named more than once"
+  [ "$(lines "is not there")" = 0 ] || fail "the refused build was said on standard output too"
   end_with "$(signal TERM)"
 }
 

@@ -1292,7 +1292,7 @@ TEST_F(PackagerDialog, PreviewIgnoresAWorkFileAndBuilds) {
             std::vector<std::string>(records.begin(), records.end() - 1));
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Thumbs.db\tignored: .quorvelignore line 2: Thumbs.db"),
             rows.end());
-  EXPECT_EQ(TextOf(totals).rfind("Would create package outing_Lake Trip.dat: 4 files, 74 bytes, ", 0), 0u)
+  EXPECT_EQ(TextOf(totals).rfind("Would pack 4 files, 74 bytes into outing_Lake Trip.dat; ", 0), 0u)
       << TextOf(totals);
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(preview, IDC_PREVIEW_IGNORE)));
 
