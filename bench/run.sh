@@ -6,10 +6,10 @@
 # against `tar -xf` of a tar of the same files, `verify` and `list` of the
 # small and the large tree's packages against `wc -l` of the same package,
 # and prints each verb's peak memory on a package of 300 MB. Then times diff
-# against build, a dry run against build, and several items with -j 2
-# against -j 1 (see the last parts). With --wine (and not --tiny), then
-# times the package window of quorvel.exe against list
-# (bench/package_window.sh).
+# against build and against cat of the bytes it reads, a dry run against
+# build, and several items with -j 2 against -j 1 (see the last parts).
+# With --wine (and not --tiny), then times the package window of
+# quorvel.exe against list (bench/package_window.sh).
 #
 # usage: bench/run.sh [--tiny] [--rounds N] [--pack PATH] [--wine [--exe PATH]] [--trees DIR]
 #   --tiny     small trees and two rounds: checks that the benchmark runs
@@ -293,17 +293,22 @@ fi
 
 # --- diff and several items per call ------------------------------------------
 # `quorvel-pack diff` of an unchanged item against a build of it into an
-# emptied folder, on the small and large trees (target: diff <= 1.2 x
-# build); then 8 items of the mixed tree (hard links to its files) in one
-# call with -j 2 against -j 1 (target: <= 0.7 x on 2 cores). The commands
-# alternate round by round under hyperfine, as above.
-timed_pair() {  # timed_pair PREPARE FIRST_COMMAND SECOND_COMMAND: median seconds of each
+# emptied folder and against its floor, `cat` of the package and the
+# item's files to /dev/null (the bytes a diff has to read), on the small
+# and large trees (targets: diff <= 1.0 x build on the small tree, diff <=
+# 1.3 x the floor on the large one); then 8 items of the mixed tree (hard
+# links to its files) in one call with -j 2 against -j 1 (target: <= 0.7 x
+# on 2 cores). The commands alternate round by round under hyperfine, as
+# above.
+timed_medians() {  # timed_medians PREPARE COMMAND...: the median seconds of each command
+  local prepare=$1 n
+  shift
   : >"$work/times"
   for ((round = 0; round < rounds; ++round)); do
-    hyperfine --runs 1 --shell=bash --style=none --prepare "$1" --export-csv "$work/round.csv" "$2" "$3" >/dev/null 2>&1
+    hyperfine --runs 1 --shell=bash --style=none --prepare "$prepare" --export-csv "$work/round.csv" "$@" >/dev/null 2>&1
     tail -n +2 "$work/round.csv" | awk -F, '{ print NR, $2 }' >>"$work/times"
   done
-  echo "$(awk '$1 == 1 { print $2 }' "$work/times" | median) $(awk '$1 == 2 { print $2 }' "$work/times" | median)"
+  for ((n = 1; n <= $#; ++n)); do awk -v n="$n" '$1 == n { print $2 }' "$work/times" | median; done | paste -sd ' '
 }
 
 if [ "$wine" = 1 ]; then
@@ -314,27 +319,35 @@ else
   host_path() { printf '%s' "$1"; }
 fi
 echo
-echo "diff of an unchanged item against a build of it"
-printf '%-6s %9s %9s %10s %9s %9s\n' tree diff_s build_s diff/build peak_MiB limit_MiB
+echo "diff of an unchanged item against a build of it and against cat of the package and the files"
+printf '%-6s %9s %9s %9s %10s %10s %9s %9s\n' tree diff_s build_s floor_s diff/build diff/floor peak_MiB limit_MiB
 : >"$work/diff-targets"
 mkdir -p "$work/diff-package" "$work/diff-build"
 for tree in small large; do
   source_path=$(host_path "$trees/$tree/item.def")
   (cd "$work/diff-package" && bash -c "$(run_pack build "'$source_path'") >/dev/null")
-  package=$(host_path "$(ls "$work/diff-package"/*.dat)")
+  package_file=$(ls "$work/diff-package"/*.dat)
+  package=$(host_path "$package_file")
   diff_cmd="$(run_pack diff "'$package'" "'$source_path'") >/dev/null"
   build_cmd="cd '$work/diff-build' && $(run_pack build "'$source_path'") >/dev/null"
+  # The floor: the bytes a diff reads, the package and every file of the
+  # item, read by cat (natively, under --wine too).
+  floor_cmd="cd '$trees' && xargs -d '\n' -a '$work/$tree.list' cat '$package_file' >/dev/null"
   bash -c "$diff_cmd" || { echo "bench: diff of the unchanged $tree tree did not exit 0" >&2; exit 1; }
-  read -r diff_s build_s < <(timed_pair "rm -f '$work/diff-build'/*" "$diff_cmd" "$build_cmd")
+  read -r diff_s build_s floor_s < <(timed_medians "rm -f '$work/diff-build'/*" "$diff_cmd" "$build_cmd" "$floor_cmd")
   peak="-"
   [ "$wine" = 1 ] || peak=$(/usr/bin/time -f %M bash -c "exec $diff_cmd" 2>&1 >/dev/null | tail -1)
   largest=$(cd "$trees" && xargs -d '\n' -a "$work/$tree.list" stat -c %s | sort -n | tail -1)
-  awk -v t="$tree" -v d="$diff_s" -v b="$build_s" -v k="$peak" -v l="$largest" 'BEGIN {
-    printf "%-6s %9.4f %9.4f %10.2f %9s %9.1f\n", t, d, b, d / b, k == "-" ? "-" : sprintf("%.1f", k / 1024),
-      l / 1048576 + 16 }'
-  awk -v t="$tree" -v d="$diff_s" -v b="$build_s" -v w="$wine" -v tiny="$tiny" -v k="$peak" -v l="$largest" 'BEGIN {
+  awk -v t="$tree" -v d="$diff_s" -v b="$build_s" -v f="$floor_s" -v k="$peak" -v l="$largest" 'BEGIN {
+    printf "%-6s %9.4f %9.4f %9.4f %10.2f %10.2f %9s %9.1f\n", t, d, b, f, d / b, d / f,
+      k == "-" ? "-" : sprintf("%.1f", k / 1024), l / 1048576 + 16 }'
+  awk -v t="$tree" -v d="$diff_s" -v b="$build_s" -v f="$floor_s" -v w="$wine" -v tiny="$tiny" -v k="$peak" \
+    -v l="$largest" 'BEGIN {
     judged = !(w || tiny)
-    printf "target diff %s: diff <= 1.2 x build: %.2f, %s\n", t, d / b, !judged ? "not judged here" : d <= 1.2 * b ? "met" : "MISSED"
+    if (t == "small") printf "target diff small: diff <= 1.0 x build: %.2f, %s\n", d / b,
+      !judged ? "not judged here" : d <= b ? "met" : "MISSED"
+    else printf "target diff large: diff <= 1.3 x cat of the package and the files: %.2f, %s\n", d / f,
+      !judged ? "not judged here" : d <= 1.3 * f ? "met" : "MISSED"
     if (k != "-") printf "target diff %s: peak memory < 16 MiB + largest file: %.1f of %.1f MiB, %s\n", t, k / 1024,
       l / 1048576 + 16, k / 1024 < l / 1048576 + 16 ? "met" : "MISSED" }' >>"$work/diff-targets"
   rm -f "$work/diff-package"/*
@@ -351,7 +364,7 @@ source_path=$(host_path "$trees/small/item.def")
 dry_cmd="$(run_pack build --dry-run "'$source_path'") >/dev/null"
 build_cmd="cd '$work/diff-build' && $(run_pack build "'$source_path'") >/dev/null"
 bash -c "$dry_cmd" || { echo "bench: the dry run of the small tree did not exit 0" >&2; exit 1; }
-read -r dry_s build_s < <(timed_pair "rm -f '$work/diff-build'/*" "$dry_cmd" "$build_cmd")
+read -r dry_s build_s < <(timed_medians "rm -f '$work/diff-build'/*" "$dry_cmd" "$build_cmd")
 awk -v d="$dry_s" -v b="$build_s" -v w="$wine" -v tiny="$tiny" 'BEGIN {
   printf "%-6s %9.4f %9.4f %9.2f\n", "small", d, b, d / b
   printf "target dry run small: dry run <= 0.5 x build: %.2f, %s\n", d / b,
@@ -380,7 +393,7 @@ printf 'x.bin\n' >>"$work/deep/things/Deep/.quorvelignore"
 with_cmd="$(run_pack build --dry-run "'$(host_path "$work/deep/things/Deep/item.def")'") >/dev/null"
 without_cmd="$(run_pack build --dry-run "'$(host_path "$work/deep/things/Plain/item.def")'") >/dev/null"
 bash -c "$with_cmd" || { echo "bench: the dry run of the deep item did not exit 0" >&2; exit 1; }
-read -r with_s without_s < <(timed_pair "true" "$with_cmd" "$without_cmd")
+read -r with_s without_s < <(timed_medians "true" "$with_cmd" "$without_cmd")
 awk -v a="$with_s" -v b="$without_s" -v w="$wine" -v tiny="$tiny" 'BEGIN {
   printf "%-6s %9.4f %9.4f %9.2f\n", "deep", a, b, a / b
   printf "target 12 ** deep: dry run <= 2 x without the ignore file: %.2f, %s\n", a / b,
@@ -402,7 +415,7 @@ j1_cmd="$(run_pack build --quiet -j 1 -o "'$(host_path "$work/j1")'" "'@$list'")
 j2_cmd="$(run_pack build --quiet -j 2 -o "'$(host_path "$work/j2")'" "'@$list'") >/dev/null"
 bash -c "$j1_cmd" && bash -c "$j2_cmd" && cmp -s "$work/j1/combo_item1.dat" "$work/j2/combo_item1.dat" ||
   { echo "bench: the 8 items did not build alike with -j 1 and -j 2" >&2; exit 1; }
-read -r j1_s j2_s < <(timed_pair "rm -f '$work/j1'/* '$work/j2'/*" "$j1_cmd" "$j2_cmd")
+read -r j1_s j2_s < <(timed_medians "rm -f '$work/j1'/* '$work/j2'/*" "$j1_cmd" "$j2_cmd")
 awk -v a="$j1_s" -v b="$j2_s" -v w="$wine" -v tiny="$tiny" -v cores="$(nproc)" 'BEGIN {
   printf "%-6s %6d %9.4f %9.4f %8.2f\n", "mixed", 8, a, b, b / a
   printf "target -j 2 <= 0.7 x -j 1 on 2 cores: %.2f, %s\n", b / a,

@@ -28,20 +28,20 @@ namespace cli {
 namespace {
 
 const char kBuildDescription[] =
-    "Builds the package of the item that each SOURCE_PATH lies in, exactly as the\n"
-    "packager dialog does, in the current directory or in DIR, which is made, with\n"
-    "the folders above it, when missing. @LISTFILE stands for the source paths in\n"
-    "LISTFILE, one a line, relative to the current directory; blank lines and\n"
-    "lines whose first character other than a blank is # are skipped. With several\n"
-    "source paths, up to N items are built at once and each package is the one a\n"
-    "build of its path alone would write; one status line is printed per package\n"
-    "on standard output, in the order given, then a summary. Failures and left-out\n"
-    "entries go to standard error. Two paths that give one package name are\n"
-    "refused before anything is built. Names inside the package are written in\n"
-    "Windows code page N; a file or folder whose name that code page cannot hold\n"
-    "exactly is left out and named. On a terminal, a run of more than half a\n"
-    "second shows its progress on one line of standard error unless --quiet is\n"
-    "given.\n"
+    "Builds the package of the item that each SOURCE_PATH lies in, or of the item\n"
+    "folder it names, exactly as the packager dialog does, in the current\n"
+    "directory or in DIR, which is made, with the folders above it, when missing.\n"
+    "@LISTFILE stands for the source paths in LISTFILE, one a line, relative to\n"
+    "the current directory; blank lines and lines whose first character other than\n"
+    "a blank is # are skipped. With several source paths, up to N items are built\n"
+    "at once and each package is the one a build of its path alone would write;\n"
+    "one status line is printed per package on standard output, in the order\n"
+    "given, then a summary. Failures and left-out entries go to standard error.\n"
+    "Two paths that give one package name are refused before anything is built.\n"
+    "Names inside the package are written in Windows code page N; a file or folder\n"
+    "whose name that code page cannot hold exactly is left out and named. On a\n"
+    "terminal, a run of more than half a second shows its progress on one line of\n"
+    "standard error unless --quiet is given.\n"
     "A file .quorvelignore in the item folder names what to keep out, one pattern\n"
     "a line; ignored entries are counted, not left out. --dry-run writes nothing\n"
     "and prints what a build would write: the package, every record, every entry\n"
@@ -71,7 +71,8 @@ struct BuildVerb {
     parser.app().add_flag("-q,--quiet", quiet, "no progress line");
     parser.app().add_flag("-n,--dry-run", dryRun,
                           "write nothing; print what a build would write and leave out");
-    parser.AddPaths("SOURCE_PATH", &sources, "a file inside the item folder, or @LISTFILE")->required();
+    parser.AddPaths("SOURCE_PATH", &sources, "a file inside the item folder, the item folder, or @LISTFILE")
+        ->required();
   }
 };
 

@@ -39,7 +39,10 @@ struct DiffVerb {
     parser.AddCodePage(&codePage);
     parser.AddJson(&json);
     parser.AddPath("PACKAGE", &package, "the package file")->required();
-    parser.AddPath("SOURCE_PATH", &source, "a file inside the item folder, as build takes it")->required();
+    parser
+        .AddPath("SOURCE_PATH", &source,
+                 "a file inside the item folder or the item folder, as build takes it")
+        ->required();
   }
 };
 

@@ -48,7 +48,8 @@ struct WatchVerb {
   WatchVerb() {
     parser.AddCodePage(&planOptions.codePage);
     parser.AddFolder("-o,--output", &outputFolder, "write the package into DIR, not the current directory");
-    parser.AddPath("SOURCE_PATH", &sourcePath, "a file inside the item folder")->required();
+    parser.AddPath("SOURCE_PATH", &sourcePath, "a file inside the item folder, or the item folder")
+        ->required();
   }
 };
 

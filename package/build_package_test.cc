@@ -486,7 +486,7 @@ TEST_F(BuildPackageTest, NothingToPackIsRefusedAndKeepsTheEarlierPackage) {
       {"c/sound/none.wav", "sound_none.dat", "Cannot build: " + Source("c/sound/none.wav") + " is not there"},
       {"c/sound/empty.wav", "sound_empty.dat", "Cannot build: " + Source("c/sound/empty.wav") + " is empty"},
       {"c/sound/folder.wav", "sound_folder.dat",
-       "Cannot build: " + Source("c/sound/folder.wav") + " is a folder, not a file"},
+       "Cannot build: " + Source("c/sound/folder.wav") + " is a folder: select the sound file"},
   };
   for (const NothingCase& c : cases) {
     SCOPED_TRACE(c.source);

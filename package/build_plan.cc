@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ascii.h"
 #include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/source_path.h"
@@ -156,6 +157,40 @@ bool ReadIgnoreFile(const std::string& walkRoot, std::shared_ptr<const IgnoreRul
   return true;
 }
 
+// A path that names a folder, or a link the system follows to one, selects
+// that folder as its item: the file that defines an item of the kind its
+// category folder decides, when the folder holds one in any letter case, as
+// if that file were selected; else the folder with its separator, which
+// selects no file. Any other path, and a drive's or the system's root, is
+// returned as it is. `selected` follows what the path now names.
+std::string FolderAsItem(const std::string& path, platform::Presence* selected) {
+  std::string folder = path;
+  while (folder.size() > 1 && platform::IsPathSeparator(folder.back())) folder.pop_back();
+  if (folder.empty() || platform::IsPathSeparator(folder.back()) || folder.back() == ':') return path;
+  platform::FolderEntry entry;
+  std::string storedName, error;
+  if (!platform::LookUpEntry(folder, &entry, &storedName, &error)) return path;
+  if (entry.type != platform::EntryType::kFolder && entry.type != platform::EntryType::kFolderLink)
+    return path;
+  folder += platform::kPathSeparator;
+  *selected = platform::Presence::kUnknown;
+  const SourcePathParts parts = AnalyseSourcePath(folder, platform::kPathSeparator);
+  const char* definingFile = parts.hasCategory() ? DefiningFileOfCategory(parts.categoryFolder) : nullptr;
+  std::vector<std::string> names;
+  if (definingFile == nullptr || !platform::ListNames(folder, &names)) return folder;
+  // Where names differ in letter case alone, one of them is taken every time.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!base::EqualsIgnoringAsciiCase(name, definingFile)) continue;
+    if (!platform::LookUpEntry(folder + name, &entry, &storedName, &error) ||
+        entry.type != platform::EntryType::kFile)
+      continue;
+    *selected = platform::Presence::kThere;
+    return folder + storedName;
+  }
+  return folder;
+}
+
 // The checks of the path, in the order a build has always made them; the
 // status of the first that refuses, or kReady with the plan's names filled.
 PlanStatus PlanPath(BuildPlan* plan) {
@@ -172,6 +207,7 @@ PlanStatus PlanPath(BuildPlan* plan) {
   }
   platform::Presence selected;
   path = platform::StoredSpelling(resolved, platform::kEveryComponent, &selected);
+  path = FolderAsItem(path, &selected);
   if (!LengthHolds(path, refusal)) return PlanStatus::kTextRefused;
   const SourcePathParts parts = AnalyseSourcePath(path, platform::kPathSeparator);
   const PackageKind kind = DecidePackageKind(parts);
@@ -187,6 +223,11 @@ PlanStatus PlanPath(BuildPlan* plan) {
   const platform::CodePage& codePage = plan->codePage;
   if (!CodePageHolds(path, kind, parts, codePage, refusal)) return PlanStatus::kTextRefused;
   if (kind == PackageKind::sound) {
+    if (parts.fileName.empty()) {
+      *refusal = "Cannot build: " + DisplayText(path.substr(0, path.size() - 1)) +
+                 " is a folder: select the sound file";
+      return PlanStatus::kPathRefused;
+    }
     if (HoldsWildcard(parts.fileName)) {
       *refusal = "Cannot build: " + DisplayText(path) + " holds a wildcard (* or ?)";
       return PlanStatus::kPathRefused;
@@ -253,6 +294,23 @@ BuildPlan PlanBuild(std::string_view sourcePath, const PlanOptions& options) {
   if (plan.ready() && plan.packsFolder() && !ReadIgnoreFile(plan.folder, &plan.ignore, &plan.refusal))
     plan.status = PlanStatus::kIgnoreFileRefused;
   return plan;
+}
+
+std::string FolderBesideItem(const BuildPlan& plan) {
+  if (!plan.pathPlanned()) return "";
+  if (!plan.packsFolder()) return plan.folder;
+  // The item folder without its separator, then without its name.
+  const std::string& folder = plan.folder;
+  size_t end = folder.size();
+  while (end > 0 && platform::IsPathSeparator(folder[end - 1])) --end;
+  while (end > 0 && !platform::IsPathSeparator(folder[end - 1])) --end;
+  return folder.substr(0, end);
+}
+
+bool SameItem(const BuildPlan& a, const BuildPlan& b) {
+  if (!a.pathPlanned() || !b.pathPlanned()) return a.sourcePath == b.sourcePath;
+  if (a.kind != b.kind) return false;
+  return a.packsFolder() ? a.folder == b.folder : a.sourcePath == b.sourcePath;
 }
 
 }  // namespace package

@@ -76,6 +76,17 @@ struct BuildPlan {
 // that ignore file, only the names of the path are looked at.
 [[nodiscard]] BuildPlan PlanBuild(std::string_view sourcePath, const PlanOptions& options = {});
 
+// The folder that holds the item folder of a planned path, with its
+// separator, where a package goes beside its item and never inside it; for
+// a sound, the folder that holds the sound file. Empty when the path was
+// not planned, or the item folder is a root and has no folder above it.
+std::string FolderBesideItem(const BuildPlan& plan);
+
+// Whether two plans build one item: the same kind from the same item
+// folder, or for a sound the same file. Plans that were not made from a
+// path are the same item when their paths are.
+bool SameItem(const BuildPlan& a, const BuildPlan& b);
+
 }  // namespace package
 
 #endif  // QUORVEL_PACKAGE_BUILD_PLAN_H_

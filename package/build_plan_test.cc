@@ -67,6 +67,36 @@ TEST_F(BuildPlanTest, APlanNamesTheFolderTheFileAndThePackage) {
   }
 }
 
+// A package beside its item lands in the folder that holds the item folder
+// (for a sound, beside the sound file); two paths are one item when they
+// build one package from one folder.
+TEST_F(BuildPlanTest, BesideTheItemAndTheSameItem) {
+  tree_.AddFile("content/c/outings/Lake/outing.def", "def");
+  tree_.AddFile("content/c/outings/Lake/maps/a.bin", "a");
+  tree_.AddFile("content/c/outings/Lake/notes.txt", "n");
+  tree_.AddFile("content/c/sound/take.wav", "w");
+  tree_.AddFile("content/c/sound/drop.wav", "w");
+  const BuildPlan def = PlanBuild(Source("c/outings/Lake/outing.def"));
+  const BuildPlan notes = PlanBuild(Source("c/outings/Lake/notes.txt"));
+  const BuildPlan folder = PlanBuild(Source("c/outings/Lake"));
+  const BuildPlan map = PlanBuild(Source("c/outings/Lake/maps/a.bin"));
+  const BuildPlan take = PlanBuild(Source("c/sound/take.wav"));
+  const BuildPlan drop = PlanBuild(Source("c/sound/drop.wav"));
+  const BuildPlan missing = PlanBuild(Source("c/sound/none.wav"));
+  EXPECT_EQ(Source(WithSeparators("c/outings/")), FolderBesideItem(def));
+  EXPECT_EQ(Source(WithSeparators("c/outings/")), FolderBesideItem(folder));
+  EXPECT_EQ(Source(WithSeparators("c/outings/Lake/")), FolderBesideItem(map));
+  EXPECT_EQ(Source(WithSeparators("c/sound/")), FolderBesideItem(take));
+  EXPECT_EQ("", FolderBesideItem(missing));
+
+  EXPECT_TRUE(SameItem(def, notes));
+  EXPECT_TRUE(SameItem(def, folder));
+  EXPECT_FALSE(SameItem(def, map));  // a combo of the subfolder
+  EXPECT_FALSE(SameItem(take, drop));
+  EXPECT_TRUE(SameItem(take, PlanBuild(Source("c/sound/take.wav"))));
+  EXPECT_FALSE(SameItem(missing, take));
+}
+
 // The path as the system resolves it selects the file: relative to the
 // working folder, with doubled separators, and on Windows a name typed with
 // a trailing dot, in other letters or in its short form; what decides the
@@ -126,11 +156,62 @@ TEST_F(BuildPlanTest, ASelectedFileThatIsNotThereIsRefused) {
   // The walk names an item folder that is not there.
   BuildPlan noFolder = PlanBuild(Source("c/outings/Lkae/outing.def"));
   EXPECT_TRUE(noFolder.ready()) << noFolder.refusal;
-  // A path that ends in its separator selects the folder itself.
+  // A path that ends in its separator names the folder, which selects its
+  // defining file.
   BuildPlan folder = PlanBuild(Source(WithSeparators("c/outings/Lake Trip/")));
   ASSERT_TRUE(folder.ready()) << folder.refusal;
   EXPECT_EQ("outing_Lake Trip.dat", folder.packageFileName);
-  EXPECT_EQ("", folder.header.fileName);
+  EXPECT_EQ("outing.def", folder.header.fileName);
+}
+
+// A folder named itself is its item, however it is named: with the file
+// that defines an item of its category's kind when it holds one, in any
+// letter case, else as the folder with its separator (header line 2 empty).
+// The category folder decides which file that is, not what the folder holds.
+TEST_F(BuildPlanTest, ANamedFolderIsItsItem) {
+  tree_.AddFile("content/c/outings/Lake/OUTING.def", "def");
+  tree_.AddFile("content/c/outings/Lake/notes.txt", "n");
+  tree_.AddFile("content/c/fish/Pike/bait.txt", "b");
+  tree_.AddFile("content/c/sound/Reel/take.wav", "w");
+  tree_.AddFile("content/c/misc/Pack/fish.def", "f");
+  tree_.AddFile("content/elsewhere/Real/outing.def", "def");
+  const bool linked = testing_support::MakeSymbolicLink(Source("elsewhere/Real"), Source("c/outings/Linked"));
+  struct Case {
+    std::string source;
+    PackageKind kind;
+    const char* folder;  // below content/, with the separator
+    const char* fileName;
+    const char* packageFileName;
+  };
+  std::vector<Case> cases = {
+      {Source("c/outings/Lake"), PackageKind::outing, "c/outings/Lake/", "OUTING.def", "outing_Lake.dat"},
+      {Source(WithSeparators("c/outings/Lake/")), PackageKind::outing, "c/outings/Lake/", "OUTING.def",
+       "outing_Lake.dat"},
+      {Source("c/fish/Pike"), PackageKind::fish, "c/fish/Pike/", "", "fish_Pike.dat"},
+      {Source("c/misc/Pack"), PackageKind::combo, "c/misc/Pack/", "", "combo_Pack.dat"},
+      // A category folder is a combo item of the folder above.
+      {Source("c/outings"), PackageKind::combo, "c/outings/", "", "combo_outings.dat"},
+  };
+  if (linked) {
+    cases.push_back({Source("c/outings/Linked"), PackageKind::outing, "c/outings/Linked/", "outing.def",
+                     "outing_Linked.dat"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    BuildPlan plan = PlanBuild(c.source);
+    ASSERT_TRUE(plan.ready()) << plan.refusal;
+    EXPECT_EQ(c.kind, plan.kind);
+    EXPECT_EQ(Source(WithSeparators(c.folder)), plan.folder);
+    EXPECT_EQ(c.fileName, plan.header.fileName);
+    EXPECT_EQ(plan.folder + plan.fileName, plan.sourcePath);
+    EXPECT_EQ(c.packageFileName, plan.packageFileName);
+  }
+  // A sound package holds one sound file, which a folder does not name.
+  const std::string reel = Source("c/sound/Reel");
+  for (const std::string& source : {reel, reel + platform::kPathSeparator}) {
+    EXPECT_EQ("Cannot build: " + reel + " is a folder: select the sound file", PlanAndBuild(source).refusal);
+  }
+  if (!linked) GTEST_SKIP() << "no links here";
 }
 
 // In a double-byte code page a name whose second byte is 0x5C never reaches

@@ -10,6 +10,7 @@
 #include "package/package_order.h"
 #include "package/package_reader.h"
 #include "package/paths.h"
+#include "package/staging_buffer.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/input_file.h"
@@ -27,36 +28,105 @@ void PathComponents(std::string_view folderLine, std::string_view name,
   parts->push_back(name);
 }
 
-// The order a build writes records in, path by path.
+// The order a build writes records in, path by path. Two names that
+// PackageNameLess orders neither way are the same bytes, so the names the
+// paths share are passed over by comparing bytes alone.
 bool PathLess(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), PackageNameLess);
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return PackageNameLess(a[i], b[i]);
+  }
+  return a.size() < b.size();
 }
 
-// The first byte at which `stored` (handed over in pieces by `next`)
-// and `data` differ, or the shorter size when one is the start of the
-// other; UINT64_MAX when they are the same.
-template <typename NextPiece>
-uint64_t FirstDifference(NextPiece next, uint64_t storedSize, const char* data, uint64_t size) {
-  uint64_t at = 0;
-  uint64_t firstDifference = UINT64_MAX;
-  std::string_view piece;
-  while (firstDifference == UINT64_MAX && next(&piece)) {
-    uint64_t common = std::min<uint64_t>(piece.size(), size - std::min(size, at));
-    if (common > 0 && std::memcmp(piece.data(), data + at, static_cast<size_t>(common)) != 0) {
-      const char* end = piece.data() + common;
-      firstDifference =
-          at + static_cast<uint64_t>(std::mismatch(piece.data(), end, data + at).first - piece.data());
-    } else if (common < piece.size()) {
-      firstDifference = at + common;
+// Files of the direct copy's size are compared a piece at a time: the
+// piece of the file and the package reader's buffer stay in the
+// processor's cache between the kernel's copy into them and the
+// comparison, where a whole file of megabytes would not.
+constexpr size_t kFilePieceSize = PackageReader::kDefaultBufferSize;
+
+// The bytes a build would write for one record, in pieces: bytes in
+// memory, or the open file read a piece at a time, never past its size.
+class BuiltData {
+ public:
+  BuiltData(const char* data, uint64_t size) : data_(data), size_(size) {}
+  BuiltData(platform::SourceFile* file, char* piece) : file_(file), piece_(piece), size_(file->size()) {}
+
+  uint64_t size() const { return size_; }
+
+  // The next piece; false after the last one, and when the file fails.
+  bool Next(std::string_view* piece) {
+    if (offset_ >= size_ || outcome_ != RecordOutcome::kWritten) return false;
+    if (!file_) {
+      *piece = std::string_view(data_, static_cast<size_t>(size_));
+      offset_ = size_;
+      return true;
     }
-    at += piece.size();
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(kFilePieceSize, size_ - offset_));
+    if (!file_->ReadAt(offset_, piece_, count, &error_)) {
+      outcome_ = RecordOutcome::kSourceFailed;
+      return false;
+    }
+    *piece = std::string_view(piece_, count);
+    offset_ += count;
+    return true;
   }
-  if (firstDifference == UINT64_MAX && storedSize != size) firstDifference = std::min(storedSize, size);
-  return firstDifference;
+
+  // Reads what the comparison left, then tells whether the file gave its
+  // size() bytes whole and unchanged (kWritten): only then does the
+  // comparison count. Asked again, it tells the same.
+  RecordOutcome Finish() {
+    if (finished_) return outcome_;
+    finished_ = true;
+    std::string_view rest;
+    while (Next(&rest)) {
+    }
+    // Data of two versions would be a file that never was; fewer bytes
+    // than announced from a file that changed is a change too.
+    if (file_ && !file_->Unchanged()) {
+      error_ = "changed while it was read";
+      outcome_ = RecordOutcome::kSourceChanged;
+    }
+    return outcome_;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  const char* data_ = nullptr;
+  platform::SourceFile* file_ = nullptr;
+  char* piece_ = nullptr;
+  uint64_t size_ = 0, offset_ = 0;
+  RecordOutcome outcome_ = RecordOutcome::kWritten;
+  bool finished_ = false;
+  std::string error_;
+};
+
+// The first byte at which the package's data (`storedSize` bytes, handed
+// over in pieces by `nextStored`) and the built data differ, or the
+// shorter size when one is the start of the other; UINT64_MAX when they
+// are the same. Either side may end early, at a fault or a file that
+// failed: the caller asks each side why before it trusts the result.
+template <typename NextPiece>
+uint64_t FirstDifference(NextPiece nextStored, uint64_t storedSize, BuiltData& built) {
+  std::string_view stored, made;
+  uint64_t at = 0;
+  for (;;) {
+    if (stored.empty() && !nextStored(&stored)) break;
+    if (made.empty() && !built.Next(&made)) break;
+    const size_t common = std::min(stored.size(), made.size());
+    if (std::memcmp(stored.data(), made.data(), common) != 0) {
+      const char* end = stored.data() + common;
+      return at + static_cast<uint64_t>(std::mismatch(stored.data(), end, made.data()).first - stored.data());
+    }
+    stored.remove_prefix(common);
+    made.remove_prefix(common);
+    at += common;
+  }
+  return storedSize == built.size() ? UINT64_MAX : std::min(storedSize, built.size());
 }
 
 // A sink that compares what a build hands it: files of 64 KiB and more are
-// read whole, once, into a buffer kept for the largest.
+// read a piece at a time as the comparison goes, into one piece buffer.
 class CompareSink : public RecordSink {
  public:
   CompareSink(const platform::CodePage* codePage, DiffResult* result)
@@ -64,36 +134,23 @@ class CompareSink : public RecordSink {
 
   bool WriteRecord(std::string_view folderLine, std::string_view name, const char* data,
                    uint64_t size) override {
-    return Compare(WrittenFolderLine(folderLine), name, data, size);
+    BuiltData built(data, size);
+    return Compare(WrittenFolderLine(folderLine), name, built);
   }
 
   RecordOutcome WriteRecordFromFile(std::string_view folderLine, std::string_view name,
                                     platform::SourceFile& file, std::string* sourceError) override {
     if (!ok_) return RecordOutcome::kWriteFailed;
-    // One file whole in memory: what the package holds of it comes in
-    // pieces, compared in place.
-    size_t size = static_cast<size_t>(file.size());
-    if (size > fileBufferSize_) {
-      fileBuffer_.reset(new (std::nothrow) char[size]);
-      fileBufferSize_ = fileBuffer_ ? size : 0;
-      if (!fileBuffer_) {
-        *sourceError = "no memory to read it into";
-        return RecordOutcome::kSourceFailed;
-      }
-    }
-    std::string error;
-    bool read = file.ReadAll(fileBuffer_.get(), &error);
-    if (!file.Unchanged()) {
-      *sourceError = "changed while it was read";
-      return RecordOutcome::kSourceChanged;
-    }
-    if (!read) {
-      *sourceError = error;
+    if (!ReadsInPieces()) return CompareWholeFile(WrittenFolderLine(folderLine), name, file, sourceError);
+    if (!piece_.data()) {
+      *sourceError = "no memory to read it into";
       return RecordOutcome::kSourceFailed;
     }
-    return Compare(WrittenFolderLine(folderLine), name, fileBuffer_.get(), size)
-               ? RecordOutcome::kWritten
-               : RecordOutcome::kWriteFailed;
+    BuiltData built(&file, piece_.data());
+    if (!Compare(WrittenFolderLine(folderLine), name, built)) return RecordOutcome::kWriteFailed;
+    const RecordOutcome outcome = built.Finish();
+    if (outcome != RecordOutcome::kWritten) *sourceError = built.error();
+    return outcome;
   }
 
   bool ok() const override { return ok_; }
@@ -101,8 +158,15 @@ class CompareSink : public RecordSink {
   std::vector<RecordDifference>& records() { return records_; }
 
  protected:
-  virtual bool Compare(std::string_view folderLine, std::string_view name, const char* data,
-                       uint64_t size) = 0;
+  // Compares one built record with the package's. `built` counts only once
+  // its Finish says the file gave its bytes whole: until then nothing is
+  // reported, and the package's side stays where the walk may read the file
+  // again. False when the sink has failed.
+  virtual bool Compare(std::string_view folderLine, std::string_view name, BuiltData& built) = 0;
+  // False when the package's data of a record cannot be read a second time
+  // (a FIFO), which a file read again after a change needs: each file is
+  // then read whole before its comparison begins.
+  virtual bool ReadsInPieces() const { return true; }
 
   bool Fail() {
     ok_ = false;
@@ -135,7 +199,35 @@ class CompareSink : public RecordSink {
   bool ok_ = true;
 
  private:
+  // One file whole in memory, for a package read only once: what the
+  // package holds of it comes in pieces, compared in place.
+  RecordOutcome CompareWholeFile(std::string_view folderLine, std::string_view name,
+                                 platform::SourceFile& file, std::string* sourceError) {
+    size_t size = static_cast<size_t>(file.size());
+    if (size > fileBufferSize_) {
+      fileBuffer_.reset(new (std::nothrow) char[size]);
+      fileBufferSize_ = fileBuffer_ ? size : 0;
+      if (!fileBuffer_) {
+        *sourceError = "no memory to read it into";
+        return RecordOutcome::kSourceFailed;
+      }
+    }
+    std::string error;
+    bool read = file.ReadAll(fileBuffer_.get(), &error);
+    if (!file.Unchanged()) {
+      *sourceError = "changed while it was read";
+      return RecordOutcome::kSourceChanged;
+    }
+    if (!read) {
+      *sourceError = error;
+      return RecordOutcome::kSourceFailed;
+    }
+    BuiltData built(fileBuffer_.get(), size);
+    return Compare(folderLine, name, built) ? RecordOutcome::kWritten : RecordOutcome::kWriteFailed;
+  }
+
   std::vector<RecordDifference> records_;
+  StagingBuffer piece_{kFilePieceSize};
   std::unique_ptr<char[]> fileBuffer_;
   size_t fileBufferSize_ = 0;
 };
@@ -171,6 +263,7 @@ class ComparingSink : public CompareSink {
   bool NextStored() {
     if (haveStored_) previousStored_.assign(storedParts_.begin(), storedParts_.end());
     bool hadStored = haveStored_;
+    dataRead_ = false;
     haveStored_ = reader_->Next(&stored_);
     if (!haveStored_ && reader_->failed()) return Fail();
     if (haveStored_) {
@@ -191,7 +284,9 @@ class ComparingSink : public CompareSink {
     Report(difference);
   }
 
-  bool Compare(std::string_view folderLine, std::string_view name, const char* data, uint64_t size) override {
+  bool ReadsInPieces() const override { return reader_->CanRestartData(); }
+
+  bool Compare(std::string_view folderLine, std::string_view name, BuiltData& built) override {
     if (!ok_) return false;
     PathComponents(folderLine, name, &builtParts_);
     while (haveStored_ && PathLess(storedParts_, builtParts_)) {
@@ -199,23 +294,29 @@ class ComparingSink : public CompareSink {
       if (!NextStored()) return false;
     }
     if (!haveStored_ || stored_.folderLine != folderLine || stored_.nameLine != name) {
+      if (built.Finish() != RecordOutcome::kWritten) return true;
       RecordDifference difference;
       difference.change = RecordChange::kAdded;
       Describe(folderLine, name, &difference);
-      difference.builtSize = size;
+      difference.builtSize = built.size();
       Report(difference);
       return true;
     }
+    // A file read again after it changed meets the record's data from its
+    // first byte again.
+    if (dataRead_ && !reader_->RestartData()) return Fail();
+    dataRead_ = true;
     uint64_t firstDifference = FirstDifference(
-        [this](std::string_view* piece) { return reader_->ReadData(piece); }, stored_.size, data, size);
+        [this](std::string_view* piece) { return reader_->ReadData(piece); }, stored_.size, built);
     if (reader_->failed()) return Fail();
+    if (built.Finish() != RecordOutcome::kWritten) return true;
     if (firstDifference != UINT64_MAX) {
       RecordDifference difference;
       difference.change = RecordChange::kChanged;
       Describe(folderLine, name, &difference);
       difference.shownPath = stored_.ShownPath();
       difference.packageSize = stored_.size;
-      difference.builtSize = size;
+      difference.builtSize = built.size();
       difference.packageOffset = stored_.offset;
       difference.firstDifference = firstDifference;
       Report(difference);
@@ -225,6 +326,7 @@ class ComparingSink : public CompareSink {
 
   PackageReader* reader_;
   bool haveStored_ = false;
+  bool dataRead_ = false;  // of the current stored record, by a comparison
   bool outOfOrder_ = false;
   PackageRecord stored_;
   std::vector<std::string_view> storedParts_, builtParts_;
@@ -280,48 +382,51 @@ class MatchingSink : public CompareSink {
     bool matched = false;
   };
 
-  bool Compare(std::string_view folderLine, std::string_view name, const char* data, uint64_t size) override {
+  bool Compare(std::string_view folderLine, std::string_view name, BuiltData& built) override {
     if (!ok_) return false;
     std::string key(folderLine);
     key.append(1, '\n').append(name);
     auto found = byPath_.find(key);
     if (found == byPath_.end() || stored_[found->second].matched) {
+      if (built.Finish() != RecordOutcome::kWritten) return true;
       RecordDifference difference;
       difference.change = RecordChange::kAdded;
       Describe(folderLine, name, &difference);
-      difference.builtSize = size;
+      difference.builtSize = built.size();
       Report(std::move(difference));
       return true;
     }
     Stored& stored = stored_[found->second];
-    stored.matched = true;
     std::string error;
     if (!file_->SeekTo(stored.dataOffset, &error)) return Fail();
     uint64_t left = stored.record.size;
     bool failed = false;
-    buffer_.resize(1 << 20);
+    char* buffer = buffer_.data();
+    if (!buffer) return Fail();
     auto next = [&](std::string_view* piece) {
       if (left == 0) return false;
       size_t count = 0;
-      if (!file_->Read(&buffer_[0], static_cast<size_t>(std::min<uint64_t>(left, buffer_.size())), &count,
+      if (!file_->Read(buffer, static_cast<size_t>(std::min<uint64_t>(left, kFilePieceSize)), &count,
                        &error) ||
           count == 0) {
         failed = true;
         return false;
       }
       left -= count;
-      *piece = std::string_view(buffer_.data(), count);
+      *piece = std::string_view(buffer, count);
       return true;
     };
-    uint64_t firstDifference = FirstDifference(next, stored.record.size, data, size);
+    uint64_t firstDifference = FirstDifference(next, stored.record.size, built);
     if (failed) return Fail();
+    if (built.Finish() != RecordOutcome::kWritten) return true;
+    stored.matched = true;
     if (firstDifference == UINT64_MAX) return true;
     RecordDifference difference;
     difference.change = RecordChange::kChanged;
     Describe(folderLine, name, &difference);
     difference.shownPath = stored.record.ShownPath();
     difference.packageSize = stored.record.size;
-    difference.builtSize = size;
+    difference.builtSize = built.size();
     difference.packageOffset = stored.record.offset;
     difference.firstDifference = firstDifference;
     Report(std::move(difference));
@@ -332,7 +437,7 @@ class MatchingSink : public CompareSink {
   PackageHeader header_;
   std::vector<Stored> stored_;
   std::unordered_map<std::string, size_t> byPath_;
-  std::string buffer_;
+  StagingBuffer buffer_{kFilePieceSize};
 };
 
 }  // namespace

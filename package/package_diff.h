@@ -2,7 +2,8 @@
 // would write now, without writing anything. The build's walk hands its
 // records to a comparing sink that reads the package alongside through the
 // streaming reader, so both sides stream: memory holds the reader's buffer
-// and at most one source file.
+// and one piece of a source file (a whole source file only where the
+// package cannot be read twice, a pipe).
 #ifndef QUORVEL_PACKAGE_PACKAGE_DIFF_H_
 #define QUORVEL_PACKAGE_PACKAGE_DIFF_H_
 

@@ -42,6 +42,13 @@ PackageKind DecidePackageKind(const SourcePathParts& p) {
   return PackageKind::combo;
 }
 
+const char* DefiningFileOfCategory(std::string_view categoryFolder) {
+  for (const KindRow& row : kKindRows) {
+    if (Matches(row.categoryWord, categoryFolder)) return row.definingFile;
+  }
+  return nullptr;
+}
+
 bool PacksItemFolder(PackageKind kind) { return RowOf(kind).packsFolder; }
 
 bool ContentPathNamesItem(PackageKind kind) {

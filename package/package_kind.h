@@ -45,6 +45,12 @@ const KindRow& RowOf(PackageKind kind);
 // value never match.
 PackageKind DecidePackageKind(const SourcePathParts& parts);
 
+// The selected file's name that a folder in the category folder
+// `categoryFolder` is an item of, as the kind that category's name decides
+// has it ("outing.def" in "outings"); nullptr where the kind has none (a
+// sound, food or combo item).
+const char* DefiningFileOfCategory(std::string_view categoryFolder);
+
 // True for every kind but sound: those pack the whole item folder.
 bool PacksItemFolder(PackageKind kind);
 

@@ -7,6 +7,7 @@
 #include "package/display_text.h"
 #include "package/entry_name.h"
 #include "package/package_kind.h"
+#include "package/staging_buffer.h"
 
 namespace package {
 
@@ -100,7 +101,8 @@ PackageReader::PackageReader(PackageSource* source, const platform::CodePage* co
     : source_(source),
       codePage_(codePage),
       capacity_(std::max<size_t>(bufferSize, 2 * (kMaxLineLength + 1))) {
-  buffer_.reset(new char[capacity_]);
+  storage_.reset(new char[capacity_ + kCacheLineSize - 1]);
+  buffer_ = CacheLineAligned(storage_.get());
   // Every code page a package may use keeps ASCII as it is, but a number
   // may name one that does not; only then is every name converted.
   std::string printable, text;
@@ -144,7 +146,7 @@ std::string PackageReader::Shown(std::string_view stored) const {
 
 bool PackageReader::Fill() {
   if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
     bufferOffset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
@@ -152,7 +154,7 @@ bool PackageReader::Fill() {
   if (end_ == capacity_ || atEnd_) return true;
   size_t count = 0;
   std::string error;
-  if (!source_->Read(buffer_.get() + end_, capacity_ - end_, &count, &error)) {
+  if (!source_->Read(buffer_ + end_, capacity_ - end_, &count, &error)) {
     return FailToRead(bufferOffset_ + end_, error);
   }
   if (count == 0) atEnd_ = true;
@@ -181,7 +183,7 @@ bool PackageReader::ReadLine(uint64_t number, const char* lineName, uint64_t* of
   for (;;) {
     *offset = bufferOffset_ + begin_;
     size_t available = end_ - begin_;
-    const char* start = buffer_.get() + begin_;
+    const char* start = buffer_ + begin_;
     const void* feed = std::memchr(start, '\n', std::min(available, kMaxLineLength + 1));
     if (feed) {
       size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start);
@@ -338,7 +340,7 @@ bool PackageReader::ReadData(std::string_view* piece) {
     if (available == 0) return DataRunsOut();
   }
   size_t count = static_cast<size_t>(std::min<uint64_t>(available, dataLeft_));
-  *piece = std::string_view(buffer_.get() + begin_, count);
+  *piece = std::string_view(buffer_ + begin_, count);
   begin_ += count;
   dataLeft_ -= count;
   return true;
@@ -377,6 +379,30 @@ bool PackageReader::SkipRemainingData() {
     dataLeft_ -= count;
   }
   return !failed_;
+}
+
+bool PackageReader::RestartData() {
+  if (failed_) return false;
+  const uint64_t size = bufferOffset_ + begin_ + dataLeft_ - dataStart_;
+  if (dataStart_ >= bufferOffset_) {
+    begin_ = static_cast<size_t>(dataStart_ - bufferOffset_);
+    dataLeft_ = size;
+    return true;
+  }
+  // The buffer has moved on: find the data in the source again.
+  std::string error;
+  if (!source_->Rewind(&error)) return FailToRead(dataStart_, "cannot go back to read it again: " + error);
+  begin_ = end_ = 0;
+  bufferOffset_ = 0;
+  atEnd_ = false;
+  while (bufferOffset_ < dataStart_) {
+    uint64_t skipped = 0;
+    if (!source_->Skip(dataStart_ - bufferOffset_, &skipped, &error)) return FailToRead(bufferOffset_, error);
+    if (skipped == 0) return FailToRead(bufferOffset_, "it was cut short while it was read");
+    bufferOffset_ += skipped;
+  }
+  dataLeft_ = size;
+  return true;
 }
 
 bool PackageReader::DataRunsOut() {

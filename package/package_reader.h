@@ -32,6 +32,8 @@ class PackageSource {
   // Up to `capacity` bytes; *count is 0 at the end.
   virtual bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) = 0;
   virtual bool Rewind(std::string* error) = 0;
+  // False where Rewind cannot work (a FIFO).
+  virtual bool CanRewind() const = 0;
   // Moves past up to `count` bytes without reading them, stopping at the
   // end; *skipped is 0 where the source can only be read.
   virtual bool Skip(uint64_t count, uint64_t* skipped, std::string* error) = 0;
@@ -42,6 +44,7 @@ class MemorySource : public PackageSource {
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) override;
   bool Rewind(std::string* error) override;
+  bool CanRewind() const override { return true; }
   bool Skip(uint64_t count, uint64_t* skipped, std::string* error) override;
 
  private:
@@ -55,6 +58,7 @@ class FileSource : public PackageSource {
   bool Open(const std::string& path, std::string* error);
   bool Read(char* buffer, size_t capacity, size_t* count, std::string* error) override;
   bool Rewind(std::string* error) override;
+  bool CanRewind() const override { return file_.seekable(); }
   bool Skip(uint64_t count, uint64_t* skipped, std::string* error) override;
 
  private:
@@ -120,6 +124,13 @@ class PackageReader {
   // lies inside the file.
   [[nodiscard]] bool SkipRemainingData();
 
+  // Back to the first byte of the current record's data, to read it again
+  // from there: false at a fault, and where the source cannot go back
+  // (CanRestartData) and the buffer no longer holds that byte.
+  [[nodiscard]] bool RestartData();
+  // True when RestartData never depends on the buffer.
+  bool CanRestartData() const { return source_->CanRewind(); }
+
   // Starts again from the first byte of the source.
   [[nodiscard]] bool Rewind();
 
@@ -151,7 +162,8 @@ class PackageReader {
 
   PackageSource* source_;
   const platform::CodePage* codePage_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> storage_;
+  char* buffer_;  // capacity_ bytes of storage_, from a cache line on
   size_t capacity_;
   size_t begin_ = 0, end_ = 0;  // unread bytes in the buffer
   uint64_t bufferOffset_ = 0;   // the package offset of buffer_[0]

@@ -449,5 +449,85 @@ TEST(PackageReader, FileSkippedPastItsDataReadsAsWhenRead) {
       ReadWhole(cut, 1).fault.message);
 }
 
+// A record's data read again from its first byte, as a comparison reads it
+// for a file that changed while it was compared: from the buffer while that
+// still holds the byte, otherwise from the source, which a pipe cannot give
+// again.
+TEST(PackageReader, RestartDataReadsTheDataAgainFromItsFirstByte) {
+  std::string data(3000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  const std::string head = HeaderBytes("f", ".");
+  const std::string bytes = head + RecordBytes(".", "first", data) + RecordBytes("d\\", "next", "after");
+  const uint64_t dataStart = head.size() + std::string(".\nfirst\n3000\n").size();
+  testing_support::TestTree tree;
+  tree.AddFile("p.dat", bytes);
+
+  // A source that can neither go back nor skip, as a pipe.
+  class PipeSource : public ReadOnlySource {
+   public:
+    using ReadOnlySource::ReadOnlySource;
+    bool Rewind(std::string* error) override {
+      *error = "a pipe";
+      return false;
+    }
+    bool CanRewind() const override { return false; }
+  };
+  enum class Source { kMemory, kFile, kPipe };
+  struct Case {
+    const char* what;
+    Source source;
+    size_t bufferSize;
+    size_t readFirst;  // data bytes taken before going back
+    bool restarts;
+  } const cases[] = {
+      {"in the buffer", Source::kMemory, PackageReader::kDefaultBufferSize, 1, true},
+      {"gone from the buffer", Source::kMemory, 1024, 2500, true},
+      {"gone from the buffer of a file", Source::kFile, 1024, 2500, true},
+      {"read whole, gone from the buffer of a file", Source::kFile, 1024, 3000, true},
+      {"a pipe, in the buffer", Source::kPipe, PackageReader::kDefaultBufferSize, 3000, true},
+      {"a pipe, gone from the buffer", Source::kPipe, 1024, 2500, false},
+  };
+  platform::CodePage page = OpenCodePage(1252);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource memory(bytes);
+    PipeSource pipe(bytes);
+    FileSource file;
+    std::string error;
+    ASSERT_TRUE(file.Open(tree.Path("p.dat"), &error)) << error;
+    PackageSource* source = c.source == Source::kMemory ? static_cast<PackageSource*>(&memory)
+                            : c.source == Source::kFile ? static_cast<PackageSource*>(&file)
+                                                        : &pipe;
+    PackageReader reader(source, &page, c.bufferSize);
+    EXPECT_EQ(c.source != Source::kPipe, reader.CanRestartData());
+    PackageHeader header;
+    PackageRecord record;
+    ASSERT_TRUE(reader.ReadHeader(&header));
+    ASSERT_TRUE(reader.Next(&record));
+    std::string_view piece;
+    for (size_t taken = 0; taken < c.readFirst;) {
+      ASSERT_TRUE(reader.ReadData(&piece));
+      taken += piece.size();
+    }
+    ASSERT_EQ(c.restarts, reader.RestartData());
+    if (!c.restarts) {
+      EXPECT_TRUE(reader.failed());
+      EXPECT_TRUE(reader.fault().unreadable);
+      EXPECT_EQ(dataStart, reader.fault().offset);
+      EXPECT_EQ("cannot go back to read it again: a pipe", reader.fault().message);
+      continue;
+    }
+    std::string again;
+    while (reader.ReadData(&piece)) again.append(piece.data(), piece.size());
+    EXPECT_TRUE(again == data) << "the data read again differs";
+    ASSERT_TRUE(reader.Next(&record)) << reader.fault().message;
+    EXPECT_EQ("d\\next", record.ShownPath());
+    ASSERT_TRUE(reader.ReadData(&piece));
+    EXPECT_EQ("after", piece);
+    EXPECT_FALSE(reader.Next(&record));
+    EXPECT_FALSE(reader.failed()) << reader.fault().message;
+  }
+}
+
 }  // namespace
 }  // namespace package

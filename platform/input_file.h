@@ -30,6 +30,9 @@ class InputFile {
   bool Skip(uint64_t count, uint64_t* skipped, std::string* error);
   // On to byte `offset` of the same open file, the next Read's first.
   bool SeekTo(uint64_t offset, std::string* error);
+  // True for a file that can be positioned (a regular file); a FIFO or a
+  // device can only be read on.
+  bool seekable() const;
 
  private:
   struct Impl;

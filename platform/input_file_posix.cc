@@ -86,6 +86,8 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
 
 bool InputFile::Rewind(std::string* error) { return SeekTo(0, error); }
 
+bool InputFile::seekable() const { return impl_->regular; }
+
 bool InputFile::SeekTo(uint64_t offset, std::string* error) {
   if (lseek(impl_->fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset)) {
     impl_->position = offset;

@@ -57,6 +57,8 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t* count, std::string* 
 
 bool InputFile::Rewind(std::string* error) { return SeekTo(0, error); }
 
+bool InputFile::seekable() const { return impl_->regular; }
+
 bool InputFile::SeekTo(uint64_t offset, std::string* error) {
   LARGE_INTEGER start;
   start.QuadPart = static_cast<LONGLONG>(offset);

@@ -34,10 +34,15 @@ class SourceFile {
   uint64_t size() const;
   const FileIdentity& identity() const;
 
-  // Reads exactly size() bytes into `buffer`. False with `error` when it
-  // cannot be read or gives fewer bytes; a file that grew is for Unchanged
-  // to tell.
-  bool ReadAll(char* buffer, std::string* error);
+  // Reads exactly `count` bytes from byte `offset` on into `buffer`, where
+  // `offset + count` is at most size(); it never reads past size(). False
+  // with `error` when the file cannot be read or ends before them; a file
+  // that grew is for Unchanged to tell.
+  bool ReadAt(uint64_t offset, char* buffer, size_t count, std::string* error);
+  // Reads exactly size() bytes into `buffer`, as ReadAt.
+  bool ReadAll(char* buffer, std::string* error) {
+    return ReadAt(0, buffer, static_cast<size_t>(size()), error);
+  }
   // Appends exactly size() bytes of the file to `stream`. On Linux the bytes
   // go from file to file inside the kernel, never through this process.
   // kSource when the file cannot be read or gives fewer bytes, kTarget when

@@ -63,23 +63,22 @@ uint64_t SourceFile::size() const { return static_cast<uint64_t>(impl_->opened.s
 
 const FileIdentity& SourceFile::identity() const { return impl_->identity; }
 
-bool SourceFile::ReadAll(char* buffer, std::string* error) {
+bool SourceFile::ReadAt(uint64_t offset, char* buffer, size_t count, std::string* error) {
   // A file that grows meanwhile is caught by Unchanged, which the caller
   // asks next; reading on to its end here would cost a call per file.
-  uint64_t size = this->size();
-  uint64_t got = 0;
-  while (got < size) {
-    ssize_t n = read(impl_->fd, buffer + got, static_cast<size_t>(size - got));
+  size_t got = 0;
+  while (got < count) {
+    ssize_t n = pread(impl_->fd, buffer + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = "cannot read: " + ErrnoText(errno);
       return false;
     }
     if (n == 0) break;
-    got += static_cast<uint64_t>(n);
+    got += static_cast<size_t>(n);
   }
-  if (got < size) {
-    *error = ShortFileText(got, size);
+  if (got < count) {
+    *error = ShortFileText(offset + got, size());
     return false;
   }
   return true;

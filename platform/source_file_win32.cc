@@ -93,16 +93,32 @@ void SourceFile::Close() {
 uint64_t SourceFile::size() const { return impl_->size; }
 const FileIdentity& SourceFile::identity() const { return impl_->identity; }
 
-bool SourceFile::ReadAll(char* buffer, std::string* error) {
+bool SourceFile::ReadAt(uint64_t offset, char* buffer, size_t count, std::string* error) {
   if (!impl_->handle.valid()) {
     *error = "cannot read: the file is not open";
     return false;
   }
-  if (!impl_->Rewind(error)) return false;
-  uint64_t got = 0;
-  if (!impl_->Read(buffer, impl_->size, &got, error)) return false;
-  if (got < impl_->size) {
-    *error = "gave " + std::to_string(got) + " of " + std::to_string(impl_->size) + " bytes";
+  // Each read names its offset, so no earlier read or copy through this
+  // handle matters.
+  size_t got = 0;
+  while (got < count) {
+    const uint64_t at = offset + got;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD read = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - got, 1u << 30));
+    if (!ReadFile(impl_->handle.get(), buffer + got, ask, &read, &where)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      *error = "cannot read: " + SystemErrorText(code);
+      return false;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  if (got < count) {
+    *error = "gave " + std::to_string(offset + got) + " of " + std::to_string(impl_->size) + " bytes";
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #define IDD_LEFT_OUT 103
 #define IDD_PACKAGE 104
 #define IDD_PREVIEW 105
+#define IDD_BUILD_SUMMARY 106
 #define IDI_MAIN 128
 #define IDC_SOURCE_PATH 1000
 #define IDC_BROWSE 1004
@@ -29,6 +30,8 @@
 #define IDC_PREVIEW_HINTS 1032
 #define IDC_PREVIEW_IGNORE 1033
 #define IDC_PREVIEW_TOTALS 1034
+#define IDC_SUMMARY_STATUS 1040
+#define IDC_SUMMARY_LIST 1041
 
 // The About command of the system menu; the platform keeps the four low
 // bits of system commands for itself.

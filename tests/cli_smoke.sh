@@ -45,6 +45,18 @@ check "Lake Trip/outing.def" "Created package outing_Lake Trip.dat" 0 "outing_La
 rm "outing_Lake Trip.dat"
 cd "$work/out"
 
+# An item folder named itself builds as its item, with its defining file
+# selected: one glob builds every item of the tree to the expected bytes.
+rm -f ./*.dat
+code=0
+$runner "$exe" build ../Content/*/* >"$work/status" 2>"$work/err" || code=$?
+[ "$code" = 0 ] || fail "build ../Content/*/*: exit $code"
+for package in "outing_Lake Trip.dat" sound_splash.dat; do
+  cmp "$package" "$examples/expected/$package" || fail "build ../Content/*/*: $package differs"
+done
+[ "$(find . -name '*.dat' | wc -l)" = 2 ] || fail "build ../Content/*/*: not two packages"
+pass
+
 # Names outside ASCII reach the package in Windows-1252 from both builds;
 # a name that code page cannot hold is left out, and its look-alike keeps
 # its own bytes.

@@ -2,7 +2,7 @@
 # Takes the pictures of quorvel.exe under wine that the README and
 # docs/dialog.md show: the main dialog with a dropped file's path, after a
 # build, the About box over it, the box that lists what a build left
-# out, the package window and the preview. Wine's virtual desktop draws the window
+# out, the package window, the preview and the summary of several builds. Wine's virtual desktop draws the window
 # frames and captions, so no window manager is needed.
 # usage: tools/screenshots.sh [BUILD_DIR]   (default build/windows, built first)
 set -euo pipefail
@@ -96,3 +96,11 @@ echo thumbs >"$content/outings/Lake Trip/Thumbs.db"
 wine explorer "$desktop" "$pose" preview "$source_path" "$(winepath -w "$work/preview.rect" 2>/dev/null)"
 for _ in $(seq 200); do [ -s "$work/preview.rect" ] && break; sleep 0.1; done
 shoot "$work/preview.rect" "$root/docs/quorvel-preview.png"
+
+# The preview closed, several items dropped at once: one builds whole, one
+# leaves files out and one path names no file, in one summary.
+wine explorer "$desktop" "$pose" summary "$(winepath -w "$work/summary.rect" 2>/dev/null)" \
+  'C:\Content\outings\Lake Trip' 'C:\Content\outings\River Run\outing.def' 'C:\Content\sound\splash.wav' \
+  'C:\Content\sound\drip.wav'
+for _ in $(seq 200); do [ -s "$work/summary.rect" ] && break; sleep 0.1; done
+shoot "$work/summary.rect" "$root/docs/quorvel-summary.png"

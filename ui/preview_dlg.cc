@@ -12,6 +12,7 @@
 #include "package/ignore_rules.h"
 #include "platform/wide_text.h"
 #include "res/resource.h"
+#include "ui/list_view.h"
 
 namespace {
 
@@ -19,29 +20,6 @@ std::wstring Wide(const std::string& text) {
   std::wstring wide;
   platform::Utf8ToWide(text, &wide);
   return wide;
-}
-
-void AddColumns(HWND list, const std::vector<std::pair<const wchar_t*, int>>& columns) {
-  ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  for (size_t i = 0; i < columns.size(); ++i) {
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = const_cast<wchar_t*>(columns[i].first);
-    column.cx = columns[i].second;
-    ::SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
-  }
-}
-
-void AddRow(HWND list, const std::string& first, const std::string& second) {
-  std::wstring texts[2] = {Wide(first), Wide(second)};
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  item.pszText = texts[0].data();
-  item.iItem = static_cast<int>(::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-  item.iSubItem = 1;
-  item.pszText = texts[1].data();
-  ::SendMessageW(list, LVM_SETITEMTEXTW, item.iItem, reinterpret_cast<LPARAM>(&item));
 }
 
 // The last line of a preview: the package, and the counts as build --dry-run gives them.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/counted.h"
 #include "framework/drop_files.h"
 #include "framework/file_dialog.h"
 #include "framework/menu.h"
@@ -14,14 +15,12 @@
 #include "platform/wide_text.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
+#include "ui/build_summary_dlg.h"
 #include "ui/left_out_dlg.h"
 #include "ui/package_dlg.h"
 #include "ui/preview_dlg.h"
 
 namespace {
-
-// The status when a folder is dropped: only a file names an item.
-constexpr char kDropFileStatus[] = "Drop a file inside the item folder";
 
 // Each left-out entry named from the item folder.
 std::vector<std::string> InItemFolder(const std::vector<std::string>& leftOut, const std::string& folder) {
@@ -30,8 +29,10 @@ std::vector<std::string> InItemFolder(const std::vector<std::string>& leftOut, c
   return shown;
 }
 
-// Sent by the building thread when its build has ended.
+// Sent by the building thread when its builds have ended.
 constexpr UINT kBuildDoneMessage = WM_APP + 1;
+// Posted to itself when the dialog shows, to start the builds of --build.
+constexpr UINT kStartBuildsMessage = WM_APP + 2;
 // The progress shown while a build runs, first after one tick.
 constexpr UINT_PTR kProgressTimer = 1;
 constexpr UINT kProgressTickMs = 200;
@@ -96,10 +97,13 @@ std::wstring ShortenedToFit(std::wstring text, const std::function<bool(const st
   return text;
 }
 
-// "Building NAME: 12 of 300 files, 4% (Esc stops)"
-std::string ProgressText(const std::string& packageName, uint64_t files, uint64_t filesExpected,
-                         uint64_t bytes, uint64_t bytesExpected) {
-  std::string text = "Building " + packageName + ": " + std::to_string(files);
+// "Building NAME: 12 of 300 files, 4% (Esc stops)", with "(2 of 5)" after
+// the name when the builds are several.
+std::string ProgressText(const std::string& packageName, size_t job, size_t jobs, uint64_t files,
+                         uint64_t filesExpected, uint64_t bytes, uint64_t bytesExpected) {
+  std::string text = "Building " + packageName;
+  if (jobs > 1) text += " (" + std::to_string(job + 1) + " of " + std::to_string(jobs) + ")";
+  text += ": " + std::to_string(files);
   if (filesExpected >= files) text += " of " + std::to_string(filesExpected);
   text += files == 1 && filesExpected <= 1 ? " file" : " files";
   if (bytesExpected > 0 && bytes <= bytesExpected)
@@ -107,11 +111,30 @@ std::string ProgressText(const std::string& packageName, uint64_t files, uint64_
   return text + " (Esc stops)";
 }
 
+// The order of the summary: what did not go cleanly first, each group in
+// the order built.
+int SummaryRank(package::BuildOutcome outcome) {
+  switch (outcome) {
+    case package::BuildOutcome::kComplete:
+      return 2;
+    case package::BuildOutcome::kIncomplete:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 CQuorvelDlg::CQuorvelDlg(CWnd* parent)
     : CDialog(IDD_PACKAGER, parent),
       m_hIcon(::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN))) {}
+
+void CQuorvelDlg::SetStartRequest(bool build, std::vector<std::string> paths, std::string refusal) {
+  m_startBuild = build;
+  m_startPaths = std::move(paths);
+  m_startRefusal = std::move(refusal);
+}
 
 CQuorvelDlg::~CQuorvelDlg() {
   if (m_build && m_build->thread.joinable()) {
@@ -149,6 +172,9 @@ bool CQuorvelDlg::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case kBuildDoneMessage:
       OnBuildDone();
       return true;
+    case kStartBuildsMessage:
+      StartBuilds(m_startPaths, true);
+      return true;
     case WM_COMMAND:
       if (IsCommand(wParam, IDC_BROWSE, BN_CLICKED)) {
         OnBrowse();
@@ -183,6 +209,16 @@ BOOL CQuorvelDlg::OnInitDialog() {
   // As long as any path: the build refuses one longer than it takes, where
   // a box that cut it would build another item.
   GetDlgItem(IDC_SOURCE_PATH).SendMessage(EM_SETLIMITTEXT, 0);
+
+  if (!m_startPaths.empty()) {
+    if (m_startBuild) {
+      GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(m_startPaths.back());
+    } else {
+      TakePath(m_startPaths.back());
+    }
+  }
+  if (!m_startRefusal.empty()) SetStatus(m_startRefusal);
+  if (m_startBuild) ::PostMessageW(m_hWnd, kStartBuildsMessage, 0, 0);
 
   return TRUE;  // the focus goes to the first tab stop, the source path
 }
@@ -232,17 +268,23 @@ void CQuorvelDlg::OnBrowse() {
   GetDlgItem(IDC_SOURCE_PATH).SetWindowTextUtf8(fileDialog.GetPathName());
 }
 
-// Several files: the first counts. A folder, or a path that the build
-// would refuse for its length or its code page, leaves the box as it is and
-// says why in the status line.
+// One file or folder fills the box; several are built at once, into the
+// working folder.
 void CQuorvelDlg::OnDropFiles(HDROP drop) {
-  CDropFiles dropped(drop);
-  if (dropped.GetFileCount() == 0) return;
-  if (dropped.IsFolder(0)) {
-    SetStatus(kDropFileStatus);
+  std::vector<std::string> paths;
+  {
+    CDropFiles dropped(drop);
+    for (UINT i = 0; i < dropped.GetFileCount(); ++i) paths.push_back(dropped.GetFilePathUtf8(i));
+  }
+  if (paths.empty()) return;
+  if (paths.size() > 1) {
+    StartBuilds(paths, false);
     return;
   }
-  const std::string sourcePath = dropped.GetFilePathUtf8(0);
+  TakePath(paths.front());
+}
+
+void CQuorvelDlg::TakePath(const std::string& sourcePath) {
   package::BuildPlan plan = package::PlanBuild(sourcePath);
   if (plan.status == package::PlanStatus::kTextRefused) {
     SetStatus(plan.refusal);
@@ -255,33 +297,65 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
 
 // The whole text: a build of the first part of a longer path would pack
 // another item than the one shown, so a path too long is the build's to
-// refuse. The build runs on a thread of its own, so that the dialog shows
-// its progress and Esc can stop it; a second build waits for the first.
+// refuse.
 void CQuorvelDlg::OnOK() {
   if (m_build) return;
   CWnd sourceBox = GetDlgItem(IDC_SOURCE_PATH);
   const std::string boxText = sourceBox.GetWindowTextUtf8();
   const std::string sourcePath = SourcePathOf(boxText);
   if (sourcePath != boxText) sourceBox.SetWindowTextUtf8(sourcePath);
+  StartBuilds({sourcePath}, false);
+}
 
+// The builds run on a thread of their own, so that the dialog shows their
+// progress and Esc can stop them; builds asked for meanwhile wait for them.
+// Paths that name an item already listed are built once.
+void CQuorvelDlg::StartBuilds(const std::vector<std::string>& paths, bool besideItem) {
+  if (m_build) return;
   m_build = std::make_unique<Build>();
-  m_build->plan = package::PlanBuild(sourcePath, {});
   Build* build = m_build.get();
-  const HWND dialog = m_hWnd;
-  build->thread = std::thread([build, dialog] {
-    const package::BuildSize expected = package::EstimateBuildSize(build->plan);
+  build->summary = paths.size() > 1;
+  for (const std::string& source : paths) {
+    package::BuildPlan plan = package::PlanBuild(source, {});
+    bool known = false;
+    for (const Job& job : build->jobs) known = known || package::SameItem(job.plan, plan);
+    if (known) continue;
+    std::string outputFolder = besideItem ? package::FolderBesideItem(plan) : std::string();
+    build->jobs.push_back(Job{source, std::move(plan), std::move(outputFolder), {}});
+  }
+  build->thread = std::thread(RunBuilds, build, m_hWnd);
+  ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
+}
+
+// On the building thread. After Esc, the builds not begun are not written
+// either.
+void CQuorvelDlg::RunBuilds(Build* build, HWND dialog) {
+  for (size_t i = 0; i < build->jobs.size(); ++i) {
+    Job& job = build->jobs[i];
+    build->filesPacked = 0;
+    build->bytesPacked = 0;
+    build->filesExpected = 0;
+    build->bytesExpected = 0;
+    build->current = i;
+    package::BuildOptions options;
+    options.outputFolder = job.outputFolder;
+    if (build->cancel && job.plan.ready()) {
+      job.result.outcome = package::BuildOutcome::kCancelled;
+      job.result.statusText = "Stopped: package " + job.plan.packageFileName + " was not written";
+      job.result.packageFileName = job.plan.packageFileName;
+      continue;
+    }
+    const package::BuildSize expected = package::EstimateBuildSize(job.plan, options);
     build->filesExpected = expected.files;
     build->bytesExpected = expected.bytes;
-    package::BuildOptions options;
     options.cancel = &build->cancel;
     options.filePacked = [build](uint64_t size) {
       build->filesPacked += 1;
       build->bytesPacked += size;
     };
-    build->result = package::BuildPackage(build->plan, options);
-    ::PostMessageW(dialog, kBuildDoneMessage, 0, 0);
-  });
-  ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
+    job.result = package::BuildPackage(job.plan, options);
+  }
+  ::PostMessageW(dialog, kBuildDoneMessage, 0, 0);
 }
 
 void CQuorvelDlg::OnCancel() {
@@ -293,11 +367,14 @@ void CQuorvelDlg::OnCancel() {
 }
 
 void CQuorvelDlg::OnBuildProgress() {
-  if (!m_build || !m_build->plan.ready()) return;
+  if (!m_build) return;
   const Build& build = *m_build;
-  SetStatus(build.cancel ? "Stopping the build of " + build.plan.packageFileName
-                         : ProgressText(build.plan.packageFileName, build.filesPacked, build.filesExpected,
-                                        build.bytesPacked, build.bytesExpected));
+  const size_t current = build.current;
+  const package::BuildPlan& plan = build.jobs[current].plan;
+  if (!plan.ready()) return;
+  SetStatus(build.cancel ? "Stopping the build of " + plan.packageFileName
+                         : ProgressText(plan.packageFileName, current, build.jobs.size(), build.filesPacked,
+                                        build.filesExpected, build.bytesPacked, build.bytesExpected));
 }
 
 void CQuorvelDlg::OnBuildDone() {
@@ -305,10 +382,40 @@ void CQuorvelDlg::OnBuildDone() {
   ::KillTimer(m_hWnd, kProgressTimer);
   m_build->thread.join();
   const std::unique_ptr<Build> build = std::move(m_build);
+  if (build->summary) {
+    ShowSummary(*build);
+    return;
+  }
+  const Job& job = build->jobs.front();
   // No status (an empty box) leaves the line as it was.
-  if (build->result.hasStatus()) SetStatus(build->result.statusText);
-  if (build->result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(build->plan, build->result);
+  if (job.result.hasStatus()) SetStatus(job.result.statusText);
+  if (job.result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(job.plan, job.result);
   // Unlike a plain dialog's OK, the dialog stays open for the next build.
+}
+
+// "3 packages: 1 created, 1 with items left out, 1 not written", as the
+// command line sums several builds up.
+void CQuorvelDlg::ShowSummary(const Build& build) {
+  size_t counts[3] = {0, 0, 0};  // by SummaryRank: not written, left out, created
+  std::vector<CBuildSummaryDlg::Row> rows[3];
+  for (const Job& job : build.jobs) {
+    const int rank = SummaryRank(job.result.outcome);
+    ++counts[rank];
+    std::string package = job.result.packageFileName;
+    if (package.empty()) package = job.plan.packageFileName;
+    if (package.empty()) package = package::DisplayText(job.source);
+    std::string status = job.result.statusText;
+    if (status.empty()) status = "Cannot build: no path";
+    rows[rank].push_back({package, status});
+  }
+  const std::string summary = base::Counted(build.jobs.size(), "package", "packages") + ": " +
+                              std::to_string(counts[2]) + " created, " + std::to_string(counts[1]) +
+                              " with items left out, " + std::to_string(counts[0]) + " not written";
+  SetStatus(summary);
+  std::vector<CBuildSummaryDlg::Row> shown;
+  for (const auto& group : rows) shown.insert(shown.end(), group.begin(), group.end());
+  CBuildSummaryDlg summaryDlg(GetWindowTextUtf8(), summary, std::move(shown), this);
+  summaryDlg.DoModal();
 }
 
 void CQuorvelDlg::SetStatus(const std::string& text) {

@@ -1,7 +1,9 @@
 // The packager dialog: a source path, a browse button, the Build button and
 // a status line, and below them the buttons that open a package and preview
-// a build. A file dropped from the shell fills in the path. A build runs
-// beside the dialog, which shows its progress and stops it on Esc.
+// a build. A file or folder dropped from the shell fills in the path;
+// several are built at once, as the paths the program was started to build
+// are, and a box sums them up. Builds run beside the dialog, which shows
+// their progress and stops them on Esc.
 #ifndef QUORVEL_UI_QUORVEL_DLG_H_
 #define QUORVEL_UI_QUORVEL_DLG_H_
 
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/dialog.h"
 #include "package/build_package.h"
@@ -23,6 +26,11 @@ class CQuorvelDlg : public CDialog {
   // quotes, as the shell's "copy as path" gives a path, are not part of it.
   static std::string SourcePathOf(const std::string& boxText);
 
+  // What the program was started with, before DoModal: the last of `paths`
+  // goes into the box, and `refusal` (when not empty) into the status line;
+  // with `build`, every path is built beside its item once the dialog shows.
+  void SetStartRequest(bool build, std::vector<std::string> paths, std::string refusal);
+
  protected:
   BOOL OnInitDialog() override;
   // Starts a build of the package the edit box names; the dialog stays open.
@@ -35,21 +43,45 @@ class CQuorvelDlg : public CDialog {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnBrowse();
-  // The first file dropped becomes the source path; nothing is built.
+  // One file or folder dropped becomes the source path and nothing is
+  // built; several are built, as --build builds them, into the working
+  // folder.
   void OnDropFiles(HDROP drop);
   void OnOpenPackage();
+  // A path given to the dialog becomes the box's text and nothing is built;
+  // one that the build would refuse for its length or its code page leaves
+  // the box as it is and says why in the status line.
+  void TakePath(const std::string& sourcePath);
   void OnPreview();
 
  private:
-  // One build on its own thread; the counts are the building thread's.
-  struct Build {
+  // One path to build, and what its build gave.
+  struct Job {
+    std::string source;
     package::BuildPlan plan;
+    std::string outputFolder;
+    package::BuildResult result;
+  };
+  // The builds of one button press, drop or start, one after another on a
+  // thread of their own; the counts are the building thread's, of the
+  // current job.
+  struct Build {
+    std::vector<Job> jobs;
+    // Several paths were given: the builds end with the summary box.
+    bool summary = false;
+    std::atomic<size_t> current{0};
     std::atomic<bool> cancel{false};
     std::atomic<uint64_t> filesPacked{0}, bytesPacked{0};
     std::atomic<uint64_t> filesExpected{0}, bytesExpected{0};
-    package::BuildResult result;
     std::thread thread;
   };
+
+  // Builds each of `paths` once for each item they name, into the folder
+  // beside the item or else the working folder.
+  void StartBuilds(const std::vector<std::string>& paths, bool besideItem);
+  static void RunBuilds(Build* build, HWND dialog);
+  // Several builds have ended: the summary in the status line and the box.
+  void ShowSummary(const Build& build);
 
   void AppendAboutItem();
   void OnBuildProgress();
@@ -64,6 +96,9 @@ class CQuorvelDlg : public CDialog {
   void OnStatusClicked();
 
   HICON m_hIcon;
+  bool m_startBuild = false;
+  std::vector<std::string> m_startPaths;
+  std::string m_startRefusal;
   std::unique_ptr<Build> m_build;
   std::string m_status;
   bool m_statusShortened = false;

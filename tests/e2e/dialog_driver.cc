@@ -29,29 +29,49 @@ RunningProgram::~RunningProgram() {
 bool RunningProgram::Start(const std::string& exe, const std::string& arguments,
                            const std::string& workingDirectory, const std::string& caption,
                            std::string* error) {
+  return Launch(exe, arguments, workingDirectory, error) && AwaitWindow(caption, error);
+}
+
+bool RunningProgram::Launch(const std::string& exe, const std::string& arguments,
+                            const std::string& workingDirectory, std::string* error) {
   std::string commandLine = "\"" + exe + "\"";
   if (!arguments.empty()) commandLine += " " + arguments;
-  STARTUPINFOA startup{};
+  std::wstring wideExe, wideCommandLine, wideFolder;
+  platform::Utf8ToWide(exe, &wideExe);
+  platform::Utf8ToWide(commandLine, &wideCommandLine);
+  platform::Utf8ToWide(workingDirectory, &wideFolder);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workingDirectory.c_str(), &startup, &info_)) {
-    *error = "CreateProcessA failed for " + exe + " (error " + std::to_string(GetLastError()) + ")";
+  if (!CreateProcessW(wideExe.c_str(), wideCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      wideFolder.c_str(), &startup, &info_)) {
+    *error = "CreateProcessW failed for " + exe + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  return true;
+}
+
+bool RunningProgram::AwaitWindow(const std::string& caption, std::string* error) {
   const bool found = WaitUntil([&] {
     HWND window = nullptr;
     while ((window = FindWindowExA(nullptr, window, nullptr, caption.c_str())) != nullptr) {
       DWORD owner = 0;
       GetWindowThreadProcessId(window, &owner);
-      if (owner == info_.dwProcessId && IsWindowVisible(window)) {
+      // The program's own window, not a box over it that has its caption.
+      if (owner == info_.dwProcessId && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr) {
         window_ = window;
         return true;
       }
     }
     return false;
   });
-  if (!found) *error = exe + " showed no window \"" + caption + "\"";
+  if (!found) *error = "the program showed no window \"" + caption + "\"";
   return found;
+}
+
+DWORD RunningProgram::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return code;
 }
 
 bool RunningProgram::WaitForExit(DWORD timeoutMs) const {

@@ -24,13 +24,23 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  // Starts `exe` with `arguments` in `workingDirectory` and waits for its visible top-level
-  // window with `caption`. False, with `error` filled, when either fails.
+  // Starts `exe` with `arguments` (UTF-8, passed on as the wide command
+  // line) in `workingDirectory` and waits for its visible top-level window
+  // with `caption`. False, with `error` filled, when either fails.
   bool Start(const std::string& exe, const std::string& arguments, const std::string& workingDirectory,
              const std::string& caption, std::string* error);
+  // Starts it without waiting for a window.
+  bool Launch(const std::string& exe, const std::string& arguments, const std::string& workingDirectory,
+              std::string* error);
+  // Waits for its visible top-level window with `caption` that no window
+  // owns.
+  bool AwaitWindow(const std::string& caption, std::string* error);
   // Whether the process ends within `timeoutMs`.
   bool WaitForExit(DWORD timeoutMs = kStepTimeoutMs) const;
+  // The exit code of the ended process.
+  DWORD ExitCode() const;
 
+  bool started() const { return info_.hProcess != nullptr; }
   HWND window() const { return window_; }
   DWORD threadId() const { return info_.dwThreadId; }
   DWORD processId() const { return info_.dwProcessId; }

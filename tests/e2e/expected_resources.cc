@@ -130,4 +130,22 @@ const ExpectedDialog kPreviewDialog = {
     },
 };
 
+// The caption is the packager's, which the box takes when it opens.
+const ExpectedDialog kBuildSummaryDialog = {
+    IDD_BUILD_SUMMARY,
+    "",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0,
+    360,
+    170,
+    "MS Sans Serif",
+    8,
+    {
+        {IDC_SUMMARY_STATUS, "Static", "", 7, 7, 346, 9, kControl | SS_LEFT | SS_NOPREFIX},
+        {IDC_SUMMARY_LIST, "SysListView32", "", 7, 20, 346, 122,
+         kControl | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP},
+        {IDOK, "Button", "OK", 303, 149, 50, 14, kControl | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    },
+};
+
 }  // namespace e2e

@@ -35,6 +35,7 @@ extern const ExpectedDialog kAboutDialog;
 extern const ExpectedDialog kLeftOutDialog;
 extern const ExpectedDialog kPackageDialog;
 extern const ExpectedDialog kPreviewDialog;
+extern const ExpectedDialog kBuildSummaryDialog;
 
 // The system menu's About item.
 constexpr char kAboutMenuText[] = "&About quorvel...";

@@ -2,7 +2,8 @@
 // screenshot script, and writes the screen rectangle to show.
 // usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE
 //        | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE
-//        | preview SOURCE_PATH RECT_FILE | close | package-timed PACKAGE_PATH FIGURES_FILE
+//        | preview SOURCE_PATH RECT_FILE | summary RECT_FILE PATH... | close
+//        | package-timed PACKAGE_PATH FIGURES_FILE
 #include <windows.h>
 // commctrl.h needs windows.h first.
 #include <commctrl.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "res/resource.h"
 #include "tests/e2e/dialog_driver.h"
@@ -211,6 +213,22 @@ int main(int argc, char** argv) {
                ? 0
                : Fail(std::string("cannot write ") + argv[3]);
   }
+  if (action == "summary" && argc >= 5) {
+    CloseOwnedWindows(dialog);
+    const std::vector<std::string> paths(argv + 3, argv + argc);
+    const std::string report = e2e::DropFiles(threadId, dialog, paths);
+    if (report != "dropped " + std::to_string(paths.size())) return Fail("the drop failed: " + report);
+    HWND box = nullptr;
+    if (!e2e::WaitUntil([&] {
+          box = e2e::FindOwnedWindow(dialog, "#32770", kCaption);
+          return box != nullptr && GetDlgItem(box, IDC_SUMMARY_LIST) != nullptr;
+        }))
+      return Fail("no summary box");
+    Sleep(500);
+    return WriteRect(argv[2], Union(e2e::ScreenRect(dialog), e2e::ScreenRect(box)))
+               ? 0
+               : Fail(std::string("cannot write ") + argv[2]);
+  }
   if (action == "about" && argc == 3) {
     PostMessageA(dialog, WM_SYSCOMMAND, IDM_ABOUT, 0);
     HWND about = nullptr;
@@ -232,5 +250,5 @@ int main(int argc, char** argv) {
   return Fail(
       "usage: quorvel_pose drop PATH RECT_FILE | build SOURCE_PATH RECT_FILE | about RECT_FILE"
       " | left-out SOURCE_PATH RECT_FILE | package PACKAGE_PATH RECT_FILE | preview SOURCE_PATH RECT_FILE"
-      " | close | package-timed PACKAGE_PATH FIGURES_FILE");
+      " | summary RECT_FILE PATH... | close | package-timed PACKAGE_PATH FIGURES_FILE");
 }

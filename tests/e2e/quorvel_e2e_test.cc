@@ -71,6 +71,7 @@ class PackagerDialog : public ::testing::Test {
     ASSERT_FALSE(QuorvelExe().empty()) << "QUORVEL_EXE is not set";
     fs::copy(Examples() / "Content", tree_.root() / "Content", fs::copy_options::recursive);
     fs::create_directory(workingFolder());
+    if (!startInSetUp_) return;
     std::string error;
     ASSERT_TRUE(
         program_.Start(QuorvelExe(), arguments_, workingFolder().string(), kPackagerDialog.caption, &error))
@@ -81,7 +82,7 @@ class PackagerDialog : public ::testing::Test {
   void TearDown() override {
     // Close the program as a user would, so that a test that left a dialog
     // open shows up as a program that did not end.
-    if (!HasFailure()) {
+    if (!HasFailure() && program_.started()) {
       PostMessageA(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);
       EXPECT_TRUE(program_.WaitForExit()) << "quorvel.exe did not end after Close";
     }
@@ -142,6 +143,16 @@ class PackagerDialog : public ::testing::Test {
     return e2e::DropFiles(program_.threadId(), dialog_, paths);
   }
 
+  // The summary box over the dialog, or null.
+  HWND AwaitSummary() {
+    HWND box = nullptr;
+    e2e::WaitUntil([&] {
+      box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
+      return box != nullptr && GetDlgItem(box, IDC_SUMMARY_LIST) != nullptr;
+    });
+    return box;
+  }
+
   void ExpectExamplePackage(const fs::path& package) {
     ASSERT_TRUE(fs::exists(package)) << package.string() << " was not written";
     EXPECT_EQ(ReadFileBytes(package), ReadFileBytes(Examples() / "expected" / package.filename()))
@@ -150,18 +161,16 @@ class PackagerDialog : public ::testing::Test {
 
   // The command line after the program's name.
   std::string arguments_;
+  // False for tests that start the program themselves.
+  bool startInSetUp_ = true;
   testing_support::TestTree tree_;
   e2e::RunningProgram program_;
   HWND dialog_ = nullptr;
 };
 
-// Command-line arguments change nothing.
-class Opening : public PackagerDialog, public ::testing::WithParamInterface<const char*> {
- protected:
-  Opening() { arguments_ = GetParam(); }
-};
+using Opening = PackagerDialog;
 
-TEST_P(Opening, IsCentredAndEmptyWithTheFocusInTheEditBox) {
+TEST_F(Opening, IsCentredAndEmptyWithTheFocusInTheEditBox) {
   RECT area;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
   RECT window = e2e::ScreenRect(dialog_);
@@ -174,9 +183,6 @@ TEST_P(Opening, IsCentredAndEmptyWithTheFocusInTheEditBox) {
       << "the focus is on window " << e2e::FocusOf(program_.threadId());
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutArguments, Opening,
-                         ::testing::Values("", "\"C:\\Content\\fish\\Pike\\fish.def\" /build"));
 
 TEST_F(PackagerDialog, TabMovesThroughTheTabStopsInTheirRows) {
   ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(program_.threadId()) == item(IDC_SOURCE_PATH); }));
@@ -407,39 +413,20 @@ TEST_P(DroppingAFile, FillsTheBoxAndFocusesItWithoutBuilding) {
   EXPECT_EQ(ListFolder(workingFolder()), std::vector<std::string>{GetParam().package});
 }
 
-INSTANTIATE_TEST_SUITE_P(OneOrSeveral, DroppingAFile,
-                         ::testing::Values(DropCase{"one file",
-                                                    {"outings/Lake Trip/outing.def"},
-                                                    "outings/Lake Trip/outing.def",
-                                                    "outing_Lake Trip.dat"},
-                                           // Several files: the first counts, here a file of another item.
-                                           DropCase{"two files",
-                                                    {"sound/splash.wav", "outings/Lake Trip/readme.txt"},
-                                                    "sound/splash.wav",
-                                                    "sound_splash.dat"}),
-                         [](const ::testing::TestParamInfo<DropCase>& info) {
-                           return info.index == 0 ? std::string("OneFile") : std::string("TwoFiles");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FileOrFolder, DroppingAFile,
+    ::testing::Values(DropCase{"one file",
+                               {"outings/Lake Trip/outing.def"},
+                               "outings/Lake Trip/outing.def",
+                               "outing_Lake Trip.dat"},
+                      // The item folder selects its defining file.
+                      DropCase{
+                          "one folder", {"outings/Lake Trip"}, "outings/Lake Trip", "outing_Lake Trip.dat"}),
+    [](const ::testing::TestParamInfo<DropCase>& info) {
+      return info.index == 0 ? std::string("OneFile") : std::string("OneFolder");
+    });
 
 using DroppingSomethingElse = PackagerDialog;
-
-// A folder, first or alone, changes no text and builds nothing.
-TEST_F(DroppingSomethingElse, AFolderKeepsTheTextAndAsksForAFile) {
-  for (const std::vector<std::string>& dropped :
-       {std::vector<std::string>{"outings/Lake Trip"},
-        std::vector<std::string>{"outings", "outings/Lake Trip/outing.def"}}) {
-    SCOPED_TRACE(dropped.front());
-    e2e::SetText(item(IDC_STATUS), "");
-    e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
-    std::vector<std::string> paths;
-    for (const std::string& relative : dropped) paths.push_back(ContentPath(relative));
-    ASSERT_EQ(Drop(paths), "dropped " + std::to_string(paths.size()));
-
-    ASSERT_TRUE(StatusBecomes("Drop a file inside the item folder"));
-    EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
-    EXPECT_TRUE(ListFolder(workingFolder()).empty());
-  }
-}
 
 // Refused with the very status a build of the path shows; the box keeps
 // its text.
@@ -1224,14 +1211,20 @@ TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
 
 // A build of a large item shows its progress and stops on Esc: no package
 // is written, the one in place stays, and the dialog stays open.
-TEST_F(PackagerDialog, EscStopsALargeBuildAndKeepsTheOldPackage) {
-  const fs::path item = fs::u8path(ContentPath("outings/Big"));
+// An outing of 200 files of 16 MiB: long enough a build to stop.
+fs::path MakeBigItem(const std::string& folder) {
+  const fs::path item = fs::u8path(folder);
   fs::create_directories(item);
   // Sparse: quick to make, and read as fast as the build reads anything.
   for (int i = 0; i < 200; ++i) {
     std::ofstream(item / ("part" + std::to_string(i) + ".bin"));
     fs::resize_file(item / ("part" + std::to_string(i) + ".bin"), 16 << 20);
   }
+  return item;
+}
+
+TEST_F(PackagerDialog, EscStopsALargeBuildAndKeepsTheOldPackage) {
+  const fs::path item = MakeBigItem(ContentPath("outings/Big"));
   std::ofstream(workingFolder() / "outing_Big.dat", std::ios::binary) << "old";
 
   TypeAndPressEnter((item / "part0.bin").u8string());
@@ -1331,6 +1324,289 @@ TEST_F(PackagerDialog, PreviewNamesAnIgnoreFileItCannotWrite) {
   EXPECT_EQ(ReadFileBytes(ignoreFile), "*.tmp\n");
   PressDialogButton(preview, IDCANCEL);
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(preview); }));
+}
+
+// quorvel.exe as Explorer's verbs and "Open with" start it: the very
+// command line a verb holds ("...\quorvel.exe" --build "%1"), a path each.
+class StartedWith : public PackagerDialog {
+ protected:
+  StartedWith() { startInSetUp_ = false; }
+
+  static std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+  // Starts `program` with `arguments` and waits for its window `caption`;
+  // it becomes the dialog the fixture closes.
+  ::testing::AssertionResult StartWith(e2e::RunningProgram& program, const std::string& arguments,
+                                       const std::string& caption = kPackagerDialog.caption) {
+    std::string error;
+    if (!program.Start(QuorvelExe(), arguments, workingFolder().u8string(), caption, &error))
+      return ::testing::AssertionFailure() << error;
+    dialog_ = program.window();
+    return ::testing::AssertionSuccess();
+  }
+
+  // Closes the dialog as a user does; true once the program has ended.
+  bool CloseProgram(e2e::RunningProgram& program) {
+    PostMessageA(program.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return program.WaitForExit();
+  }
+
+  // Every .dat file below the tree, as paths below it; the example item
+  // holds one of its own.
+  std::vector<std::string> PackagesInTree() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(tree_.root())) {
+      if (entry.path().extension() == ".dat")
+        found.push_back(fs::relative(entry.path(), tree_.root()).generic_u8string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  // The packages that were not in the tree before.
+  std::vector<std::string> PackagesMadeSince(const std::vector<std::string>& before) const {
+    std::vector<std::string> made;
+    for (const std::string& path : PackagesInTree()) {
+      if (std::find(before.begin(), before.end(), path) == before.end()) made.push_back(path);
+    }
+    return made;
+  }
+};
+
+// "Open with" on a package: the package window alone, which is the
+// program's window.
+TEST_F(StartedWith, APackageOpensThePackageWindow) {
+  fs::create_directories(tree_.root() / "packages");
+  const fs::path package = tree_.root() / "packages" / "outing_Lake Trip.dat";
+  fs::copy_file(Examples() / "expected" / "outing_Lake Trip.dat", package);
+  ASSERT_TRUE(StartWith(program_, Quoted(package.u8string()), "outing_Lake Trip.dat - Package"));
+  HWND verdict = GetDlgItem(dialog_, IDC_PACKAGE_VERDICT);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return TextOf(verdict).rfind("OK", 0) == 0; })) << TextOf(verdict);
+  EXPECT_EQ(e2e::FindOwnedWindow(nullptr, "#32770", kPackagerDialog.caption), nullptr);
+  e2e::PressKey(GetDlgItem(dialog_, IDC_PACKAGE_FILTER), VK_ESCAPE);
+  EXPECT_TRUE(program_.WaitForExit()) << "the program outlives its package window";
+}
+
+// What the dialog cannot build opens it with the path in the box or the
+// refusal in the status line, and builds nothing.
+TEST_F(StartedWith, ArgumentsThatBuildNothingFillTheBoxOrTheStatusLine) {
+  const std::string readme = ContentPath("outings/Lake Trip/readme.txt");
+  const std::string splash = ContentPath("sound/splash.wav");
+  const std::string usage = "quorvel.exe takes PATH, or --build PATH...";
+  struct Case {
+    std::string arguments, box, status;
+  };
+  const std::string lodz = ContentPath("outings/\xC5\x81odz/outing.def");  // Łodz
+  fs::create_directories(fs::u8path(lodz).parent_path());
+  std::ofstream(fs::u8path(lodz)) << "def";
+  const Case cases[] = {
+      {Quoted(readme), readme, ""},
+      // A path the build refuses for its text stays out of the box, as when dropped.
+      {Quoted(lodz), "",
+       "Cannot build: the source path " + lodz + " holds characters that code page " +
+           std::to_string(GetACP()) + " cannot hold, in the item folder's name \xC5\x81odz"},
+      {"--frobnicate " + Quoted(readme), "", "Unknown option --frobnicate: " + usage},
+      {"--build", "", "--build needs the path of a file or folder to build: " + usage},
+      {Quoted(readme) + " " + Quoted(splash), splash, "Several paths build only with --build: " + usage},
+  };
+  const std::vector<std::string> before = PackagesInTree();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    e2e::RunningProgram program;
+    ASSERT_TRUE(StartWith(program, c.arguments));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_SOURCE_PATH)) == c.box; }))
+        << TextOf(item(IDC_SOURCE_PATH));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_STATUS)) == c.status; }))
+        << TextOf(item(IDC_STATUS));
+    AwaitPostedKeys();
+    EXPECT_EQ(PackagesMadeSince(before), std::vector<std::string>{});
+    EXPECT_TRUE(CloseProgram(program));
+  }
+}
+
+// Explorer's verb on an item folder or a file in it, below folders whose
+// names hold spaces and letters outside the code page: the package lands
+// beside the item folder, never inside it nor in the working folder.
+TEST_F(StartedWith, BuildOfOnePathPutsThePackageBesideTheItemFolder) {
+  const fs::path content = tree_.root() / fs::u8path("\xC5\x81ukasz \xE2\x98\x83 mods") / "Content";
+  fs::create_directories(content);
+  fs::copy(Examples() / "Content", content, fs::copy_options::recursive);
+  const std::vector<std::string> before = PackagesInTree();
+  const std::string itemFolder = (content / "outings" / "Lake Trip").u8string();
+  for (const std::string& named : {itemFolder, itemFolder + "\\outing.def"}) {
+    SCOPED_TRACE(named);
+    e2e::RunningProgram program;
+    ASSERT_TRUE(StartWith(program, "--build " + Quoted(named)));
+    ASSERT_TRUE(StatusBecomes("Created package outing_Lake Trip.dat"));
+    EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), named);
+    ExpectExamplePackage(content / "outings" / "outing_Lake Trip.dat");
+    EXPECT_EQ(PackagesMadeSince(before),
+              std::vector<std::string>{"\xC5\x81ukasz \xE2\x98\x83 mods/Content/outings/"
+                                       "outing_Lake Trip.dat"});
+    AwaitPostedKeys();
+    EXPECT_EQ(e2e::FindOwnedWindow(dialog_, "#32770"), nullptr) << "a box opened over the dialog";
+    EXPECT_TRUE(CloseProgram(program));
+    fs::remove(content / "outings" / "outing_Lake Trip.dat");
+  }
+}
+
+// One path that leaves a file out: the box of left-out items opens over the
+// dialog as after the Build button, here for an item folder named itself.
+TEST_F(StartedWith, BuildOfOnePathThatLeavesFilesOutOpensTheBox) {
+  const std::string folder = ContentPath("misc/Many");
+  fs::create_directories(fs::u8path(folder));
+  std::ofstream(fs::u8path(folder + "\\keep.txt")) << "kept";
+  std::ofstream(fs::u8path(folder + "\\\xE2\x98\x83.txt")) << "left out";  // a snowman
+  ASSERT_TRUE(StartWith(program_, "--build " + Quoted(folder)));
+  const std::string status = "Left out 1 item from package combo_Many.dat";
+  ASSERT_TRUE(StatusBecomes(status));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
+    return box != nullptr && GetDlgItem(box, IDC_LEFT_OUT_LIST) != nullptr;
+  })) << "no box of left-out items";
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_LEFT_OUT_STATUS)), status + ":");
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_LEFT_OUT_LIST)),
+            "\xE2\x98\x83.txt: its name cannot be written in code page " + std::to_string(GetACP()));
+  EXPECT_TRUE(fs::exists(fs::u8path(ContentPath("misc/combo_Many.dat"))));
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
+// Several files of two items, the item folder itself and a path that makes
+// no package: each item built once, beside it, and one summary that lists
+// what did not go cleanly first.
+TEST_F(StartedWith, BuildOfSeveralPathsBuildsEachItemOnceWithOneSummary) {
+  const std::string none = ContentPath("sound/none.wav");
+  std::string arguments = "--build";
+  for (const std::string& path :
+       {ContentPath("outings/Lake Trip/outing.def"), ContentPath("outings/Lake Trip/readme.txt"),
+        ContentPath("outings/Lake Trip"), ContentPath("OUTINGS/lake trip/Maps/..") + "\\README.TXT",
+        ContentPath("sound/splash.wav"), none})
+    arguments += " " + Quoted(path);
+  const std::vector<std::string> before = PackagesInTree();
+  ASSERT_TRUE(StartWith(program_, arguments));
+  const std::string summary = "3 packages: 2 created, 0 with items left out, 1 not written";
+  ASSERT_TRUE(StatusBecomes(summary));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(TextOf(GetDlgItem(box, IDC_SUMMARY_STATUS)), summary);
+  const std::vector<std::string> rows = {
+      none + "\tCannot build: " + none + " is not there",
+      "outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+      "sound_splash.dat\tCreated package sound_splash.dat",
+  };
+  EXPECT_EQ(TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)), rows);
+  EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
+                                                                 "Content/sound/sound_splash.dat"}));
+  ExpectExamplePackage(tree_.root() / "Content" / "outings" / "outing_Lake Trip.dat");
+  ExpectExamplePackage(tree_.root() / "Content" / "sound" / "sound_splash.dat");
+
+  // Ctrl+C in the list, with no row selected: its text goes to the
+  // clipboard whole, a row a line.
+  auto clipboard = [] {
+    std::string copied;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        copied = platform::WideToUtf8Keeping(static_cast<const wchar_t*>(GlobalLock(data)));
+        GlobalUnlock(data);
+      }
+      CloseClipboard();
+    }
+    return copied;
+  };
+  HWND list = GetDlgItem(box, IDC_SUMMARY_LIST);
+  ASSERT_EQ(e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeControlKeyMessage, "C"), "pressed");
+  const std::string whole = rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return clipboard() == whole; })) << clipboard();
+  // With a row selected, that row alone.
+  e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeListMessage, "select 1");
+  ASSERT_EQ(e2e::AskWindowProbe(program_.threadId(), list, e2e::kProbeControlKeyMessage, "C"), "pressed");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return clipboard() == rows[1] + "\r\n"; })) << clipboard();
+
+  e2e::PressKey(GetDlgItem(box, IDC_SUMMARY_LIST), VK_RETURN);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }))
+      << "Enter did not close the summary";
+}
+
+// Explorer starts the verb once per selected item: the second process hands
+// its path to the first, which builds both and shows one summary.
+TEST_F(StartedWith, TwoBuildsStartedTogetherGiveOneSummary) {
+  e2e::RunningProgram other;
+  const std::vector<std::string> before = PackagesInTree();
+  std::string error;
+  ASSERT_TRUE(program_.Launch(QuorvelExe(), "--build " + Quoted(ContentPath("outings/Lake Trip/outing.def")),
+                              workingFolder().u8string(), &error))
+      << error;
+  ASSERT_TRUE(other.Launch(QuorvelExe(), "--build " + Quoted(ContentPath("sound/splash.wav")),
+                           workingFolder().u8string(), &error))
+      << error;
+  // Either may be the first to gather.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return program_.WaitForExit(0) || other.WaitForExit(0); }))
+      << "neither handed its path over";
+  e2e::RunningProgram& gathering = program_.WaitForExit(0) ? other : program_;
+  e2e::RunningProgram& handing = program_.WaitForExit(0) ? program_ : other;
+  EXPECT_EQ(handing.ExitCode(), 0u);
+  ASSERT_TRUE(gathering.AwaitWindow(kPackagerDialog.caption, &error)) << error;
+  dialog_ = gathering.window();
+  const std::string summary = "2 packages: 2 created, 0 with items left out, 0 not written";
+  ASSERT_TRUE(StatusBecomes(summary));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  std::vector<std::string> rows = TwoColumnRows(gathering.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+                                            "sound_splash.dat\tCreated package sound_splash.dat"}));
+  EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
+                                                                 "Content/sound/sound_splash.dat"}));
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
+  EXPECT_TRUE(CloseProgram(gathering));
+}
+
+// Several files and folders dropped at once build as --build does, into
+// the working folder, as one dropped file builds there; the box keeps its
+// text.
+TEST_F(PackagerDialog, SeveralDroppedPathsBuildEachItemIntoTheWorkingFolder) {
+  e2e::SetText(item(IDC_SOURCE_PATH), "earlier text");
+  ASSERT_EQ(Drop({ContentPath("outings/Lake Trip"), ContentPath("outings/Lake Trip/readme.txt"),
+                  ContentPath("sound/splash.wav")}),
+            "dropped 3");
+  const std::string summary = "2 packages: 2 created, 0 with items left out, 0 not written";
+  ASSERT_TRUE(StatusBecomes(summary));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)),
+            (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+                                      "sound_splash.dat\tCreated package sound_splash.dat"}));
+  ExpectExamplePackage(workingFolder() / "outing_Lake Trip.dat");
+  ExpectExamplePackage(workingFolder() / "sound_splash.dat");
+  EXPECT_EQ(ListFolder(workingFolder()),
+            (std::vector<std::string>{"outing_Lake Trip.dat", "sound_splash.dat"}));
+  EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
+// Esc stops the build that runs and those after it: none is written, and
+// the summary says so of each.
+TEST_F(PackagerDialog, EscStopsSeveralBuildsAndTheSummaryNamesEach) {
+  const fs::path big = MakeBigItem(ContentPath("outings/Big"));
+  ASSERT_EQ(Drop({(big / "part0.bin").u8string(), ContentPath("sound/splash.wav")}), "dropped 2");
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return TextOf(item(IDC_STATUS)).rfind("Building outing_Big.dat (1 of 2): ", 0) == 0;
+  })) << "no progress: "
+      << TextOf(item(IDC_STATUS));
+  e2e::PressKey(item(IDC_SOURCE_PATH), VK_ESCAPE);
+  ASSERT_TRUE(StatusBecomes("2 packages: 0 created, 0 with items left out, 2 not written"));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(
+      TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)),
+      (std::vector<std::string>{"outing_Big.dat\tStopped: package outing_Big.dat was not written",
+                                "sound_splash.dat\tStopped: package sound_splash.dat was not written"}));
+  EXPECT_TRUE(ListFolder(workingFolder()).empty());
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
 }
 
 }  // namespace

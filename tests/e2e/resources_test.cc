@@ -133,6 +133,12 @@ TEST_F(ProgramResources, PreviewTemplate) {
   EXPECT_TRUE(dialog.extended);
 }
 
+TEST_F(ProgramResources, BuildSummaryTemplate) {
+  const DialogTemplate dialog = Dialog(IDD_BUILD_SUMMARY);
+  ExpectTemplate(dialog, e2e::kBuildSummaryDialog);
+  EXPECT_FALSE(dialog.extended);
+}
+
 TEST_F(ProgramResources, AboutMenuString) {
   char text[64] = {};
   LoadStringA(module_, IDS_ABOUT_MENU, text, sizeof text);

@@ -122,6 +122,24 @@ std::string ListRows(HWND list, const std::string& request) {
   return report;
 }
 
+// Ctrl and `request`'s key on `window`; keys posted from another process
+// leave the thread's keyboard state as it was, so Ctrl is set in it here.
+std::string PressWithControl(HWND window, const std::string& request) {
+  // The request fills the shared memory: one character, then a null.
+  if (request.size() < 2 || request[0] == '\0' || request[1] != '\0') return "one key, please";
+  const WPARAM key = static_cast<unsigned char>(request[0]);
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  const BYTE control = keys[VK_CONTROL];
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(window, WM_KEYDOWN, key, 1);
+  SendMessageW(window, WM_KEYUP, key, 1 | (3u << 30));
+  keys[VK_CONTROL] = control;
+  SetKeyboardState(keys);
+  return "pressed";
+}
+
 void HandOver(DWORD askingProcess, const std::string& listing) {
   HANDLE memory = OpenFileMappingA(FILE_MAP_WRITE, FALSE, ProbeReportName(askingProcess).c_str());
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ProbeReadyName(askingProcess).c_str());
@@ -151,6 +169,11 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPAR
   if (code == HC_ACTION && wParam == PM_REMOVE && message->message == listMessage) {
     const DWORD asking = static_cast<DWORD>(message->wParam);
     e2e::HandOver(asking, e2e::ListRows(message->hwnd, e2e::Request(asking)));
+  }
+  static const UINT controlKeyMessage = RegisterWindowMessageA(e2e::kProbeControlKeyMessage);
+  if (code == HC_ACTION && wParam == PM_REMOVE && message->message == controlKeyMessage) {
+    const DWORD asking = static_cast<DWORD>(message->wParam);
+    e2e::HandOver(asking, e2e::PressWithControl(message->hwnd, e2e::Request(asking)));
   }
   if (code == HC_ACTION && wParam == PM_REMOVE && message->message == readMessage) {
     HWND window = message->hwnd;

@@ -1,7 +1,9 @@
 // A message hook that the driver places in quorvel.exe to read, from inside
 // the program, what another process cannot read: the system menu, the
-// icons the window answers with and the system's icons; and to drop files on the window as the
-// shell does, with a drop made in the program's own memory.
+// icons the window answers with and the system's icons; to drop files on
+// the window as the shell does, with a drop made in the program's own
+// memory; to read and select a list view's rows; and to press Ctrl and a key
+// as a real key press does.
 #ifndef QUORVEL_TESTS_E2E_WINDOW_PROBE_H_
 #define QUORVEL_TESTS_E2E_WINDOW_PROBE_H_
 
@@ -24,6 +26,11 @@ constexpr char kProbeDropMessage[] = "quorvel-e2e-probe-drop";
 // from the one the request names (decimal text), as many as the report
 // holds. Its wParam is the asking process's id.
 constexpr char kProbeListMessage[] = "quorvel-e2e-probe-list";
+// The message that asks the hook to press Ctrl and the key the request
+// names (one character, "C") on the window it is posted to, with the
+// thread's keyboard state saying Ctrl is down, as a real key press leaves
+// it; the report is "pressed". Its wParam is the asking process's id.
+constexpr char kProbeControlKeyMessage[] = "quorvel-e2e-probe-control-key";
 // The shared memory and event, each named with the asking process's id.
 inline std::string ProbeReportName(DWORD processId) {
   return "quorvel-e2e-probe-" + std::to_string(processId);
