@@ -452,7 +452,8 @@ TEST(PackageReader, FileSkippedPastItsDataReadsAsWhenRead) {
 // A record's data read again from its first byte, as a comparison reads it
 // for a file that changed while it was compared: from the buffer while that
 // still holds the byte, otherwise from the source, which a pipe cannot give
-// again.
+// again; a package cut short meanwhile is a fault of the data block, as
+// when it is read the first time.
 TEST(PackageReader, RestartDataReadsTheDataAgainFromItsFirstByte) {
   std::string data(3000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
@@ -477,19 +478,25 @@ TEST(PackageReader, RestartDataReadsTheDataAgainFromItsFirstByte) {
     const char* what;
     Source source;
     size_t bufferSize;
-    size_t readFirst;  // data bytes taken before going back
-    bool restarts;
+    size_t readFirst;   // data bytes taken before going back
+    uint64_t cutTo;     // the package file's size meanwhile; 0: as it was
+    const char* fault;  // nullptr: the data comes again whole
+    bool unreadable;
   } const cases[] = {
-      {"in the buffer", Source::kMemory, PackageReader::kDefaultBufferSize, 1, true},
-      {"gone from the buffer", Source::kMemory, 1024, 2500, true},
-      {"gone from the buffer of a file", Source::kFile, 1024, 2500, true},
-      {"read whole, gone from the buffer of a file", Source::kFile, 1024, 3000, true},
-      {"a pipe, in the buffer", Source::kPipe, PackageReader::kDefaultBufferSize, 3000, true},
-      {"a pipe, gone from the buffer", Source::kPipe, 1024, 2500, false},
+      {"in the buffer", Source::kMemory, PackageReader::kDefaultBufferSize, 1, 0, nullptr, false},
+      {"gone from the buffer", Source::kMemory, 1024, 2500, 0, nullptr, false},
+      {"gone from the buffer of a file", Source::kFile, 1024, 2500, 0, nullptr, false},
+      {"read whole, gone from the buffer of a file", Source::kFile, 1024, 3000, 0, nullptr, false},
+      {"a pipe, in the buffer", Source::kPipe, PackageReader::kDefaultBufferSize, 3000, 0, nullptr, false},
+      {"a pipe, gone from the buffer", Source::kPipe, 1024, 2500, 0,
+       "cannot go back to read it again: a pipe", true},
+      {"a file cut short inside the data meanwhile", Source::kFile, 1024, 2500, 100,
+       "record 1 (first): data block of 3000 bytes runs past the end of the package (76 bytes left)", false},
   };
   platform::CodePage page = OpenCodePage(1252);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    tree.AddFile("p.dat", bytes);
     MemorySource memory(bytes);
     PipeSource pipe(bytes);
     FileSource file;
@@ -509,16 +516,18 @@ TEST(PackageReader, RestartDataReadsTheDataAgainFromItsFirstByte) {
       ASSERT_TRUE(reader.ReadData(&piece));
       taken += piece.size();
     }
-    ASSERT_EQ(c.restarts, reader.RestartData());
-    if (!c.restarts) {
+    if (c.cutTo > 0) std::filesystem::resize_file(tree.Path("p.dat"), c.cutTo);
+    const bool restarted = reader.RestartData();
+    std::string again;
+    while (restarted && reader.ReadData(&piece)) again.append(piece.data(), piece.size());
+    if (c.fault) {
       EXPECT_TRUE(reader.failed());
-      EXPECT_TRUE(reader.fault().unreadable);
+      EXPECT_EQ(c.unreadable, reader.fault().unreadable);
       EXPECT_EQ(dataStart, reader.fault().offset);
-      EXPECT_EQ("cannot go back to read it again: a pipe", reader.fault().message);
+      EXPECT_EQ(c.fault, reader.fault().message);
       continue;
     }
-    std::string again;
-    while (reader.ReadData(&piece)) again.append(piece.data(), piece.size());
+    ASSERT_TRUE(restarted) << reader.fault().message;
     EXPECT_TRUE(again == data) << "the data read again differs";
     ASSERT_TRUE(reader.Next(&record)) << reader.fault().message;
     EXPECT_EQ("d\\next", record.ShownPath());
