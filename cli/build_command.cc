@@ -174,7 +174,8 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   // A dry run writes nothing, not even the output folder.
   if (!expanded || FindDuplicate(items, &error) ||
-      (!arguments.dryRun && !MakeOutputFolder(arguments.outputFolder, &error))) {
+      (arguments.dryRun ? !OutputFolderCouldBeMade(arguments.outputFolder, &error)
+                        : !MakeOutputFolder(arguments.outputFolder, &error))) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     if (arguments.json)
       std::fprintf(out, "%s\n", JsonText(Json{{"packages", Json::array()}, {"error", error}}).c_str());

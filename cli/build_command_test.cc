@@ -165,11 +165,19 @@ TEST(BuildCommand, AMissingOutputFolderIsMadeWithItsParents) {
   EXPECT_EQ(kExitOk, built.exitCode) << built.err;
   EXPECT_TRUE(std::filesystem::is_regular_file(tree.root() / "new/nested/dir/fish_Pike.dat"));
 
-  VerbOutput blocked = RunBuildVerb({"-o", tree.Path("a-file/dir"), fish});
-  EXPECT_EQ(kExitFailed, blocked.exitCode);
-  EXPECT_EQ("quorvel-pack: cannot make folder " + tree.Path("a-file") + ": a file has its name\n",
-            blocked.err);
-  EXPECT_EQ("", blocked.out);
+  // A file where the folder would go refuses the dry run as it does the
+  // build, in the same words.
+  for (const char* folder : {"a-file/dir", "a-file"}) {
+    for (bool dryRun : {false, true}) {
+      std::vector<std::string> arguments = {"-o", tree.Path(folder), fish};
+      if (dryRun) arguments.insert(arguments.begin(), "-n");
+      VerbOutput blocked = RunBuildVerb(arguments);
+      EXPECT_EQ(kExitFailed, blocked.exitCode) << folder << (dryRun ? " (dry run)" : "");
+      EXPECT_EQ("quorvel-pack: cannot make folder " + tree.Path("a-file") + ": a file has its name\n",
+                blocked.err);
+      EXPECT_EQ("", blocked.out);
+    }
+  }
 }
 
 TEST(BuildCommand, ListFilesSkipCommentsAndBlankLines) {

@@ -6,6 +6,9 @@
 
 #include "base/counted.h"
 #include "package/display_text.h"
+#include "package/paths.h"
+#include "platform/file_paths.h"
+#include "platform/folder_listing.h"
 #include "platform/temporary_file.h"
 
 namespace cli {
@@ -171,6 +174,27 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
 
 bool MakeOutputFolder(const std::string& folder, std::string* error) {
   return folder.empty() || platform::MakeFolders(folder, error);
+}
+
+bool OutputFolderCouldBeMade(const std::string& folder, std::string* error) {
+  if (folder.empty()) return true;
+  std::string path = folder;
+  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
+  for (;;) {
+    std::string bare = path;
+    while (bare.size() > 1 && platform::IsPathSeparator(bare.back())) bare.pop_back();
+    platform::FolderEntry entry;
+    std::string storedName, lookUpError;
+    if (platform::LookUpEntry(bare, &entry, &storedName, &lookUpError)) {
+      if (entry.type == platform::EntryType::kFolder || entry.type == platform::EntryType::kFolderLink)
+        return true;
+      *error = "cannot make folder " + package::DisplayText(bare) + ": a file has its name";
+      return false;
+    }
+    const std::string above = package::ParentFolder(path);
+    if (above.empty() || above == path) return true;
+    path = above;
+  }
 }
 
 void BuildTally::Add(const package::BuildResult& result) {

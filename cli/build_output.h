@@ -41,6 +41,11 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run);
 // -o DIR: made with the folders above it when missing; true for none.
 bool MakeOutputFolder(const std::string& folder, std::string* error);
 
+// Whether MakeOutputFolder could make `folder`, making nothing: false, with
+// the refusal a build would give, when a file stands where a folder of it
+// would go.
+bool OutputFolderCouldBeMade(const std::string& folder, std::string* error);
+
 // The outcomes of several builds (or dry runs) counted, the worst exit
 // status, and what the packages written hold.
 struct BuildTally {

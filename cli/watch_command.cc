@@ -8,6 +8,7 @@
 #include "cli/build_output.h"
 #include "cli/commands.h"
 #include "cli/verb_parser.h"
+#include "package/display_text.h"
 #include "package/ignore_rules.h"
 #include "package/paths.h"
 #include "package/watch_loop.h"
@@ -68,7 +69,8 @@ std::string TimeOfDay() {
 // The real world: the platform's watcher, the disk and the terminal.
 class ProgramEnvironment : public package::WatchEnvironment {
  public:
-  ProgramEnvironment(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  ProgramEnvironment(std::FILE* out, std::FILE* err, std::string outputFolder)
+      : out_(out), err_(err), outputFolder_(std::move(outputFolder)) {}
 
   bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) override {
     return watcher_.Start(folder, wholeTree, error);
@@ -102,6 +104,17 @@ class ProgramEnvironment : public package::WatchEnvironment {
     // The package this build replaces goes only after the line about the
     // new one is out: freeing a large file's blocks takes a while.
     package::BuildPlan plan = package::PlanBuild(sourcePath, planOptions);
+    // -o DIR is made at the first build, not before the watch could start,
+    // and again should it go away meanwhile.
+    std::string error;
+    if (plan.ready() && !MakeOutputFolder(outputFolder_, &error)) {
+      package::BuildResult result;
+      result.outcome = package::BuildOutcome::kFailed;
+      result.packageFileName = plan.packageFileName;
+      result.statusText =
+          "Cannot create package " + package::DisplayText(plan.packageFileName) + ": " + error;
+      return result;
+    }
     if (plan.pathPlanned()) replaced_.Hold(options.outputFolder + plan.packageFileName);
     return package::BuildPackage(plan, options);
   }
@@ -125,6 +138,7 @@ class ProgramEnvironment : public package::WatchEnvironment {
 
   std::FILE* out_;
   std::FILE* err_;
+  std::string outputFolder_;
   platform::FileWatcher watcher_;
   platform::ReplacedFileHold replaced_;
   std::string ended_;
@@ -145,11 +159,11 @@ int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     return kExitFailed;
   }
-  if (!MakeOutputFolder(arguments.outputFolder, &error)) {
+  if (!OutputFolderCouldBeMade(arguments.outputFolder, &error)) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     return kExitFailed;
   }
-  ProgramEnvironment environment(out, err);
+  ProgramEnvironment environment(out, err, arguments.outputFolder);
   switch (package::RunWatch(arguments.sourcePath, arguments.planOptions, arguments.options, environment)) {
     case package::WatchEnd::kStopped:
       return kExitOk;

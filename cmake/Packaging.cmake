@@ -29,8 +29,9 @@ else()
   # The manual page, from the program's own help texts.
   find_program(HELP2MAN help2man REQUIRED)
   add_custom_command(OUTPUT ${doc}/quorvel-pack.1.gz
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/man_page.sh $<TARGET_FILE:quorvel-pack> ${doc}/quorvel-pack.1.gz
-    DEPENDS quorvel-pack ${CMAKE_CURRENT_LIST_DIR}/man_page.sh
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/man_page.sh $<TARGET_FILE:quorvel-pack>
+            ${PROJECT_SOURCE_DIR}/docs/quorvel-pack.h2m ${doc}/quorvel-pack.1.gz
+    DEPENDS quorvel-pack ${CMAKE_CURRENT_LIST_DIR}/man_page.sh ${PROJECT_SOURCE_DIR}/docs/quorvel-pack.h2m
     COMMENT "Writing the manual page of quorvel-pack")
   add_custom_target(quorvel_man_page ALL DEPENDS ${doc}/quorvel-pack.1.gz)
 

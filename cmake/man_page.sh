@@ -1,17 +1,20 @@
 #!/bin/bash
 # Writes the manual page of quorvel-pack, gzipped, from the program's own
-# help texts: help2man makes the page from --help and --version, and each
-# verb's --help becomes that verb's part of the COMMANDS section.
-# usage: man_page.sh QUORVEL_PACK OUTPUT.1.gz
+# help texts and the page's own sections: help2man makes the name and
+# synopsis from --help and --version, INCLUDE.h2m (docs/quorvel-pack.h2m)
+# gives the description, the ignore file, the exit status and the
+# examples, and each verb's --help becomes that verb's part of OPTIONS.
+# usage: man_page.sh QUORVEL_PACK INCLUDE.h2m OUTPUT.1.gz
 set -euo pipefail
-exe=$1 out=$2
+exe=$1 include=$2 out=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Help text as roff: backslashes and minus signs escaped, no line taken for
-# a request, the exit status on a line of its own.
+# a request, the exit status and the options' heading on lines of their own.
 roff() {
-  sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\\&&/" -e 's/^Exit status:/.br\nExit status:/'
+  sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\\&&/" -e 's/^Exit status:/.br\nExit status:/' \
+    -e 's/^Options:$/.br\nOptions:/'
 }
 
 # The lines after "Options:" as an indented list, one tagged paragraph an
@@ -34,12 +37,8 @@ options() {
 }
 
 {
-  echo "[DESCRIPTION]"
-  echo "quorvel\\-pack turns one content item of the game (an outing, a fish, a"
-  echo "sound, a food item or any other set of files) into the single package"
-  echo "file that the game reads, and lists, verifies and extracts packages."
-  echo "On Windows it also adds and removes Explorer's menus for the packager."
-  echo "[COMMANDS]"
+  cat "$include"
+  echo "[OPTIONS]"
   # Every verb the program's usage names, in its order.
   for verb in $("$exe" --help | sed -En 's/^(usage:)? *quorvel-pack ([a-z]+)( .*)?$/\2/p'); do
     "$exe" "$verb" --help >"$work/help"

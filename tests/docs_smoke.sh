@@ -5,7 +5,10 @@
 # "## VERB" section that shows the verb's usage line and whose option table
 # names each option of the verb's --help and no other. Then every relative
 # link of the Markdown files leads to a file that exists, and a #fragment
-# to one of its headings.
+# to one of its headings. Last, every command example of README.md and
+# docs/*.md runs and prints what the text shows (docs_examples.py, with
+# the native build: the examples show Linux paths), after a check that the
+# runner fails examples that do not hold.
 # usage: docs_smoke.sh [run=RUNNER] QUORVEL_PACK SOURCE_DIR
 set -euo pipefail
 # smoke_lib.sh calls its second argument `examples`; here it is the
@@ -90,5 +93,41 @@ for file in "$root"/README.md "$root"/HACKING.md "$root"/docs/*.md "$root"/bench
     fi
   done <<<"$links"
 done
+
+examples_script=$(dirname "$0")/docs_examples.py
+if [ -n "$runner" ]; then
+  skip "the docs' examples run with the native build: they show Linux paths"
+else
+  # The runner itself, on a page whose every example is wrong once: the
+  # output, a JSON field (`ignored` is missing), an exit status. A runner
+  # that passes these passes anything.
+  fixture=$(mktemp -d)
+  trap 'rm -rf "$fixture"' EXIT
+  mkdir -p "$fixture/docs" "$fixture/examples"
+  cp -r "$root/examples/Content" "$fixture/examples/"
+  cat >"$fixture/README.md" <<'PAGE'
+```
+$ quorvel-pack verify nowhere.dat   # exit 2
+quorvel-pack: cannot read nowhere.dat: no such file
+```
+
+```
+$ quorvel-pack build --json "$HOME/Content/sound/splash.wav"
+{"packages":[
+{"source":"/home/me/Content/sound/splash.wav","package":"sound_splash.dat","outcome":"complete",
+ "status":"Created package sound_splash.dat","files":1,"bytes":16,"leftOut":[],"exitCode":0}
+],"complete":1,"incomplete":0,"failed":0,"exitCode":0,"error":null}
+```
+
+```sh
+quorvel-pack list sound_splash.dat
+```
+PAGE
+  verdict=$(python3 "$examples_script" "$exe" "$fixture" 2>&1) && code=0 || code=$?
+  [ "$code" = 1 ] && [[ "$verdict" == *"docs_examples: 0 passed, 0 not run, 3 failed"* ]] && check ok ||
+    check no "docs_examples.py does not fail three wrong examples: exit $code, $verdict"
+  python3 "$examples_script" "$exe" "$root" && check ok ||
+    check no "a command example of the docs does not print what the text shows"
+fi
 
 smoke_summary "docs_smoke"

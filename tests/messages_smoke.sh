@@ -68,12 +68,15 @@ grep -q "^quorvel-pack: cannot make folder .*a-file: a file has its name" err.tx
   fail "-o through a file said: $(cat err.txt)"
 pass "-o through a file is refused with the folder and the reason"
 
-# watch on an item folder that is not there: exit 2 at once, said once.
+# watch on an item folder that is not there: exit 2 at once, said once,
+# and its -o folder is not made for a watch that never starts.
 started=$(date +%s%N)
 status=0
-timeout 10 $runner "$exe" watch "$(native_path "$work/c/misc/gone/x.txt")" >out.txt 2>err.txt || status=$?
+timeout 10 $runner "$exe" watch -o "$(native_path "$work/watch-out")" "$(native_path "$work/c/misc/gone/x.txt")" \
+  >out.txt 2>err.txt || status=$?
 elapsed=$((($(date +%s%N) - started) / 1000000))
 [ "$status" = 2 ] || fail "watch on a missing item exited $status"
+[ ! -e "$work/watch-out" ] || fail "watch on a missing item made its -o folder"
 [ ! -s out.txt ] && [ "$(grep -c "is not there" err.txt)" = 1 ] || fail "watch on a missing item said it twice"
 # Under wine a process takes a while to start; the watch itself waits for nothing.
 limit=1000

@@ -10,7 +10,7 @@ packages=(
   hyperfine time strace
   nlohmann-json3-dev libcli11-dev
   clang libclang-rt-14-dev clang-format
-  git dpkg-dev file help2man lintian man-db unzip
+  git dpkg-dev file help2man lintian man-db unzip python3
 )
 missing=()
 for p in "${packages[@]}"; do
