@@ -158,11 +158,12 @@ bool ReadIgnoreFile(const std::string& walkRoot, std::shared_ptr<const IgnoreRul
 }
 
 // A path that names a folder, or a link the system follows to one, selects
-// that folder as its item: the file that defines an item of the kind its
-// category folder decides, when the folder holds one in any letter case, as
-// if that file were selected; else the folder with its separator, which
-// selects no file. Any other path, and a drive's or the system's root, is
-// returned as it is. `selected` follows what the path now names.
+// that folder as its item: a file that defines an item, when the folder
+// holds one in any letter case, as if that file were selected (the one of
+// the kind its category folder decides first); else the folder with its
+// separator, which selects no file. Any other path, and a drive's or the
+// system's root, is returned as it is. `selected` follows what the path
+// now names.
 std::string FolderAsItem(const std::string& path, platform::Presence* selected) {
   std::string folder = path;
   while (folder.size() > 1 && platform::IsPathSeparator(folder.back())) folder.pop_back();
@@ -175,18 +176,19 @@ std::string FolderAsItem(const std::string& path, platform::Presence* selected) 
   folder += platform::kPathSeparator;
   *selected = platform::Presence::kUnknown;
   const SourcePathParts parts = AnalyseSourcePath(folder, platform::kPathSeparator);
-  const char* definingFile = parts.hasCategory() ? DefiningFileOfCategory(parts.categoryFolder) : nullptr;
   std::vector<std::string> names;
-  if (definingFile == nullptr || !platform::ListNames(folder, &names)) return folder;
+  if (!platform::ListNames(folder, &names)) return folder;
   // Where names differ in letter case alone, one of them is taken every time.
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (!base::EqualsIgnoringAsciiCase(name, definingFile)) continue;
-    if (!platform::LookUpEntry(folder + name, &entry, &storedName, &error) ||
-        entry.type != platform::EntryType::kFile)
-      continue;
-    *selected = platform::Presence::kThere;
-    return folder + storedName;
+  for (const char* definingFile : DefiningFilesFor(parts.hasCategory() ? parts.categoryFolder : "")) {
+    for (const std::string& name : names) {
+      if (!base::EqualsIgnoringAsciiCase(name, definingFile)) continue;
+      if (!platform::LookUpEntry(folder + name, &entry, &storedName, &error) ||
+          entry.type != platform::EntryType::kFile)
+        continue;
+      *selected = platform::Presence::kThere;
+      return folder + storedName;
+    }
   }
   return folder;
 }

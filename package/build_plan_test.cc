@@ -174,6 +174,10 @@ TEST_F(BuildPlanTest, ANamedFolderIsItsItem) {
   tree_.AddFile("content/c/fish/Pike/bait.txt", "b");
   tree_.AddFile("content/c/sound/Reel/take.wav", "w");
   tree_.AddFile("content/c/misc/Pack/fish.def", "f");
+  tree_.AddFile("content/c/fish/Trip/outing.def", "o");
+  tree_.AddFile("content/c/fish/Both/outing.def", "o");
+  tree_.AddFile("content/c/fish/Both/fish.def", "f");
+  tree_.AddFile("content/c/misc/Box/box.txt", "b");
   tree_.AddFile("content/elsewhere/Real/outing.def", "def");
   const bool linked = testing_support::MakeSymbolicLink(Source("elsewhere/Real"), Source("c/outings/Linked"));
   struct Case {
@@ -188,7 +192,12 @@ TEST_F(BuildPlanTest, ANamedFolderIsItsItem) {
       {Source(WithSeparators("c/outings/Lake/")), PackageKind::outing, "c/outings/Lake/", "OUTING.def",
        "outing_Lake.dat"},
       {Source("c/fish/Pike"), PackageKind::fish, "c/fish/Pike/", "", "fish_Pike.dat"},
-      {Source("c/misc/Pack"), PackageKind::combo, "c/misc/Pack/", "", "combo_Pack.dat"},
+      // Any file that defines an item is selected, as it would be by hand.
+      {Source("c/misc/Pack"), PackageKind::fish, "c/misc/Pack/", "fish.def", "fish_Pack.dat"},
+      {Source("c/fish/Trip"), PackageKind::outing, "c/fish/Trip/", "outing.def", "outing_Trip.dat"},
+      // Its category's own defining file comes first.
+      {Source("c/fish/Both"), PackageKind::fish, "c/fish/Both/", "fish.def", "fish_Both.dat"},
+      {Source("c/misc/Box"), PackageKind::combo, "c/misc/Box/", "", "combo_Box.dat"},
       // A category folder is a combo item of the folder above.
       {Source("c/outings"), PackageKind::combo, "c/outings/", "", "combo_outings.dat"},
   };

@@ -42,11 +42,19 @@ PackageKind DecidePackageKind(const SourcePathParts& p) {
   return PackageKind::combo;
 }
 
-const char* DefiningFileOfCategory(std::string_view categoryFolder) {
+std::vector<const char*> DefiningFilesFor(std::string_view categoryFolder) {
+  std::vector<const char*> names;
   for (const KindRow& row : kKindRows) {
-    if (Matches(row.categoryWord, categoryFolder)) return row.definingFile;
+    if (Matches(row.categoryWord, categoryFolder)) {
+      if (row.definingFile != nullptr) names.push_back(row.definingFile);
+      break;
+    }
   }
-  return nullptr;
+  for (const KindRow& row : kKindRows) {
+    if (row.definingFile != nullptr && (names.empty() || names.front() != row.definingFile))
+      names.push_back(row.definingFile);
+  }
+  return names;
 }
 
 bool PacksItemFolder(PackageKind kind) { return RowOf(kind).packsFolder; }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "package/source_path.h"
 
@@ -45,11 +46,11 @@ const KindRow& RowOf(PackageKind kind);
 // value never match.
 PackageKind DecidePackageKind(const SourcePathParts& parts);
 
-// The selected file's name that a folder in the category folder
-// `categoryFolder` is an item of, as the kind that category's name decides
-// has it ("outing.def" in "outings"); nullptr where the kind has none (a
-// sound, food or combo item).
-const char* DefiningFileOfCategory(std::string_view categoryFolder);
+// The names of the files that define an item ("outing.def", "fish.def"),
+// the one of the kind the category folder `categoryFolder` decides first
+// (none where that kind has none), then the others in the table's order: a
+// folder that names its item selects the first of them it holds.
+std::vector<const char*> DefiningFilesFor(std::string_view categoryFolder);
 
 // True for every kind but sound: those pack the whole item folder.
 bool PacksItemFolder(PackageKind kind);
