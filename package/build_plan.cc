@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "package/display_text.h"
 #include "package/entry_name.h"
+#include "package/paths.h"
 #include "package/source_path.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
@@ -300,13 +301,7 @@ BuildPlan PlanBuild(std::string_view sourcePath, const PlanOptions& options) {
 
 std::string FolderBesideItem(const BuildPlan& plan) {
   if (!plan.pathPlanned()) return "";
-  if (!plan.packsFolder()) return plan.folder;
-  // The item folder without its separator, then without its name.
-  const std::string& folder = plan.folder;
-  size_t end = folder.size();
-  while (end > 0 && platform::IsPathSeparator(folder[end - 1])) --end;
-  while (end > 0 && !platform::IsPathSeparator(folder[end - 1])) --end;
-  return folder.substr(0, end);
+  return plan.packsFolder() ? ParentFolder(plan.folder) : plan.folder;
 }
 
 bool SameItem(const BuildPlan& a, const BuildPlan& b) {

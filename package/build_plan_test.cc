@@ -164,10 +164,10 @@ TEST_F(BuildPlanTest, ASelectedFileThatIsNotThereIsRefused) {
   EXPECT_EQ("outing.def", folder.header.fileName);
 }
 
-// A folder named itself is its item, however it is named: with the file
-// that defines an item of its category's kind when it holds one, in any
-// letter case, else as the folder with its separator (header line 2 empty).
-// The category folder decides which file that is, not what the folder holds.
+// A folder named itself is its item, however it is named: with a file that
+// defines an item when it holds one, in any letter case (its category's
+// kind's first), as if that file were selected by hand; else as the folder
+// with its separator (header line 2 empty).
 TEST_F(BuildPlanTest, ANamedFolderIsItsItem) {
   tree_.AddFile("content/c/outings/Lake/OUTING.def", "def");
   tree_.AddFile("content/c/outings/Lake/notes.txt", "n");
