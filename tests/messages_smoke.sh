@@ -11,7 +11,7 @@ golden=$(cd "$(dirname "$0")/golden" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-smoke_evidence=("$work/err.txt")
+smoke_evidence=("$work/err.txt" "$work/out.txt")
 
 # Item a: a record in a folder, a work file worth ignoring, an ignored file,
 # a name code page 1252 cannot hold (left out) and its own ignore file;
@@ -63,7 +63,7 @@ printf 'x' >a-file
 status=0
 $runner "$exe" build -o "$(native_path "$work/a-file/sub")" "$(native_path "$work/c/misc/b/b.txt")" >out.txt 2>err.txt ||
   status=$?
-[ "$status" = 2 ] && [ ! -s out.txt ] || fail "-o through a file exited $status"
+[ "$status" = 2 ] && [ ! -s out.txt ] || fail "-o through a file exited $status; a-file is now: $(ls -ld a-file 2>&1)"
 grep -q "^quorvel-pack: cannot make folder .*a-file: a file has its name" err.txt ||
   fail "-o through a file said: $(cat err.txt)"
 pass "-o through a file is refused with the folder and the reason"
