@@ -1719,6 +1719,36 @@ TEST_F(StartedWith, TwoBuildsStartedTogetherGiveOneSummary) {
   EXPECT_TRUE(CloseProgram(gathering));
 }
 
+// A relative path names a file in the folder its own process started in,
+// not in the one of the process that gathers it.
+TEST_F(StartedWith, ARelativePathHandedOverKeepsItsOwnWorkingFolder) {
+  const std::vector<std::string> before = PackagesInTree();
+  std::string error;
+  ASSERT_TRUE(program_.Launch(QuorvelExe(), "--build " + Quoted(ContentPath("sound/splash.wav")),
+                              workingFolder().u8string(), &error))
+      << error;
+  ASSERT_TRUE(e2e::WaitUntil([] { return FindWindowW(L"QuorvelBuildGathering", nullptr) != nullptr; }))
+      << "the first process does not gather";
+  e2e::RunningProgram other;
+  ASSERT_TRUE(other.Launch(QuorvelExe(), "--build \"Lake Trip\\outing.def\"", ContentPath("outings"), &error))
+      << error;
+  ASSERT_TRUE(other.WaitForExit()) << "the second process did not hand its path over";
+  EXPECT_EQ(other.ExitCode(), 0u);
+  ASSERT_TRUE(program_.AwaitWindow(kPackagerDialog.caption, &error)) << error;
+  dialog_ = program_.window();
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  std::vector<std::string> rows = TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+                                            "sound_splash.dat\tCreated package sound_splash.dat"}));
+  EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
+                                                                 "Content/sound/sound_splash.dat"}));
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
+  EXPECT_TRUE(CloseProgram(program_));
+}
+
 // Several files and folders dropped at once build as --build does, into
 // the working folder, as one dropped file builds there; the box keeps its
 // text.
