@@ -1452,6 +1452,27 @@ class StartedWith : public PackagerDialog {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // `gathering` builds the example outing and sound beside their items
+  // with one summary of both; the summary and the program are closed.
+  void ExpectOneSummaryOfBothBesideTheirItems(e2e::RunningProgram& gathering,
+                                              const std::vector<std::string>& before) {
+    std::string error;
+    ASSERT_TRUE(gathering.AwaitWindow(kPackagerDialog.caption, &error)) << error;
+    dialog_ = gathering.window();
+    ASSERT_TRUE(StatusBecomes("2 packages: 2 created, 0 with items left out, 0 not written"));
+    HWND box = AwaitSummary();
+    ASSERT_NE(box, nullptr) << "no summary over the dialog";
+    std::vector<std::string> rows = TwoColumnRows(gathering.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+                                              "sound_splash.dat\tCreated package sound_splash.dat"}));
+    EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
+                                                                   "Content/sound/sound_splash.dat"}));
+    PressDialogButton(box, IDOK);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(CloseProgram(gathering));
+  }
+
   // The packages that were not in the tree before.
   std::vector<std::string> PackagesMadeSince(const std::vector<std::string>& before) const {
     std::vector<std::string> made;
@@ -1702,21 +1723,7 @@ TEST_F(StartedWith, TwoBuildsStartedTogetherGiveOneSummary) {
   e2e::RunningProgram& gathering = program_.WaitForExit(0) ? other : program_;
   e2e::RunningProgram& handing = program_.WaitForExit(0) ? program_ : other;
   EXPECT_EQ(handing.ExitCode(), 0u);
-  ASSERT_TRUE(gathering.AwaitWindow(kPackagerDialog.caption, &error)) << error;
-  dialog_ = gathering.window();
-  const std::string summary = "2 packages: 2 created, 0 with items left out, 0 not written";
-  ASSERT_TRUE(StatusBecomes(summary));
-  HWND box = AwaitSummary();
-  ASSERT_NE(box, nullptr) << "no summary over the dialog";
-  std::vector<std::string> rows = TwoColumnRows(gathering.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
-  std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
-                                            "sound_splash.dat\tCreated package sound_splash.dat"}));
-  EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
-                                                                 "Content/sound/sound_splash.dat"}));
-  PressDialogButton(box, IDOK);
-  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
-  EXPECT_TRUE(CloseProgram(gathering));
+  ExpectOneSummaryOfBothBesideTheirItems(gathering, before);
 }
 
 // A relative path names a file in the folder its own process started in,
@@ -1734,19 +1741,7 @@ TEST_F(StartedWith, ARelativePathHandedOverKeepsItsOwnWorkingFolder) {
       << error;
   ASSERT_TRUE(other.WaitForExit()) << "the second process did not hand its path over";
   EXPECT_EQ(other.ExitCode(), 0u);
-  ASSERT_TRUE(program_.AwaitWindow(kPackagerDialog.caption, &error)) << error;
-  dialog_ = program_.window();
-  HWND box = AwaitSummary();
-  ASSERT_NE(box, nullptr) << "no summary over the dialog";
-  std::vector<std::string> rows = TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
-  std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
-                                            "sound_splash.dat\tCreated package sound_splash.dat"}));
-  EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
-                                                                 "Content/sound/sound_splash.dat"}));
-  PressDialogButton(box, IDOK);
-  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
-  EXPECT_TRUE(CloseProgram(program_));
+  ExpectOneSummaryOfBothBesideTheirItems(program_, before);
 }
 
 // Several files and folders dropped at once build as --build does, into
