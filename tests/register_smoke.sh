@@ -109,15 +109,26 @@ out=$(wine "$work/moved/quorvel-pack.exe" register --check 2>"$work/err" | tr -d
   pass || count_failure "said: $out"
 mv "$work/moved" "$tools"
 
+# refused FOLDER TEXT: register run from FOLDER exits 2, says TEXT and
+# leaves the registry as it was.
+refused() {
+  local code=0
+  wine "$1/quorvel-pack.exe" register >"$work/out" 2>"$work/err" || code=$?
+  [ "$code" = 2 ] || count_failure "exit status $code, not 2"
+  grep -qF -- "$2" "$work/err" && pass || count_failure "said: $(cat "$work/err")"
+  export_classes "$work/refused.reg"
+  cmp -s "$work/registered.reg" "$work/refused.reg" && pass || count_failure "the refusal changed the registry"
+}
 smoke_case="no quorvel.exe beside it"
 mkdir "$work/alone"
 cp "$exe" "$work/alone/quorvel-pack.exe"
-code=0
-wine "$work/alone/quorvel-pack.exe" register >"$work/out" 2>"$work/err" || code=$?
-[ "$code" = 2 ] || count_failure "exit status $code, not 2"
-grep -qF "there is no $(winepath -w "$work/alone")\\quorvel.exe" "$work/err" && pass || count_failure "no word of quorvel.exe"
-export_classes "$work/refused.reg"
-cmp -s "$work/registered.reg" "$work/refused.reg" && pass || count_failure "the refusal changed the registry"
+refused "$work/alone" "there is no $(winepath -w "$work/alone")\\quorvel.exe"
+# Explorer would put the selected path in place of the folder's %1.
+smoke_case="a % in the folder's path"
+mkdir "$work/Tools %1"
+cp "$exe" "$work/Tools %1/quorvel-pack.exe"
+cp "$quorvel_exe" "$work/Tools %1/quorvel.exe"
+refused "$work/Tools %1" "cannot add Explorer's menus for $(winepath -w "$work/Tools %1")\\quorvel.exe: Explorer would read the %"
 
 smoke_case="unregister"
 out=$(pack unregister) || fail "exit status $?"
