@@ -156,4 +156,33 @@ export_classes "$work/other-unregistered.reg"
 cmp -s "$work/other.reg" "$work/other-unregistered.reg" && pass ||
   count_failure "$(diff "$work/other.reg" "$work/other-unregistered.reg")"
 
+# A key the menus go through may be a link to another key, here .dat to an
+# empty one outside the user's classes: nothing is written or deleted
+# through it, register names it, and unregister removes the rest and
+# leaves it.
+smoke_case=".dat a link to another key"
+if [ -z "${QUORVEL_REGISTRY_LINK:-}" ]; then
+  skip "no QUORVEL_REGISTRY_LINK to make the link with"
+else
+  wine reg delete 'HKCU\Software\Classes\.dat' /f >/dev/null 2>&1 || fail "cannot delete the fixture's .dat"
+  # reg add gives the key it names an empty default value; the one above is bare.
+  wine reg add 'HKCU\Software\Linked\Below' /f >/dev/null 2>&1 &&
+    wine reg delete 'HKCU\Software\Linked\Below' /f >/dev/null 2>&1 || fail "cannot make the link's target"
+  wine "$QUORVEL_REGISTRY_LINK" 'Software\Classes\.dat' 'Software\Linked' || fail "cannot make the link"
+  linked() { wine reg query 'HKCU\Software\Linked' /s 2>&1 | tr -d '\r'; }
+  target=$(linked)
+  export_classes "$work/linked.reg"
+  code=0
+  pack register >/dev/null || code=$?
+  [ "$code" = 2 ] || count_failure "register exit status $code, not 2"
+  grep -qF 'HKEY_CURRENT_USER\Software\Classes\.dat is a link to another key' "$work/err" && pass ||
+    count_failure "said: $(cat "$work/err")"
+  [ "$(linked)" = "$target" ] && pass || count_failure "register wrote through the link: $(linked)"
+  pack unregister >/dev/null || count_failure "unregister exit status $?"
+  [ "$(linked)" = "$target" ] && pass || count_failure "unregister changed the link's target: $(linked)"
+  export_classes "$work/linked-unregistered.reg"
+  cmp -s "$work/linked.reg" "$work/linked-unregistered.reg" && pass ||
+    count_failure "$(diff "$work/linked.reg" "$work/linked-unregistered.reg")"
+fi
+
 smoke_summary register_smoke
