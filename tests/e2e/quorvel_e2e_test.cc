@@ -1768,6 +1768,26 @@ TEST_F(PackagerDialog, SeveralDroppedPathsBuildEachItemIntoTheWorkingFolder) {
   EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
 }
 
+// Two items whose packages take one name in one folder (a sound and its
+// namesake of the other sound type) would overwrite each other: the first
+// is built, the second is not written and the summary says why.
+TEST_F(PackagerDialog, SeveralPathsGivingOnePackageNameBuildTheFirstOnly) {
+  const std::string wav = ContentPath("sound/splash.wav"), mp3 = ContentPath("sound/splash.mp3");
+  fs::copy_file(fs::u8path(wav), fs::u8path(mp3));
+  ASSERT_EQ(Drop({wav, mp3}), "dropped 2");
+  ASSERT_TRUE(StatusBecomes("2 packages: 1 created, 0 with items left out, 1 not written"));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(
+      TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)),
+      (std::vector<std::string>{"sound_splash.dat\tCannot build: " + mp3 +
+                                    " would overwrite package sound_splash.dat, which " + wav + " builds",
+                                "sound_splash.dat\tCreated package sound_splash.dat"}));
+  ExpectExamplePackage(workingFolder() / "sound_splash.dat");
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
 // Esc stops the build that runs and those after it: none is written, and
 // the summary says so of each.
 TEST_F(PackagerDialog, EscStopsSeveralBuildsAndTheSummaryNamesEach) {
