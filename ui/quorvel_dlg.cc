@@ -282,7 +282,7 @@ void CQuorvelDlg::OnBrowse() {
 }
 
 // One file or folder fills the box; several are built at once, into the
-// working folder.
+// working folder, or after the builds that run.
 void CQuorvelDlg::OnDropFiles(HDROP drop) {
   std::vector<std::string> paths;
   {
@@ -290,6 +290,10 @@ void CQuorvelDlg::OnDropFiles(HDROP drop) {
     for (UINT i = 0; i < dropped.GetFileCount(); ++i) paths.push_back(dropped.GetFilePathUtf8(i));
   }
   if (paths.empty()) return;
+  if (paths.size() > 1 && m_build) {
+    m_waitingDrops.insert(m_waitingDrops.end(), paths.begin(), paths.end());
+    return;
+  }
   if (paths.size() > 1) {
     StartBuilds(paths, false);
     return;
@@ -321,7 +325,8 @@ void CQuorvelDlg::OnOK() {
 }
 
 // The builds run on a thread of their own, so that the dialog shows their
-// progress and Esc can stop them; builds asked for meanwhile wait for them.
+// progress and Esc can stop them. Meanwhile the button does nothing and
+// several dropped paths wait for them (m_waitingDrops).
 // Paths that name an item already listed are built once; of two items
 // whose packages take one name in one folder only the first is built, as
 // the second would overwrite it.
@@ -393,6 +398,7 @@ void CQuorvelDlg::OnCancel() {
     return;
   }
   m_build->cancel = true;
+  m_waitingDrops.clear();
 }
 
 void CQuorvelDlg::OnBuildProgress() {
@@ -413,13 +419,14 @@ void CQuorvelDlg::OnBuildDone() {
   const std::unique_ptr<Build> build = std::move(m_build);
   if (build->summary) {
     ShowSummary(*build);
-    return;
+  } else {
+    const Job& job = build->jobs.front();
+    // No status (an empty box) leaves the line as it was.
+    if (job.result.hasStatus()) SetStatus(job.result.statusText);
+    if (job.result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(job.plan, job.result);
   }
-  const Job& job = build->jobs.front();
-  // No status (an empty box) leaves the line as it was.
-  if (job.result.hasStatus()) SetStatus(job.result.statusText);
-  if (job.result.outcome == package::BuildOutcome::kIncomplete) ShowLeftOut(job.plan, job.result);
   // Unlike a plain dialog's OK, the dialog stays open for the next build.
+  if (!m_waitingDrops.empty()) StartBuilds(std::exchange(m_waitingDrops, {}), false);
 }
 
 // "3 packages: 1 created, 1 with items left out, 1 not written", as the

@@ -101,6 +101,9 @@ class CQuorvelDlg : public CDialog {
   std::vector<std::string> m_startPaths;
   std::string m_startRefusal;
   std::unique_ptr<Build> m_build;
+  // Several paths dropped while a build runs: built when it has ended and
+  // its result has been seen; Esc stops them with it.
+  std::vector<std::string> m_waitingDrops;
   std::string m_status;
   bool m_statusShortened = false;
 };

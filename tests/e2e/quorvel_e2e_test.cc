@@ -145,13 +145,16 @@ class PackagerDialog : public ::testing::Test {
     return e2e::DropFiles(program_.threadId(), dialog_, paths);
   }
 
-  // The summary box over the dialog, or null.
+  // The summary box over the dialog now, or null.
+  HWND SummaryNow() {
+    HWND box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
+    return box != nullptr && GetDlgItem(box, IDC_SUMMARY_LIST) != nullptr ? box : nullptr;
+  }
+
+  // The summary box over the dialog, or null when none comes.
   HWND AwaitSummary() {
     HWND box = nullptr;
-    e2e::WaitUntil([&] {
-      box = e2e::FindOwnedWindow(dialog_, "#32770", kPackagerDialog.caption);
-      return box != nullptr && GetDlgItem(box, IDC_SUMMARY_LIST) != nullptr;
-    });
+    e2e::WaitUntil([&] { return (box = SummaryNow()) != nullptr; });
     return box;
   }
 
@@ -1302,11 +1305,11 @@ TEST_F(PackageWindow, AHundredThousandRecordsFillWhileTheWindowAnswers) {
 // A build of a large item shows its progress and stops on Esc: no package
 // is written, the one in place stays, and the dialog stays open.
 // An outing of 200 files of 16 MiB: long enough a build to stop.
-fs::path MakeBigItem(const std::string& folder) {
+fs::path MakeBigItem(const std::string& folder, int parts = 200) {
   const fs::path item = fs::u8path(folder);
   fs::create_directories(item);
   // Sparse: quick to make, and read as fast as the build reads anything.
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < parts; ++i) {
     std::ofstream(item / ("part" + std::to_string(i) + ".bin"));
     fs::resize_file(item / ("part" + std::to_string(i) + ".bin"), 16 << 20);
   }
@@ -1808,6 +1811,65 @@ TEST_F(PackagerDialog, EscStopsSeveralBuildsAndTheSummaryNamesEach) {
   EXPECT_TRUE(ListFolder(workingFolder()).empty());
   PressDialogButton(box, IDOK);
   EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
+// Several paths dropped while a build runs wait for it: they are built
+// when its summary is closed. Esc stops them with the build.
+TEST_F(PackagerDialog, SeveralPathsDroppedDuringABuildAreBuiltAfterIt) {
+  // Large enough that the second drop comes while it is being written; the
+  // huge one for Esc to come while it is.
+  const fs::path big = MakeBigItem(ContentPath("outings/Big"), 24);
+  const fs::path huge = MakeBigItem(ContentPath("outings/Huge"));
+  std::vector<std::string> first{(big / "part0.bin").u8string(), ContentPath("sound/splash.wav")};
+  fs::create_directories(fs::u8path(ContentPath("outings/Pond")));
+  std::ofstream(fs::u8path(ContentPath("outings/Pond/outing.def"))) << "pond";
+  const std::vector<std::string> later{ContentPath("outings/Lake Trip"), ContentPath("outings/Pond")};
+  auto dropBoth = [&] {
+    ASSERT_EQ(Drop(first), "dropped 2");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(item(IDC_STATUS)).rfind("Building outing_", 0) == 0; }))
+        << "no progress: " << TextOf(item(IDC_STATUS));
+    ASSERT_EQ(Drop(later), "dropped 2");
+  };
+  auto summaryRows = [&](HWND box) {
+    return TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
+  };
+
+  dropBoth();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(StatusBecomes("2 packages: 2 created, 0 with items left out, 0 not written"));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(summaryRows(box),
+            (std::vector<std::string>{"outing_Big.dat\tCreated package outing_Big.dat",
+                                      "sound_splash.dat\tCreated package sound_splash.dat"}));
+  EXPECT_EQ(ListFolder(workingFolder()), (std::vector<std::string>{"outing_Big.dat", "sound_splash.dat"}));
+  PressDialogButton(box, IDOK);
+  const std::vector<std::string> laterRows{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+                                           "outing_Pond.dat\tCreated package outing_Pond.dat"};
+  HWND laterBox = nullptr;
+  EXPECT_TRUE(e2e::WaitUntil([&] {
+    laterBox = SummaryNow();
+    return laterBox != nullptr && summaryRows(laterBox) == laterRows;
+  })) << "the paths dropped during the build were not built after it";
+  if (laterBox != nullptr) PressDialogButton(laterBox, IDOK);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return SummaryNow() == nullptr && IsWindowEnabled(dialog_); }));
+  for (const char* package :
+       {"outing_Big.dat", "sound_splash.dat", "outing_Lake Trip.dat", "outing_Pond.dat"})
+    fs::remove(workingFolder() / package);
+
+  first.front() = (huge / "part0.bin").u8string();
+  dropBoth();
+  if (HasFatalFailure()) return;
+  e2e::PressKey(item(IDC_SOURCE_PATH), VK_ESCAPE);
+  ASSERT_TRUE(StatusBecomes("2 packages: 0 created, 0 with items left out, 2 not written"));
+  box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  PressDialogButton(box, IDOK);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+  // Had the waiting paths begun to build, the button would do nothing.
+  TypeAndPressEnter(ContentPath("sound/splash.wav"));
+  ASSERT_TRUE(StatusBecomes("Created package sound_splash.dat"));
+  EXPECT_EQ(ListFolder(workingFolder()), (std::vector<std::string>{"sound_splash.dat"}));
 }
 
 }  // namespace
