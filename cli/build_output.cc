@@ -173,7 +173,10 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
 }
 
 bool MakeOutputFolder(const std::string& folder, std::string* error) {
-  return folder.empty() || platform::MakeFolders(folder, error);
+  std::string failedFolder, reason;
+  if (folder.empty() || platform::MakeFolders(folder, &failedFolder, &reason)) return true;
+  *error = "cannot make folder " + package::DisplayText(failedFolder) + ": " + reason;
+  return false;
 }
 
 bool OutputFolderCouldBeMade(const std::string& folder, std::string* error) {
