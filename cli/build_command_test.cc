@@ -181,7 +181,10 @@ TEST(BuildCommand, AMissingOutputFolderIsMadeWithItsParents) {
                                    {"loop", "loop"},
                                    {"loop/dir/deeper", "loop"}});
   }
-#ifndef _WIN32
+#ifdef _WIN32
+  // Windows opens a device for this name wherever it stands.
+  blocked.push_back({"new/con", "new/con"});
+#else
   tree.AddFile("f\xff\x1b", "x");
   blocked.push_back({"f\xff\x1b/dir", "f\\xff\\x1b"});
 #endif
@@ -192,8 +195,9 @@ TEST(BuildCommand, AMissingOutputFolderIsMadeWithItsParents) {
       if (dryRun) arguments.insert(arguments.begin(), "-n");
       VerbOutput refused = RunBuildVerb(arguments);
       EXPECT_EQ(kExitFailed, refused.exitCode);
-      EXPECT_EQ("quorvel-pack: cannot make folder " + tree.Path(b.named) + ": a file has its name\n",
-                refused.err);
+      const std::string reason =
+          b.named == "new/con" ? "its name is the device name \"con\"" : "a file has its name";
+      EXPECT_EQ("quorvel-pack: cannot make folder " + tree.Path(b.named) + ": " + reason + "\n", refused.err);
       EXPECT_EQ("", refused.out);
     }
   }

@@ -201,6 +201,13 @@ bool MakeFolders(const std::string& folder, std::string* failedFolder, std::stri
     *reason = SystemErrorText(GetLastError());
     return false;
   }
+  // "out\con" is the console, not a folder in out: Windows makes the path
+  // of a device name "\\.\con", where no folder can be made.
+  if (full.rfind(L"\\\\.\\", 0) == 0) {
+    *failedFolder = folder;
+    *reason = "its name is the device name \"" + WideToUtf8Keeping(full.substr(4)) + "\"";
+    return false;
+  }
   while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
   return MakeFullFolders(full, failedFolder, reason);
 }
