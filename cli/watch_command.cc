@@ -1,5 +1,6 @@
 // quorvel-pack watch [--code-page N] [-o DIR] SOURCE_PATH: the package
 // follows the item as the author saves.
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -88,6 +89,9 @@ class ProgramEnvironment : public package::WatchEnvironment {
   }
   platform::WaitOutcome WaitForChanges(int timeoutMs, std::vector<platform::FileChange>* changes,
                                        std::string* error) override {
+    // Lines nobody can read end the watch; the program says why as it
+    // does for every verb.
+    if (outputError_ != 0) return platform::WaitOutcome::kStopped;
     return watcher_.Wait(timeoutMs, changes, error);
   }
   int64_t NowMs() override {
@@ -128,12 +132,16 @@ class ProgramEnvironment : public package::WatchEnvironment {
   void Ended(const std::string& line) override { ended_ = line; }
   // Printed by the caller, once, as every verb's error.
   const std::string& ended() const { return ended_; }
+  // The errno of the first line that could not be written to standard
+  // output (a closed pipe, a full disk); 0 while every one was.
+  int outputError() const { return outputError_; }
 
  private:
   // Flushed line by line: whoever reads the output wants each build as it ends.
-  static void Print(std::FILE* stream, const std::string& line) {
+  void Print(std::FILE* stream, const std::string& line) {
     std::fprintf(stream, "%s %s\n", TimeOfDay().c_str(), line.c_str());
-    std::fflush(stream);
+    if ((std::fflush(stream) != 0 || std::ferror(stream)) && stream == out_ && outputError_ == 0)
+      outputError_ = errno != 0 ? errno : EIO;
   }
 
   std::FILE* out_;
@@ -142,6 +150,7 @@ class ProgramEnvironment : public package::WatchEnvironment {
   platform::FileWatcher watcher_;
   platform::ReplacedFileHold replaced_;
   std::string ended_;
+  int outputError_ = 0;
 };
 
 }  // namespace
@@ -166,6 +175,9 @@ int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ProgramEnvironment environment(out, err, arguments.outputFolder);
   switch (package::RunWatch(arguments.sourcePath, arguments.planOptions, arguments.options, environment)) {
     case package::WatchEnd::kStopped:
+      // The failed write is reported once, with the program's other
+      // output failures, from its own errno: later calls have changed it.
+      if (environment.outputError() != 0) errno = environment.outputError();
       return kExitOk;
     case package::WatchEnd::kRefused:
     case package::WatchEnd::kFailed:

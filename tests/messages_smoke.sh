@@ -104,4 +104,24 @@ wait "$pid" || status=$?
   fail "the failed build was not said once with its time on standard error"
 ! grep -q "Cannot build" out.txt || fail "the failed build reached standard output: $(cat out.txt)"
 pass "watch says a failed build once, on standard error"
+
+# Standard output a pipe whose reader is gone: the write fails and the
+# program says so once, exit 2, also a watch, which ends at its first line
+# rather than go on building for nobody; no build is cut short by it.
+closed_pipe() {
+  python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w))' "$@"
+}
+for verb in build watch; do
+  status=0
+  timeout 30 bash -c "$(declare -f closed_pipe); closed_pipe \"\$@\"" - $runner "$exe" "$verb" \
+    "$(native_path "$work/c/misc/b/b.txt")" 2>err.txt || status=$?
+  [ "$status" = 2 ] || fail "$verb into a closed pipe exited $status: $(cat err.txt)"
+  [ "$(wc -l <err.txt)" = 1 ] && grep -q "^quorvel-pack: cannot write standard output: " err.txt ||
+    fail "$verb into a closed pipe said: $(cat err.txt)"
+  ! ls "$work"/*.tmp >/dev/null 2>&1 || fail "$verb into a closed pipe left a temporary file"
+  pass "$verb into a closed pipe says so once and exits 2"
+done
 smoke_summary "messages smoke"
