@@ -136,7 +136,7 @@ int RunDryRuns(std::vector<BuildItem>* items, package::BuildOptions options, boo
   if (document) {
     EndBuildDocument(document.get(), tally);
   } else if (items->size() > 1) {
-    std::fputc('\n', out);
+    if (tally.total > tally.counts[kExitFailed]) std::fputc('\n', out);
     PrintDryRunSummary(tally, out);
   }
   return tally.worst;
