@@ -162,6 +162,11 @@ TEST(BuildCommand, AMissingOutputFolderIsMadeWithItsParents) {
   EXPECT_NE(std::string::npos, dry.out.find("Would pack 1 file")) << dry.out;
   EXPECT_FALSE(std::filesystem::exists(tree.root() / "new"));
 
+  // Nor does a build that can build nothing.
+  VerbOutput nothing = RunBuildVerb({"-o", tree.Path("new/nested/dir"), tree.Path("c/fish/Typo/fish.def")});
+  EXPECT_EQ(kExitFailed, nothing.exitCode);
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "new"));
+
   VerbOutput built = RunBuildVerb({"-o", tree.Path("new/nested/dir"), fish});
   EXPECT_EQ(kExitOk, built.exitCode) << built.err;
   EXPECT_TRUE(std::filesystem::is_regular_file(tree.root() / "new/nested/dir/fish_Pike.dat"));
