@@ -74,6 +74,11 @@ class ProgramEnvironment : public package::WatchEnvironment {
       : out_(out), err_(err), outputFolder_(std::move(outputFolder)) {}
 
   bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) override {
+    // An -o folder inside the item, made by the build, would be a change
+    // that starts another: it is made before the item is watched. (A
+    // failure is the build's to tell.)
+    std::string ignored;
+    if (wholeTree) MakeOutputFolder(outputFolder_, &ignored);
     return watcher_.Start(folder, wholeTree, error);
   }
   void FollowIgnoreFile(const std::string& folder) override {
@@ -108,8 +113,8 @@ class ProgramEnvironment : public package::WatchEnvironment {
     // The package this build replaces goes only after the line about the
     // new one is out: freeing a large file's blocks takes a while.
     package::BuildPlan plan = package::PlanBuild(sourcePath, planOptions);
-    // -o DIR is made at the first build, not before the watch could start,
-    // and again should it go away meanwhile.
+    // -o DIR is made once the item is there to watch, not before the watch
+    // could start, and again should it go away meanwhile.
     std::string error;
     if (plan.ready() && !MakeOutputFolder(outputFolder_, &error)) {
       package::BuildResult result;

@@ -105,6 +105,26 @@ wait "$pid" || status=$?
 ! grep -q "Cannot build" out.txt || fail "the failed build reached standard output: $(cat out.txt)"
 pass "watch says a failed build once, on standard error"
 
+# watch -o into a folder inside the item that is not there yet: the folder
+# it makes is no change that starts a second build.
+mkdir -p c/misc/o
+printf 'o' >c/misc/o/o.txt
+$runner "$exe" watch -o "$(native_path "$work/c/misc/o/out")" "$(native_path "$work/c/misc/o/o.txt")" \
+  >out.txt 2>err.txt &
+pid=$!
+deadline=$((SECONDS + 20))
+until grep -q "Created package" out.txt; do
+  [ "$SECONDS" -lt "$deadline" ] || { kill -INT "$pid"; fail "watch -o into the item never built"; }
+  sleep 0.05
+done
+# Well past the 300 ms of quiet a change would wait for.
+sleep 1.5
+kill -INT "$pid"
+wait "$pid" || fail "watch -o into the item ended with exit $? on Ctrl+C"
+[ -f c/misc/o/out/combo_o.dat ] && [ "$(grep -c "Created package" out.txt)" = 1 ] ||
+  fail "watch -o into a new folder in the item built more than once: $(cat out.txt)"
+pass "watch -o into a new folder in the item builds once"
+
 # Standard output a pipe whose reader is gone: the write fails and the
 # program says so once, exit 2, also a watch, which ends at its first line
 # rather than go on building for nobody; no build is cut short by it.
