@@ -1,8 +1,9 @@
 #!/bin/bash
 # What the real quorvel-pack says, natively and under wine: a two-item dry
 # run against its expected text and JSON (tests/golden/), -o into a folder
-# that is not there yet, watch on an item folder that is not there and a
-# watch whose build fails.
+# that is not there yet, watch on an item folder that is not there, a
+# watch whose build fails, a watch whose -o folder lies in the item, and
+# standard output a pipe whose reader is gone.
 # usage: messages_smoke.sh [run=RUNNER] QUORVEL_PACK
 set -euo pipefail
 source "$(dirname "$0")/smoke_lib.sh" "$@"
