@@ -96,8 +96,8 @@ bool NamesFromPathAreReal(PackageKind kind, const SourcePathParts& parts, std::s
 // longer than a build takes: a shorter piece of it would name another file.
 bool LengthHolds(const std::string& path, std::string* refusal) {
   if (platform::PathLength(path) <= platform::kMaxPathLength) return true;
-  *refusal = "Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
-             " characters";
+  *refusal =
+      "Cannot build: the source path is longer than " + platform::PathLengthText(platform::kMaxPathLength);
   return false;
 }
 
@@ -260,7 +260,7 @@ PlanStatus PlanPath(BuildPlan* plan) {
   const std::string folder = path.substr(0, path.size() - parts.fileName.size());
   if (PacksItemFolder(kind) && platform::PathLength(folder) > platform::kMaxRootLength) {
     *refusal = "Cannot build: the item folder's path is longer than " +
-               std::to_string(platform::kMaxRootLength) + " characters";
+               platform::PathLengthText(platform::kMaxRootLength);
     return PlanStatus::kPathRefused;
   }
   // A mistyped name would go into the header. A folder that is not there

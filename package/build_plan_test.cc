@@ -15,6 +15,9 @@
 namespace package {
 namespace {
 
+// Path limits count UTF-16 units on Windows, bytes elsewhere.
+const std::string kLengthUnit = platform::kPathSeparator == '\\' ? " characters" : " bytes";
+
 namespace fs = std::filesystem;
 using testing_support::WithSeparators;
 
@@ -364,7 +367,7 @@ TEST_F(BuildPlanTest, TextRefusalsReadAsTheBuildsOwn) {
        platform::kPathSeparator == '\\' ? "not valid UTF-8" : "code page 1252"},
       {65000, WithSeparators("c/outings/Lake/outing.def"), "code page 65000"},  // no such code page
       {1252, longest, ""},
-      {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + " characters"},
+      {1252, longest + "x", "longer than " + std::to_string(platform::kMaxPathLength) + kLengthUnit},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.source.substr(0, 60) + " in code page " + std::to_string(c.codePage));
@@ -398,7 +401,7 @@ TEST_F(BuildPlanTest, SourcePathBeyondThePlatformLimitIsRefused) {
   BuildPlan plan = PlanAndBuild(source);
   EXPECT_EQ(PlanStatus::kTextRefused, plan.status);
   EXPECT_EQ("Cannot build: the source path is longer than " + std::to_string(platform::kMaxPathLength) +
-                " characters",
+                kLengthUnit,
             plan.refusal);
 }
 
@@ -414,7 +417,7 @@ TEST_F(BuildPlanTest, ItemFolderPathBeyondTheRootLimitIsRefused) {
   BuildPlan plan = PlanAndBuild(root + "x");
   EXPECT_EQ(PlanStatus::kPathRefused, plan.status);
   EXPECT_EQ("Cannot build: the item folder's path is longer than " +
-                std::to_string(platform::kMaxRootLength) + " characters",
+                std::to_string(platform::kMaxRootLength) + kLengthUnit,
             plan.refusal);
 }
 

@@ -326,8 +326,7 @@ void EnterFolder(WalkContext& context, platform::FolderListing& listing, const F
   std::string subRoot = path + platform::kPathSeparator;
   std::string subFolder = SubFolderLine(relativeFolder, entry.packageName);
   if (platform::PathLength(subRoot) > platform::kMaxRootLength) {
-    LeaveOut(context, subRoot,
-             "path longer than " + std::to_string(platform::kMaxRootLength) + " characters");
+    LeaveOut(context, subRoot, "path longer than " + platform::PathLengthText(platform::kMaxRootLength));
   } else if (subFolder.size() > kMaxLineLength) {
     LeaveOut(context, subRoot, "folder line longer than " + std::to_string(kMaxLineLength) + " bytes");
   } else {
@@ -407,8 +406,7 @@ void WalkEntry(WalkContext& context, platform::FolderListing& listing, const Fol
       if (!fault.empty()) {
         LeaveOut(context, path, fault);
       } else if (platform::PathLength(path) > platform::kMaxPathLength) {
-        LeaveOut(context, path,
-                 "path longer than " + std::to_string(platform::kMaxPathLength) + " characters");
+        LeaveOut(context, path, "path longer than " + platform::PathLengthText(platform::kMaxPathLength));
       } else {
         PackFile(context, &listing, entry, relativeFolder, entry.packageName, path);
       }

@@ -19,6 +19,9 @@
 namespace package {
 namespace {
 
+// Path limits count UTF-16 units on Windows, bytes elsewhere.
+const std::string kLengthUnit = platform::kPathSeparator == '\\' ? " characters" : " bytes";
+
 using testing_support::RecordBytes;
 using testing_support::TestTree;
 
@@ -433,10 +436,10 @@ TEST(WriteFolderRecords, PathsBeyondThePlatformLimitAreLeftOut) {
   EXPECT_EQ(RecordBytes(".", "ok.txt", "fine"), out.records);
   ASSERT_EQ(2u, out.leftOut.size());
   EXPECT_NE(std::string::npos, out.leftOut[0].find(longName + separator + ": path longer than " +
-                                                   std::to_string(platform::kMaxRootLength) + " characters"))
+                                                   std::to_string(platform::kMaxRootLength) + kLengthUnit))
       << out.leftOut[0];
   EXPECT_NE(std::string::npos, out.leftOut[1].find(longName + ".txt: path longer than " +
-                                                   std::to_string(platform::kMaxPathLength) + " characters"))
+                                                   std::to_string(platform::kMaxPathLength) + kLengthUnit))
       << out.leftOut[1];
 }
 

@@ -29,6 +29,9 @@ extern const size_t kMaxRootLength;
 // A path's length as the platform counts it against those limits: UTF-16
 // units on Windows, bytes elsewhere.
 size_t PathLength(std::string_view path);
+// Such a length in words for a message: "32758 characters" on Windows,
+// "4095 bytes" elsewhere.
+std::string PathLengthText(size_t length);
 
 // Why the file system cannot take `name` (UTF-8), one component of a path,
 // for its length: "is 600 bytes long, more than the 255 a name may have

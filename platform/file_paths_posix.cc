@@ -13,6 +13,8 @@ const size_t kMaxRootLength = PATH_MAX - 4;
 
 bool IsPathSeparator(char c) { return c == '/'; }
 
+std::string PathLengthText(size_t length) { return std::to_string(length) + " bytes"; }
+
 size_t PathLength(std::string_view path) { return path.size(); }
 
 std::string NameLengthFault(std::string_view name) {

@@ -14,6 +14,8 @@ const size_t kMaxRootLength = kMaxPathLength - 3;
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
+std::string PathLengthText(size_t length) { return std::to_string(length) + " characters"; }
+
 size_t PathLength(std::string_view path) {
   // One UTF-16 unit per UTF-8 sequence, two for the four-byte ones (outside
   // the Basic Multilingual Plane); no conversion needed.
