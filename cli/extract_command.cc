@@ -97,6 +97,7 @@ void PrintExtract(const ExtractRun& run, const VerbParser& parser, bool json, st
   const package::ExtractResult& result = run.result;
   for (const std::string& differs : result.rebuildDiffers)
     std::fprintf(err, "quorvel-pack: %s: a build of the extracted files differs\n", differs.c_str());
+  const std::string package = package::DisplayText(run.request.packagePath);
   switch (result.outcome) {
     case package::ExtractOutcome::kComplete:
     case package::ExtractOutcome::kSomeLeftAlone:
@@ -114,10 +115,12 @@ void PrintExtract(const ExtractRun& run, const VerbParser& parser, bool json, st
       std::fprintf(err, "quorvel-pack: %s\n%s", result.error.c_str(), parser.Usage().c_str());
       return;
     case package::ExtractOutcome::kRefused:
-      std::fprintf(err, "quorvel-pack: %s; nothing extracted\n", result.error.c_str());
+      std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: nothing extracted\n", result.error.c_str(),
+                   package.c_str());
       return;
     case package::ExtractOutcome::kFailed:
-      std::fprintf(err, "quorvel-pack: %s; stopped after %llu of %llu files\n", result.error.c_str(),
+      std::fprintf(err, "quorvel-pack: %s\nquorvel-pack: %s: stopped after %llu of %llu files\n",
+                   result.error.c_str(), package.c_str(),
                    static_cast<unsigned long long>(result.filesWritten),
                    static_cast<unsigned long long>(result.fileCount));
       return;

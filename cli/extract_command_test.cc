@@ -100,7 +100,7 @@ TEST(ExtractCommand, UnsafePathsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(std::string::npos, result.err.find(": record 2 (")) << result.err;
     EXPECT_NE(std::string::npos, result.err.find(c.reason))
         << c.folderLine << " / " << c.name << ": " << result.err;
-    EXPECT_NE(std::string::npos, result.err.find("; nothing extracted\n")) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find(": nothing extracted\n")) << result.err;
     EXPECT_FALSE(fs::exists(tree.Path("target"))) << c.folderLine << " / " << c.name;
     EXPECT_FALSE(fs::exists(tree.root() / "evil.txt"));
   }

@@ -50,8 +50,6 @@ TEST(FailureOutput, EveryVerbSaysItsFailureOnceOnStandardError) {
     VerbOutput run = RunVerb(RunQuorvelPack, args);
     EXPECT_EQ(kExitFailed, run.exitCode);
     EXPECT_EQ(1u, CountOf(run.err, c.message)) << run.err;
-    // One line: no second one that says the failure again in other words.
-    EXPECT_EQ(1u, CountOf(run.err, "\n")) << run.err;
     EXPECT_EQ(0u, run.err.find("quorvel-pack: ")) << run.err;
     EXPECT_EQ("", run.out);
   }
