@@ -123,6 +123,16 @@ std::string ShownValue(const std::string& key, const std::string& name) {
 
 MenuChange AddMenus(RegistryEditor& registry, const std::string& programFolder) {
   MenuChange change;
+  // Explorer reads a % in a command as the start of a placeholder ("%1" the
+  // selected path), in the program's path too, and no escape for it holds
+  // in every case: such a command would not start this program.
+  if (programFolder.find('%') != std::string::npos) {
+    change.ok = false;
+    change.error = "cannot add Explorer's menus for " + package::DisplayFileLine(ProgramPath(programFolder)) +
+                   ": Explorer would read the % in its path as a placeholder; keep " + kProgramName +
+                   " in a folder whose path holds no %";
+    return change;
+  }
   for (const MenuValue& value : MenuValues(programFolder)) {
     std::string data;
     const RegistryEditor::Lookup lookup = registry.ReadString(value.key, value.name, &data, &change.error);

@@ -158,6 +158,23 @@ TEST(ExplorerMenus, AddingFromAnotherFolderRewritesOnlyTheProgramsPath) {
     EXPECT_EQ(registry.keys[value.key][value.name], value.data);
 }
 
+// Explorer reads a % in a command as the start of a placeholder ("%1" the
+// selected path): a program whose path holds one would not be the one the
+// menus start, so nothing is written.
+TEST(ExplorerMenus, AProgramFolderHoldingAPercentSignIsRefused) {
+  for (const std::string folder : {"C:\\Tools %1", "C:\\100% done", "C:\\%APPDATA%\\Tools"}) {
+    SCOPED_TRACE(folder);
+    FakeRegistry registry;
+    const MenuChange change = AddMenus(registry, folder);
+    EXPECT_FALSE(change.ok);
+    EXPECT_EQ(change.error, "cannot add Explorer's menus for " + folder +
+                                "\\quorvel.exe: Explorer would read the % in its path as a placeholder; keep "
+                                "quorvel.exe in a folder whose path holds no %");
+    EXPECT_TRUE(registry.keys.empty());
+    EXPECT_EQ(registry.notices, 0);
+  }
+}
+
 // A value of another type where the table has a string is written over,
 // and removed like the string.
 TEST(ExplorerMenus, AValueOfAnotherTypeIsReplacedAndRemoved) {

@@ -28,12 +28,37 @@ class Key {
   HKEY key_ = nullptr;
 };
 
+// The first key along `key` (below the user's classes, `key` itself
+// included) that is a symbolic link to another key, which may lie anywhere
+// in the registry; "" when none is, as far as the keys are there.
+std::string LinkAlong(const std::string& key) {
+  for (size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
+    const std::string along = key.substr(0, end);
+    std::wstring path;
+    if (!platform::Utf8ToWide(along, &path)) return "";
+    Key opened;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + path).c_str(), REG_OPTION_OPEN_LINK,
+                      KEY_QUERY_VALUE, opened.receive()) != ERROR_SUCCESS)
+      return "";
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(opened.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+            ERROR_SUCCESS &&
+        type == REG_LINK)
+      return along;
+    if (end == std::string::npos) return "";
+  }
+}
+
+// The user's classes; a key that is a link to another key, or lies below
+// one, is none of theirs: it reads as absent, is never written (the error
+// names the link) and nothing is deleted through it.
 class UserClasses : public RegistryEditor {
  public:
   Lookup ReadString(const std::string& key, const std::string& name, std::string* data,
                     std::string* error) override {
     std::wstring path, wideName;
     if (!Wide(key, name, &path, &wideName, error)) return Lookup::kFailed;
+    if (!LinkAlong(key).empty()) return Lookup::kAbsent;
     Key opened;
     LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, opened.receive());
     if (status == ERROR_FILE_NOT_FOUND) return Lookup::kAbsent;
@@ -75,6 +100,12 @@ class UserClasses : public RegistryEditor {
       *error = "cannot write " + ShownValue(key, name) + ": its text is not Unicode";
       return false;
     }
+    const std::string link = LinkAlong(key);
+    if (!link.empty()) {
+      *error = "cannot write " + ShownValue(key, name) + ": " + ShownValue(link, "") +
+               " is a link to another key, and nothing is written through it";
+      return false;
+    }
     Key created;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                      KEY_SET_VALUE, nullptr, created.receive(), nullptr);
@@ -89,6 +120,7 @@ class UserClasses : public RegistryEditor {
   bool DeleteValue(const std::string& key, const std::string& name, std::string* error) override {
     std::wstring path, wideName;
     if (!Wide(key, name, &path, &wideName, error)) return false;
+    if (!LinkAlong(key).empty()) return true;
     Key opened;
     LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, opened.receive());
     if (status == ERROR_SUCCESS) status = RegDeleteValueW(opened.get(), wideName.c_str());
@@ -100,6 +132,7 @@ class UserClasses : public RegistryEditor {
     *deleted = false;
     std::wstring path, unused;
     if (!Wide(key, "", &path, &unused, error)) return false;
+    if (!LinkAlong(key).empty()) return true;
     Key opened;
     LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, opened.receive());
     if (status == ERROR_FILE_NOT_FOUND) return true;

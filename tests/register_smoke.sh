@@ -109,15 +109,26 @@ out=$(wine "$work/moved/quorvel-pack.exe" register --check 2>"$work/err" | tr -d
   pass || count_failure "said: $out"
 mv "$work/moved" "$tools"
 
+# refused FOLDER TEXT: register run from FOLDER exits 2, says TEXT and
+# leaves the registry as it was.
+refused() {
+  local code=0
+  wine "$1/quorvel-pack.exe" register >"$work/out" 2>"$work/err" || code=$?
+  [ "$code" = 2 ] || count_failure "exit status $code, not 2"
+  grep -qF -- "$2" "$work/err" && pass || count_failure "said: $(cat "$work/err")"
+  export_classes "$work/refused.reg"
+  cmp -s "$work/registered.reg" "$work/refused.reg" && pass || count_failure "the refusal changed the registry"
+}
 smoke_case="no quorvel.exe beside it"
 mkdir "$work/alone"
 cp "$exe" "$work/alone/quorvel-pack.exe"
-code=0
-wine "$work/alone/quorvel-pack.exe" register >"$work/out" 2>"$work/err" || code=$?
-[ "$code" = 2 ] || count_failure "exit status $code, not 2"
-grep -qF "there is no $(winepath -w "$work/alone")\\quorvel.exe" "$work/err" && pass || count_failure "no word of quorvel.exe"
-export_classes "$work/refused.reg"
-cmp -s "$work/registered.reg" "$work/refused.reg" && pass || count_failure "the refusal changed the registry"
+refused "$work/alone" "there is no $(winepath -w "$work/alone")\\quorvel.exe"
+# Explorer would put the selected path in place of the folder's %1.
+smoke_case="a % in the folder's path"
+mkdir "$work/Tools %1"
+cp "$exe" "$work/Tools %1/quorvel-pack.exe"
+cp "$quorvel_exe" "$work/Tools %1/quorvel.exe"
+refused "$work/Tools %1" "cannot add Explorer's menus for $(winepath -w "$work/Tools %1")\\quorvel.exe: Explorer would read the %"
 
 smoke_case="unregister"
 out=$(pack unregister) || fail "exit status $?"
@@ -144,5 +155,34 @@ pack unregister >/dev/null || fail "unregister exit status $?"
 export_classes "$work/other-unregistered.reg"
 cmp -s "$work/other.reg" "$work/other-unregistered.reg" && pass ||
   count_failure "$(diff "$work/other.reg" "$work/other-unregistered.reg")"
+
+# A key the menus go through may be a link to another key, here .dat to an
+# empty one outside the user's classes: nothing is written or deleted
+# through it, register names it, and unregister removes the rest and
+# leaves it.
+smoke_case=".dat a link to another key"
+if [ -z "${QUORVEL_REGISTRY_LINK:-}" ]; then
+  skip "no QUORVEL_REGISTRY_LINK to make the link with"
+else
+  wine reg delete 'HKCU\Software\Classes\.dat' /f >/dev/null 2>&1 || fail "cannot delete the fixture's .dat"
+  # reg add gives the key it names an empty default value; the one above is bare.
+  wine reg add 'HKCU\Software\Linked\Below' /f >/dev/null 2>&1 &&
+    wine reg delete 'HKCU\Software\Linked\Below' /f >/dev/null 2>&1 || fail "cannot make the link's target"
+  wine "$QUORVEL_REGISTRY_LINK" 'Software\Classes\.dat' 'Software\Linked' || fail "cannot make the link"
+  linked() { wine reg query 'HKCU\Software\Linked' /s 2>&1 | tr -d '\r'; }
+  target=$(linked)
+  export_classes "$work/linked.reg"
+  code=0
+  pack register >/dev/null || code=$?
+  [ "$code" = 2 ] || count_failure "register exit status $code, not 2"
+  grep -qF 'HKEY_CURRENT_USER\Software\Classes\.dat is a link to another key' "$work/err" && pass ||
+    count_failure "said: $(cat "$work/err")"
+  [ "$(linked)" = "$target" ] && pass || count_failure "register wrote through the link: $(linked)"
+  pack unregister >/dev/null || count_failure "unregister exit status $?"
+  [ "$(linked)" = "$target" ] && pass || count_failure "unregister changed the link's target: $(linked)"
+  export_classes "$work/linked-unregistered.reg"
+  cmp -s "$work/linked.reg" "$work/linked-unregistered.reg" && pass ||
+    count_failure "$(diff "$work/linked.reg" "$work/linked-unregistered.reg")"
+fi
 
 smoke_summary register_smoke

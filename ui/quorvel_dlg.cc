@@ -12,6 +12,7 @@
 #include "framework/paint_dc.h"
 #include "framework/string_resource.h"
 #include "package/display_text.h"
+#include "platform/file_names.h"
 #include "platform/wide_text.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
@@ -321,7 +322,9 @@ void CQuorvelDlg::OnOK() {
 
 // The builds run on a thread of their own, so that the dialog shows their
 // progress and Esc can stop them; builds asked for meanwhile wait for them.
-// Paths that name an item already listed are built once.
+// Paths that name an item already listed are built once; of two items
+// whose packages take one name in one folder only the first is built, as
+// the second would overwrite it.
 void CQuorvelDlg::StartBuilds(const std::vector<std::string>& paths, bool besideItem) {
   if (m_build) return;
   m_build = std::make_unique<Build>();
@@ -333,7 +336,19 @@ void CQuorvelDlg::StartBuilds(const std::vector<std::string>& paths, bool beside
     for (const Job& job : build->jobs) known = known || package::SameItem(job.plan, plan);
     if (known) continue;
     std::string outputFolder = besideItem ? package::FolderBesideItem(plan) : std::string();
-    build->jobs.push_back(Job{source, std::move(plan), std::move(outputFolder), {}});
+    Job job{source, std::move(plan), std::move(outputFolder), {}};
+    for (const Job& earlier : build->jobs) {
+      if (!job.plan.ready() || !earlier.plan.ready() || earlier.outputFolder != job.outputFolder ||
+          !platform::SameFileName(earlier.plan.packageFileName, job.plan.packageFileName))
+        continue;
+      job.result.outcome = package::BuildOutcome::kFailed;
+      job.result.packageFileName = job.plan.packageFileName;
+      job.result.statusText = "Cannot build: " + package::DisplayText(source) + " would overwrite package " +
+                              job.plan.packageFileName + ", which " + package::DisplayText(earlier.source) +
+                              " builds";
+      break;
+    }
+    build->jobs.push_back(std::move(job));
   }
   build->thread = std::thread(RunBuilds, build, m_hWnd);
   ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
@@ -349,6 +364,8 @@ void CQuorvelDlg::RunBuilds(Build* build, HWND dialog) {
     build->filesExpected = 0;
     build->bytesExpected = 0;
     build->current = i;
+    // Refused before the builds began.
+    if (job.result.hasStatus()) continue;
     package::BuildOptions options;
     options.outputFolder = job.outputFolder;
     if (build->cancel && job.plan.ready()) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/file_paths.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -46,12 +47,16 @@ LRESULT CALLBACK GatherProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return TRUE;
 }
 
-// Sends the paths to the gathering window; true when it took them.
+// Sends the paths to the gathering window; true when it took them. A
+// relative path goes as the absolute path it names here: the gathering
+// process has a working folder of its own.
 bool HandOver(const std::wstring& caption, const std::vector<std::string>& paths) {
   std::wstring text;
   for (const std::string& path : paths) {
+    std::string absolute;
+    if (!platform::AbsolutePath(path, &absolute)) return false;
     std::wstring wide;
-    platform::Utf8ToWide(path, &wide);
+    platform::Utf8ToWide(absolute, &wide);
     text += wide;
     text += L'\0';
   }

@@ -1452,6 +1452,27 @@ class StartedWith : public PackagerDialog {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // `gathering` builds the example outing and sound beside their items
+  // with one summary of both; the summary and the program are closed.
+  void ExpectOneSummaryOfBothBesideTheirItems(e2e::RunningProgram& gathering,
+                                              const std::vector<std::string>& before) {
+    std::string error;
+    ASSERT_TRUE(gathering.AwaitWindow(kPackagerDialog.caption, &error)) << error;
+    dialog_ = gathering.window();
+    ASSERT_TRUE(StatusBecomes("2 packages: 2 created, 0 with items left out, 0 not written"));
+    HWND box = AwaitSummary();
+    ASSERT_NE(box, nullptr) << "no summary over the dialog";
+    std::vector<std::string> rows = TwoColumnRows(gathering.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
+                                              "sound_splash.dat\tCreated package sound_splash.dat"}));
+    EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
+                                                                   "Content/sound/sound_splash.dat"}));
+    PressDialogButton(box, IDOK);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(CloseProgram(gathering));
+  }
+
   // The packages that were not in the tree before.
   std::vector<std::string> PackagesMadeSince(const std::vector<std::string>& before) const {
     std::vector<std::string> made;
@@ -1702,21 +1723,25 @@ TEST_F(StartedWith, TwoBuildsStartedTogetherGiveOneSummary) {
   e2e::RunningProgram& gathering = program_.WaitForExit(0) ? other : program_;
   e2e::RunningProgram& handing = program_.WaitForExit(0) ? program_ : other;
   EXPECT_EQ(handing.ExitCode(), 0u);
-  ASSERT_TRUE(gathering.AwaitWindow(kPackagerDialog.caption, &error)) << error;
-  dialog_ = gathering.window();
-  const std::string summary = "2 packages: 2 created, 0 with items left out, 0 not written";
-  ASSERT_TRUE(StatusBecomes(summary));
-  HWND box = AwaitSummary();
-  ASSERT_NE(box, nullptr) << "no summary over the dialog";
-  std::vector<std::string> rows = TwoColumnRows(gathering.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST));
-  std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(rows, (std::vector<std::string>{"outing_Lake Trip.dat\tCreated package outing_Lake Trip.dat",
-                                            "sound_splash.dat\tCreated package sound_splash.dat"}));
-  EXPECT_EQ(PackagesMadeSince(before), (std::vector<std::string>{"Content/outings/outing_Lake Trip.dat",
-                                                                 "Content/sound/sound_splash.dat"}));
-  PressDialogButton(box, IDOK);
-  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }));
-  EXPECT_TRUE(CloseProgram(gathering));
+  ExpectOneSummaryOfBothBesideTheirItems(gathering, before);
+}
+
+// A relative path names a file in the folder its own process started in,
+// not in the one of the process that gathers it.
+TEST_F(StartedWith, ARelativePathHandedOverKeepsItsOwnWorkingFolder) {
+  const std::vector<std::string> before = PackagesInTree();
+  std::string error;
+  ASSERT_TRUE(program_.Launch(QuorvelExe(), "--build " + Quoted(ContentPath("sound/splash.wav")),
+                              workingFolder().u8string(), &error))
+      << error;
+  ASSERT_TRUE(e2e::WaitUntil([] { return FindWindowW(L"QuorvelBuildGathering", nullptr) != nullptr; }))
+      << "the first process does not gather";
+  e2e::RunningProgram other;
+  ASSERT_TRUE(other.Launch(QuorvelExe(), "--build \"Lake Trip\\outing.def\"", ContentPath("outings"), &error))
+      << error;
+  ASSERT_TRUE(other.WaitForExit()) << "the second process did not hand its path over";
+  EXPECT_EQ(other.ExitCode(), 0u);
+  ExpectOneSummaryOfBothBesideTheirItems(program_, before);
 }
 
 // Several files and folders dropped at once build as --build does, into
@@ -1739,6 +1764,26 @@ TEST_F(PackagerDialog, SeveralDroppedPathsBuildEachItemIntoTheWorkingFolder) {
   EXPECT_EQ(ListFolder(workingFolder()),
             (std::vector<std::string>{"outing_Lake Trip.dat", "sound_splash.dat"}));
   EXPECT_EQ(TextOf(item(IDC_SOURCE_PATH)), "earlier text");
+  PressDialogButton(box, IDOK);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
+}
+
+// Two items whose packages take one name in one folder (a sound and its
+// namesake of the other sound type) would overwrite each other: the first
+// is built, the second is not written and the summary says why.
+TEST_F(PackagerDialog, SeveralPathsGivingOnePackageNameBuildTheFirstOnly) {
+  const std::string wav = ContentPath("sound/splash.wav"), mp3 = ContentPath("sound/splash.mp3");
+  fs::copy_file(fs::u8path(wav), fs::u8path(mp3));
+  ASSERT_EQ(Drop({wav, mp3}), "dropped 2");
+  ASSERT_TRUE(StatusBecomes("2 packages: 1 created, 0 with items left out, 1 not written"));
+  HWND box = AwaitSummary();
+  ASSERT_NE(box, nullptr) << "no summary over the dialog";
+  EXPECT_EQ(
+      TwoColumnRows(program_.threadId(), GetDlgItem(box, IDC_SUMMARY_LIST)),
+      (std::vector<std::string>{"sound_splash.dat\tCannot build: " + mp3 +
+                                    " would overwrite package sound_splash.dat, which " + wav + " builds",
+                                "sound_splash.dat\tCreated package sound_splash.dat"}));
+  ExpectExamplePackage(workingFolder() / "sound_splash.dat");
   PressDialogButton(box, IDOK);
   EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(dialog_); }));
 }
