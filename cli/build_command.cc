@@ -136,7 +136,7 @@ int RunDryRuns(std::vector<BuildItem>* items, package::BuildOptions options, boo
   if (document) {
     EndBuildDocument(document.get(), tally);
   } else if (items->size() > 1) {
-    std::fputc('\n', out);
+    if (tally.total > tally.counts[kExitFailed]) std::fputc('\n', out);
     PrintDryRunSummary(tally, out);
   }
   return tally.worst;
@@ -172,10 +172,15 @@ int RunBuild(int argc, char** argv, std::FILE* out, std::FILE* err) {
     package::BuildPlan plan = package::PlanBuild(source, planOptions);
     items.push_back(BuildItem{std::move(source), std::move(plan), {}});
   }
-  // A dry run writes nothing, not even the output folder.
+  // A dry run writes nothing, not even the output folder; nor does a build
+  // none of whose items can be built (a mistyped path leaves no folder).
+  const bool anyReady = std::any_of(items.begin(), items.end(), [](const BuildItem& item) {
+    platform::FileIdentity folder;
+    return item.plan.ready() && platform::IdentifyFile(item.plan.folder, &folder);
+  });
   if (!expanded || FindDuplicate(items, &error) ||
-      (arguments.dryRun ? !OutputFolderCouldBeMade(arguments.outputFolder, &error)
-                        : !MakeOutputFolder(arguments.outputFolder, &error))) {
+      (arguments.dryRun || !anyReady ? !OutputFolderCouldBeMade(arguments.outputFolder, &error)
+                                     : !MakeOutputFolder(arguments.outputFolder, &error))) {
     std::fprintf(err, "quorvel-pack: %s\n", error.c_str());
     if (arguments.json)
       std::fprintf(out, "%s\n", JsonText(Json{{"packages", Json::array()}, {"error", error}}).c_str());

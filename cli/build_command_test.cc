@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/verb_test_support.h"
 #include "platform/file_system.h"
+#include "tests/test_platform.h"
 #include "tests/test_tree.h"
 
 namespace cli {
@@ -161,23 +162,51 @@ TEST(BuildCommand, AMissingOutputFolderIsMadeWithItsParents) {
   EXPECT_NE(std::string::npos, dry.out.find("Would pack 1 file")) << dry.out;
   EXPECT_FALSE(std::filesystem::exists(tree.root() / "new"));
 
+  // Nor does a build that can build nothing.
+  VerbOutput nothing = RunBuildVerb({"-o", tree.Path("new/nested/dir"), tree.Path("c/fish/Typo/fish.def")});
+  EXPECT_EQ(kExitFailed, nothing.exitCode);
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "new"));
+
   VerbOutput built = RunBuildVerb({"-o", tree.Path("new/nested/dir"), fish});
   EXPECT_EQ(kExitOk, built.exitCode) << built.err;
   EXPECT_TRUE(std::filesystem::is_regular_file(tree.root() / "new/nested/dir/fish_Pike.dat"));
 
   // A file where the folder would go refuses the dry run as it does the
-  // build, in the same words.
-  for (const char* folder : {"a-file/dir", "a-file"}) {
+  // build, in the same words; so does a link that leads to no folder:
+  // nowhere, or round in a circle. The name is shown as every message
+  // shows one.
+  struct Blocked {
+    std::string folder, named;
+  };
+  std::vector<Blocked> blocked = {{"a-file/dir", "a-file"}, {"a-file", "a-file"}};
+  if (testing_support::MakeSymbolicLink(tree.Path("gone"), tree.Path("dangling")) &&
+      testing_support::MakeSymbolicLink(tree.Path("loop"), tree.Path("loop"))) {
+    blocked.insert(blocked.end(), {{"dangling", "dangling"},
+                                   {"dangling/dir", "dangling"},
+                                   {"loop", "loop"},
+                                   {"loop/dir/deeper", "loop"}});
+  }
+#ifdef _WIN32
+  // Windows opens a device for this name wherever it stands.
+  blocked.push_back({"new/con", "new/con"});
+#else
+  tree.AddFile("f\xff\x1b", "x");
+  blocked.push_back({"f\xff\x1b/dir", "f\\xff\\x1b"});
+#endif
+  for (const Blocked& b : blocked) {
     for (bool dryRun : {false, true}) {
-      std::vector<std::string> arguments = {"-o", tree.Path(folder), fish};
+      SCOPED_TRACE(b.folder + (dryRun ? " (dry run)" : ""));
+      std::vector<std::string> arguments = {"-o", tree.Path(b.folder), fish};
       if (dryRun) arguments.insert(arguments.begin(), "-n");
-      VerbOutput blocked = RunBuildVerb(arguments);
-      EXPECT_EQ(kExitFailed, blocked.exitCode) << folder << (dryRun ? " (dry run)" : "");
-      EXPECT_EQ("quorvel-pack: cannot make folder " + tree.Path("a-file") + ": a file has its name\n",
-                blocked.err);
-      EXPECT_EQ("", blocked.out);
+      VerbOutput refused = RunBuildVerb(arguments);
+      EXPECT_EQ(kExitFailed, refused.exitCode);
+      const std::string reason =
+          b.named == "new/con" ? "its name is the device name \"con\"" : "a file has its name";
+      EXPECT_EQ("quorvel-pack: cannot make folder " + tree.Path(b.named) + ": " + reason + "\n", refused.err);
+      EXPECT_EQ("", refused.out);
     }
   }
+  for (const char* link : {"dangling", "loop"}) testing_support::RemoveSymbolicLink(tree.Path(link));
 }
 
 TEST(BuildCommand, ListFilesSkipCommentsAndBlankLines) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/counted.h"
+#include "base/device_name.h"
 #include "package/display_text.h"
 #include "package/paths.h"
 #include "platform/file_paths.h"
@@ -173,7 +174,10 @@ Json DryRunJson(const BuildItem& item, const package::DryRun& run) {
 }
 
 bool MakeOutputFolder(const std::string& folder, std::string* error) {
-  return folder.empty() || platform::MakeFolders(folder, error);
+  std::string failedFolder, reason;
+  if (folder.empty() || platform::MakeFolders(folder, &failedFolder, &reason)) return true;
+  *error = "cannot make folder " + package::DisplayText(failedFolder) + ": " + reason;
+  return false;
 }
 
 bool OutputFolderCouldBeMade(const std::string& folder, std::string* error) {
@@ -188,7 +192,13 @@ bool OutputFolderCouldBeMade(const std::string& folder, std::string* error) {
     if (platform::LookUpEntry(bare, &entry, &storedName, &lookUpError)) {
       if (entry.type == platform::EntryType::kFolder || entry.type == platform::EntryType::kFolderLink)
         return true;
-      *error = "cannot make folder " + package::DisplayText(bare) + ": a file has its name";
+      // On Windows a device answers to its name in any folder, as the
+      // build's attempt finds.
+      const std::string name = package::BaseName(bare);
+      const bool device = platform::kPathSeparator == '\\' && base::IsDeviceName(name);
+      *error = "cannot make folder " + package::DisplayText(bare) + ": " +
+               (device ? "its name is the device name \"" + package::DisplayText(name) + "\""
+                       : std::string("a file has its name"));
       return false;
     }
     const std::string above = package::ParentFolder(path);

@@ -121,6 +121,31 @@ TEST(DryRunCommand, JsonTellsEachPackageOfSeveralWithOutputFolderAndCodePage) {
   EXPECT_TRUE(ListFolder(tree.root() / "out").empty());
 }
 
+// Items whose dry run fails print nothing on standard output: no blank
+// line stands for them, before the first item or the last line.
+TEST(DryRunCommand, ABlankLineSeparatesOnlyWhatIsPrinted) {
+  TestTree tree;
+  tree.AddFile("c/fish/Pike/fish.def", "fish");
+  ScopedWorkingDirectory cwd(tree.root());
+  const std::string gone = tree.Path("c/fish/Gone/fish.def"), lost = tree.Path("c/fish/Lost/fish.def");
+  VerbOutput some = RunBuildVerb({"-n", gone, tree.Path("c/fish/Pike/fish.def"), lost});
+  EXPECT_EQ(kExitFailed, some.exitCode);
+  EXPECT_EQ(
+      "package fish_Pike.dat, kind fish\n"
+      "header line 2: fish.def\n"
+      "header line 3: fish/Pike\n"
+      "record fish.def (4 bytes)\n" +
+          kOnlyCheckedForReading +
+          "Would pack 1 file, 4 bytes into fish_Pike.dat; 0 ignored; 0 left out\n"
+          "\n"
+          "Would pack 1 file, 4 bytes into 1 package; 0 ignored; 0 left out; 2 packages not written\n",
+      some.out);
+  VerbOutput none = RunBuildVerb({"-n", gone, lost});
+  EXPECT_EQ(kExitFailed, none.exitCode);
+  EXPECT_EQ("Would pack 0 files, 0 bytes into 0 packages; 0 ignored; 0 left out; 2 packages not written\n",
+            none.out);
+}
+
 TEST(DryRunCommand, TheOutputFolderDecidesWhatCountsAsThePackage) {
   TestTree tree;
   tree.AddFile("c/fish/Pike/fish.def", "fish");

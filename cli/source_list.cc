@@ -1,5 +1,7 @@
 #include "cli/source_list.h"
 
+#include <cstring>
+
 #include "package/display_text.h"
 #include "platform/input_file.h"
 
@@ -15,6 +17,13 @@ bool ReadListFile(const std::string& path, std::string* text, std::string* error
   while (read) {
     read = file.Read(buffer, sizeof buffer, &count, error);
     if (!read || count == 0) break;
+    // Text, which a NUL byte ends: what holds one is no list of paths (and
+    // may never end, as /dev/zero).
+    if (std::memchr(buffer, '\0', count) != nullptr) {
+      *error = "it holds a NUL byte, which a list of paths never holds (is it UTF-16?)";
+      read = false;
+      break;
+    }
     text->append(buffer, count);
   }
   if (!read) *error = "cannot read the list file " + package::DisplayText(path) + ": " + *error;

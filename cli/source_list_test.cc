@@ -61,5 +61,27 @@ TEST(SourceList, ArgumentsExpandListFilesInPlace) {
   EXPECT_GT(error.size(), ("cannot read the list file " + tree.Path("gone.txt") + ": ").size()) << error;
 }
 
+// A list file is text: a NUL byte (UTF-16 from PowerShell's ">", a package
+// named by mistake, a device that never ends) refuses it at once, with the
+// file, before it fills the memory.
+TEST(SourceList, AListFileThatHoldsANulByteIsRefused) {
+  testing_support::TestTree tree;
+  tree.AddFile("utf16.txt", std::string("\xFF\xFE"
+                                        "a\0.\0t\0x\0t\0\r\0\n\0",
+                                        16));
+  std::vector<std::string> lists = {tree.Path("utf16.txt")};
+#ifndef _WIN32
+  lists.push_back("/dev/zero");
+#endif
+  for (const std::string& list : lists) {
+    Paths sources;
+    std::string error;
+    ASSERT_FALSE(ExpandSourceArguments({"@" + list}, &sources, &error)) << list;
+    EXPECT_EQ("cannot read the list file " + list +
+                  ": it holds a NUL byte, which a list of paths never holds (is it UTF-16?)",
+              error);
+  }
+}
+
 }  // namespace
 }  // namespace cli

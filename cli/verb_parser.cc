@@ -155,6 +155,14 @@ std::string VerbParser::Help() const {
 }
 
 std::string VerbParser::Misuse(const std::vector<std::string>& arguments) const {
+  // Each option that takes a value takes one: a second would silently
+  // replace the first.
+  std::vector<const CLI::Option*> given;
+  auto givenBefore = [&given](const CLI::Option* option) {
+    if (std::find(given.begin(), given.end(), option) != given.end()) return true;
+    given.push_back(option);
+    return false;
+  };
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--") break;
@@ -180,21 +188,25 @@ std::string VerbParser::Misuse(const std::vector<std::string>& arguments) const 
           return "unknown option " + package::DisplayText(next) + " in " + package::DisplayText(argument);
         }
         if (TakesValue(flag)) {
+          if (k + 1 < argument.size() && givenBefore(flag)) return next + " given more than once";
           if (k + 1 < argument.size()) break;
           option = flag;
         }
       }
       if (!TakesValue(option)) continue;
     } else if (valueAttached) {
+      // "--output=" gives no value; CLI11 would take the next argument.
+      if (isLong && argument.size() == nameEnd + 1)
+        return "missing " + option->get_type_name() + " after " + argument;
+      if (givenBefore(option)) return name + " given more than once";
       continue;
     }
     const bool nextIsValue =
         i + 1 < arguments.size() && (arguments[i + 1].size() < 2 || arguments[i + 1][0] != '-' ||
                                      std::isdigit(static_cast<unsigned char>(arguments[i + 1][1])));
-    if (!nextIsValue) {
-      return "missing " + option->get_type_name() + " after " +
-             (option->check_name(name) ? name : ShortestName(option));
-    }
+    const std::string typed = option->check_name(name) ? name : ShortestName(option);
+    if (!nextIsValue) return "missing " + option->get_type_name() + " after " + typed;
+    if (givenBefore(option)) return typed + " given more than once";
     ++i;
   }
   return "";

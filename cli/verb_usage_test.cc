@@ -192,6 +192,15 @@ TEST(VerbUsage, EachUsageErrorSaysWhatIsWrong) {
       {{"build", "--output", "-n", "a"}, "missing DIR after --output"},
       {{"build", "-qj"}, "missing N after -j"},
       {{"watch", "--code-page"}, "missing N after --code-page"},
+      // An empty value after "=" takes no argument for it.
+      {{"build", "--output=", "b", "a"}, "missing DIR after --output="},
+      {{"list", "--code-page=", "1250", "a"}, "missing N after --code-page="},
+      // A value option given twice, in whatever form.
+      {{"build", "-o", "x", "--output", "y", "a"}, "--output given more than once"},
+      {{"build", "--output=x", "-oy", "a"}, "-o given more than once"},
+      {{"build", "-j1", "-qj2", "a"}, "-j given more than once"},
+      {{"build", "-qj", "1", "--jobs=2", "a"}, "--jobs given more than once"},
+      {{"verify", "--code-page", "1250", "--code-page", "1252", "a"}, "--code-page given more than once"},
       {{"build", "--dry-run=yes", "a"}, "--dry-run takes no value"},
       {{"build", "--json=false", "a"}, "--json takes no value"},
       {{"build"}, "missing SOURCE_PATH"},
@@ -217,6 +226,8 @@ TEST(VerbUsage, EachUsageErrorSaysWhatIsWrong) {
   }
   // Short flags together, the last with its value, are no mistake.
   EXPECT_EQ("", RunProgram({"build", "-qnj", "2", "--help"}).err);
+  // A flag given twice is still the flag; "-o=" names the folder "=".
+  EXPECT_EQ("", RunProgram({"build", "-q", "-q", "-o=", "--help"}).err);
 }
 
 // "help" and "help VERB" are --help and VERB --help; every verb states

@@ -1,5 +1,6 @@
 // quorvel-pack watch [--code-page N] [-o DIR] SOURCE_PATH: the package
 // follows the item as the author saves.
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -73,6 +74,11 @@ class ProgramEnvironment : public package::WatchEnvironment {
       : out_(out), err_(err), outputFolder_(std::move(outputFolder)) {}
 
   bool StartWatching(const std::string& folder, bool wholeTree, std::string* error) override {
+    // An -o folder inside the item, made by the build, would be a change
+    // that starts another: it is made before the item is watched. (A
+    // failure is the build's to tell.)
+    std::string ignored;
+    if (wholeTree) MakeOutputFolder(outputFolder_, &ignored);
     return watcher_.Start(folder, wholeTree, error);
   }
   void FollowIgnoreFile(const std::string& folder) override {
@@ -88,6 +94,9 @@ class ProgramEnvironment : public package::WatchEnvironment {
   }
   platform::WaitOutcome WaitForChanges(int timeoutMs, std::vector<platform::FileChange>* changes,
                                        std::string* error) override {
+    // Lines nobody can read end the watch; the program says why as it
+    // does for every verb.
+    if (outputError_ != 0) return platform::WaitOutcome::kStopped;
     return watcher_.Wait(timeoutMs, changes, error);
   }
   int64_t NowMs() override {
@@ -104,8 +113,8 @@ class ProgramEnvironment : public package::WatchEnvironment {
     // The package this build replaces goes only after the line about the
     // new one is out: freeing a large file's blocks takes a while.
     package::BuildPlan plan = package::PlanBuild(sourcePath, planOptions);
-    // -o DIR is made at the first build, not before the watch could start,
-    // and again should it go away meanwhile.
+    // -o DIR is made once the item is there to watch, not before the watch
+    // could start, and again should it go away meanwhile.
     std::string error;
     if (plan.ready() && !MakeOutputFolder(outputFolder_, &error)) {
       package::BuildResult result;
@@ -128,12 +137,16 @@ class ProgramEnvironment : public package::WatchEnvironment {
   void Ended(const std::string& line) override { ended_ = line; }
   // Printed by the caller, once, as every verb's error.
   const std::string& ended() const { return ended_; }
+  // The errno of the first line that could not be written to standard
+  // output (a closed pipe, a full disk); 0 while every one was.
+  int outputError() const { return outputError_; }
 
  private:
   // Flushed line by line: whoever reads the output wants each build as it ends.
-  static void Print(std::FILE* stream, const std::string& line) {
+  void Print(std::FILE* stream, const std::string& line) {
     std::fprintf(stream, "%s %s\n", TimeOfDay().c_str(), line.c_str());
-    std::fflush(stream);
+    if ((std::fflush(stream) != 0 || std::ferror(stream)) && stream == out_ && outputError_ == 0)
+      outputError_ = errno != 0 ? errno : EIO;
   }
 
   std::FILE* out_;
@@ -142,6 +155,7 @@ class ProgramEnvironment : public package::WatchEnvironment {
   platform::FileWatcher watcher_;
   platform::ReplacedFileHold replaced_;
   std::string ended_;
+  int outputError_ = 0;
 };
 
 }  // namespace
@@ -166,6 +180,9 @@ int RunWatch(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ProgramEnvironment environment(out, err, arguments.outputFolder);
   switch (package::RunWatch(arguments.sourcePath, arguments.planOptions, arguments.options, environment)) {
     case package::WatchEnd::kStopped:
+      // The failed write is reported once, with the program's other
+      // output failures, from its own errno: later calls have changed it.
+      if (environment.outputError() != 0) errno = environment.outputError();
       return kExitOk;
     case package::WatchEnd::kRefused:
     case package::WatchEnd::kFailed:

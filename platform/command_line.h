@@ -13,8 +13,9 @@ namespace platform {
 // Every argument including the program's name, in UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
-// Lets the console show the UTF-8 messages the program writes; nothing to
-// do where the terminal already takes UTF-8.
+// Lets the console show the UTF-8 messages the program writes (nothing to
+// do where the terminal already takes UTF-8), and makes a write to a
+// closed pipe fail as a write does rather than end the program.
 void PrepareConsoleOutput();
 
 }  // namespace platform

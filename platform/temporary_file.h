@@ -52,9 +52,11 @@ bool CheckPackageTarget(const std::string& folder, const std::string& name, std:
 
 // Makes the folder `folder` (a path, with or without the separator at its
 // end) and each missing folder above it; true when it is there as a
-// folder, made now or before. False with `error` naming the folder that
-// could not be made and why, in the system's words.
-bool MakeFolders(const std::string& folder, std::string* error);
+// folder, made now or before. False with `failedFolder` the folder that
+// could not be made and `reason` why: "a file has its name" where an entry
+// that is no folder (a file, a link that leads to no folder) stands in the
+// way, else in the system's words.
+bool MakeFolders(const std::string& folder, std::string* failedFolder, std::string* reason);
 
 // Removes `folder` + `name` if it is a file that no TemporaryFile of any
 // process holds and whose first kAbandonedHeadSize bytes (or all of it,

@@ -105,26 +105,35 @@ bool CheckPackageTarget(const std::string& folder, const std::string& name, std:
   return true;
 }
 
-bool MakeFolders(const std::string& folder, std::string* error) {
+bool MakeFolders(const std::string& folder, std::string* failedFolder, std::string* reason) {
   std::string path = folder;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    *error = "cannot make folder " + path + ": a file has its name";
-    return false;
-  }
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   if (mkdir(path.c_str(), 0777) == 0) return true;
-  if (errno == ENOENT || errno == ENOTDIR) {
+  // ELOOP: a link above that leads round in a circle, which the folder
+  // above names.
+  if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
     // The folder above first (which names a file that stands in the way),
     // then this one again.
     const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), error)) return false;
+    if (slash != std::string::npos && slash > 0 &&
+        !MakeFolders(path.substr(0, slash), failedFolder, reason)) {
+      return false;
+    }
     if (mkdir(path.c_str(), 0777) == 0) return true;
   }
+  const int code = errno;
+  *failedFolder = path;
+  if (code != EEXIST) {
+    *reason = ErrnoText(code);
+    return false;
+  }
   // Made meanwhile by another process: as good as made here.
-  if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  *error = "cannot make folder " + path + ": " + ErrnoText(errno);
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  // A file, or a link that leads to no folder (nowhere, or round in a
+  // circle): an entry of that name is there either way.
+  *reason = "a file has its name";
   return false;
 }
 

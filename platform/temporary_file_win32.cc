@@ -166,7 +166,7 @@ bool IsFolder(const std::wstring& path) {
 }
 
 // `path` is full, without a separator at its end.
-bool MakeFullFolders(const std::wstring& path, std::string* error) {
+bool MakeFullFolders(const std::wstring& path, std::string* failedFolder, std::string* reason) {
   if (IsFolder(path)) return true;
   if (CreateDirectoryW(ExtendedLengthPath(path).c_str(), nullptr)) return true;
   DWORD code = GetLastError();
@@ -174,7 +174,7 @@ bool MakeFullFolders(const std::wstring& path, std::string* error) {
     // The folder above first, then this one again; a root has none.
     const size_t separator = path.find_last_of(L"\\/");
     if (separator != std::wstring::npos && separator > 0 && path[separator - 1] != L':' &&
-        !MakeFullFolders(path.substr(0, separator), error)) {
+        !MakeFullFolders(path.substr(0, separator), failedFolder, reason)) {
       return false;
     }
     if (CreateDirectoryW(ExtendedLengthPath(path).c_str(), nullptr)) return true;
@@ -182,27 +182,34 @@ bool MakeFullFolders(const std::wstring& path, std::string* error) {
   }
   // Made meanwhile by another process: as good as made here.
   if (code == ERROR_ALREADY_EXISTS && IsFolder(path)) return true;
-  *error = "cannot make folder " + WideToUtf8Keeping(path) + ": " +
-           (code == ERROR_ALREADY_EXISTS ? std::string("a file has its name") : SystemErrorText(code));
+  *failedFolder = WideToUtf8Keeping(path);
+  *reason = code == ERROR_ALREADY_EXISTS ? std::string("a file has its name") : SystemErrorText(code);
   return false;
 }
 
 }  // namespace
 
-bool MakeFolders(const std::string& folder, std::string* error) {
+bool MakeFolders(const std::string& folder, std::string* failedFolder, std::string* reason) {
   std::wstring wide;
-  std::string why;
-  if (!ToWide(folder, &wide, &why)) {
-    *error = "cannot make folder " + folder + ": " + why;
+  if (!ToWide(folder, &wide, reason)) {
+    *failedFolder = folder;
     return false;
   }
   std::wstring full = FullPathOf(wide);
   if (full.empty()) {
-    *error = "cannot make folder " + folder + ": " + SystemErrorText(GetLastError());
+    *failedFolder = folder;
+    *reason = SystemErrorText(GetLastError());
+    return false;
+  }
+  // "out\con" is the console, not a folder in out: Windows makes the path
+  // of a device name "\\.\con", where no folder can be made.
+  if (full.rfind(L"\\\\.\\", 0) == 0) {
+    *failedFolder = folder;
+    *reason = "its name is the device name \"" + WideToUtf8Keeping(full.substr(4)) + "\"";
     return false;
   }
   while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
-  return MakeFullFolders(full, error);
+  return MakeFullFolders(full, failedFolder, reason);
 }
 
 void RemoveAbandonedFile(const std::string& folder, const std::string& name,

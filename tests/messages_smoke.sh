@@ -1,8 +1,9 @@
 #!/bin/bash
 # What the real quorvel-pack says, natively and under wine: a two-item dry
 # run against its expected text and JSON (tests/golden/), -o into a folder
-# that is not there yet, watch on an item folder that is not there and a
-# watch whose build fails.
+# that is not there yet, watch on an item folder that is not there, a
+# watch whose build fails, a watch whose -o folder lies in the item, and
+# standard output a pipe whose reader is gone.
 # usage: messages_smoke.sh [run=RUNNER] QUORVEL_PACK
 set -euo pipefail
 source "$(dirname "$0")/smoke_lib.sh" "$@"
@@ -104,4 +105,44 @@ wait "$pid" || status=$?
   fail "the failed build was not said once with its time on standard error"
 ! grep -q "Cannot build" out.txt || fail "the failed build reached standard output: $(cat out.txt)"
 pass "watch says a failed build once, on standard error"
+
+# watch -o into a folder inside the item that is not there yet: the folder
+# it makes is no change that starts a second build.
+mkdir -p c/misc/o
+printf 'o' >c/misc/o/o.txt
+$runner "$exe" watch -o "$(native_path "$work/c/misc/o/out")" "$(native_path "$work/c/misc/o/o.txt")" \
+  >out.txt 2>err.txt &
+pid=$!
+deadline=$((SECONDS + 20))
+until grep -q "Created package" out.txt; do
+  [ "$SECONDS" -lt "$deadline" ] || { kill -INT "$pid"; fail "watch -o into the item never built"; }
+  sleep 0.05
+done
+# Well past the 300 ms of quiet a change would wait for.
+sleep 1.5
+kill -INT "$pid"
+wait "$pid" || fail "watch -o into the item ended with exit $? on Ctrl+C"
+[ -f c/misc/o/out/combo_o.dat ] && [ "$(grep -c "Created package" out.txt)" = 1 ] ||
+  fail "watch -o into a new folder in the item built more than once: $(cat out.txt)"
+pass "watch -o into a new folder in the item builds once"
+
+# Standard output a pipe whose reader is gone: the write fails and the
+# program says so once, exit 2, also a watch, which ends at its first line
+# rather than go on building for nobody; no build is cut short by it.
+closed_pipe() {
+  python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w))' "$@"
+}
+for verb in build watch; do
+  status=0
+  timeout 30 bash -c "$(declare -f closed_pipe); closed_pipe \"\$@\"" - $runner "$exe" "$verb" \
+    "$(native_path "$work/c/misc/b/b.txt")" 2>err.txt || status=$?
+  [ "$status" = 2 ] || fail "$verb into a closed pipe exited $status: $(cat err.txt)"
+  [ "$(wc -l <err.txt)" = 1 ] && grep -q "^quorvel-pack: cannot write standard output: " err.txt ||
+    fail "$verb into a closed pipe said: $(cat err.txt)"
+  ! ls "$work"/*.tmp >/dev/null 2>&1 || fail "$verb into a closed pipe left a temporary file"
+  pass "$verb into a closed pipe says so once and exits 2"
+done
 smoke_summary "messages smoke"

@@ -171,12 +171,15 @@ for verb in list verify; do
 done
 full_output "extract" extract "$package" full-extract
 full_output "extract --json" extract --json "$package" full-extract-json
-# watch: its first build's line cannot be written; Ctrl+C ends it.
+# watch: its first build's line cannot be written, which ends it; the
+# package is built all the same.
 mkdir -p full-watch
 (cd full-watch && exec $runner "$exe" watch "$(native_path "$work/$item/outing.def")" >/dev/full 2>"$work/err") &
 watcher=$!
-for _ in $(seq 1 600); do [ -e "full-watch/$package" ] && break; sleep 0.1; done
-sleep 0.5; kill -INT "$watcher"; code=0; wait "$watcher" || code=$?
+for _ in $(seq 1 600); do kill -0 "$watcher" 2>/dev/null || break; sleep 0.1; done
+kill -INT "$watcher" 2>/dev/null && count_failure "watch into /dev/full went on after its line failed"
+code=0; wait "$watcher" || code=$?
+[ -e "full-watch/$package" ] || count_failure "watch into /dev/full built no package"
 [ "$code" = 2 ] && tr -d '\r' <"$work/err" | grep -qx "quorvel-pack: cannot write standard output: .*" ||
   count_failure "watch into /dev/full: exit $code"
 pass
