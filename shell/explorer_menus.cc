@@ -194,6 +194,17 @@ MenuCheck CheckMenus(RegistryEditor& registry, bool (*programThere)(const std::s
   return check;
 }
 
+bool AddingWouldChange(const MenuCheck& check, const std::string& programFolder) {
+  for (const MenuValue& wanted : MenuValues(programFolder)) {
+    const auto same = [&wanted](const CheckedValue& value) {
+      return value.key == wanted.key && value.name == wanted.name &&
+             value.state != CheckedValue::State::kAbsent && value.data == wanted.data;
+    };
+    if (std::none_of(check.values.begin(), check.values.end(), same)) return true;
+  }
+  return false;
+}
+
 std::string CheckText(const MenuCheck& check, const std::string& again) {
   std::string text;
   std::string missingProgram, program;

@@ -81,6 +81,10 @@ struct MenuCheck {
 // Reads every value of the table; `programThere` says whether a program
 // path names a file that is there (IsProgramThere, or a test's own).
 MenuCheck CheckMenus(RegistryEditor& registry, bool (*programThere)(const std::string& path));
+// Whether adding the menus for the quorvel.exe in `programFolder` would
+// write anything over what `check` read: also when they are in place for
+// another copy of the program.
+bool AddingWouldChange(const MenuCheck& check, const std::string& programFolder);
 
 // The check as text, a line a value and a last line with the verdict;
 // `again` is what the reader does to put the menus right ("run

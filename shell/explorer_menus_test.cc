@@ -158,6 +158,35 @@ TEST(ExplorerMenus, AddingFromAnotherFolderRewritesOnlyTheProgramsPath) {
     EXPECT_EQ(registry.keys[value.key][value.name], value.data);
 }
 
+// Whether Add has something to do, as the Explorer Menus box asks before it
+// offers Add: the menus of another copy are in place, yet not this copy's.
+TEST(ExplorerMenus, AddingWouldChangeWhatAddWouldWrite) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> addedFor;  // folders added from, in turn
+    bool changes;
+  };
+  const Case cases[] = {
+      {"nothing added", {}, true},
+      {"added for this copy", {kFolder}, false},
+      {"added for another copy", {"D:\\Old"}, true},
+      {"moved to this copy", {"D:\\Old", kFolder}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRegistry registry;
+    for (const std::string& folder : c.addedFor) ASSERT_TRUE(AddMenus(registry, folder).ok);
+    const MenuCheck check = CheckMenus(registry, AlwaysThere);
+    EXPECT_EQ(AddingWouldChange(check, kFolder), c.changes);
+    EXPECT_EQ(AddMenus(registry, kFolder).changed(), c.changes);
+  }
+  // One value changed by hand is one that Add writes again.
+  FakeRegistry registry;
+  ASSERT_TRUE(AddMenus(registry, kFolder).ok);
+  registry.keys[MenuValues(kFolder).front().key][MenuValues(kFolder).front().name] = "notepad.exe";
+  EXPECT_TRUE(AddingWouldChange(CheckMenus(registry, AlwaysThere), kFolder));
+}
+
 // Explorer reads a % in a command as the start of a placeholder ("%1" the
 // selected path): a program whose path holds one would not be the one the
 // menus start, so nothing is written.

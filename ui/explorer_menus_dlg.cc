@@ -79,16 +79,24 @@ void CExplorerMenusDlg::Refresh() {
   std::string error, text = m_outcome.empty() ? "" : m_outcome + "\n\n";
   std::unique_ptr<shell::RegistryEditor> registry = shell::OpenUserClasses(&error);
   shell::MenuCheck check;
+  // In place for another copy of the program, the menus can be pointed at
+  // this one.
+  bool addChanges = false;
   if (registry) {
     check = shell::CheckMenus(*registry, shell::IsProgramThere);
     text += shell::CheckText(check, kPressAdd);
+    const std::string folder = platform::ThisProgramFolder();
+    addChanges = check.verdict != shell::MenuCheck::Verdict::kInPlace ||
+                 (!folder.empty() && shell::AddingWouldChange(check, folder));
+    if (check.verdict == shell::MenuCheck::Verdict::kInPlace && addChanges)
+      text += "They start another copy of quorvel.exe: press Add to have them start this one.\n";
   } else {
     text += error;
     check.verdict = shell::MenuCheck::Verdict::kFailed;
   }
   GetDlgItem(IDC_MENUS_CHECK).SetWindowTextUtf8(WithCarriageReturns(text));
   // A button that can change nothing is off; the focus leaves it first.
-  const bool canAdd = registry && check.verdict != shell::MenuCheck::Verdict::kInPlace;
+  const bool canAdd = registry && addChanges;
   const bool canRemove = registry && check.verdict != shell::MenuCheck::Verdict::kNotAdded;
   const HWND add = GetDlgItem(IDC_MENUS_ADD).GetSafeHwnd(),
              remove = GetDlgItem(IDC_MENUS_REMOVE).GetSafeHwnd();

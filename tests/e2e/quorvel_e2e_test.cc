@@ -852,6 +852,18 @@ std::string LastLine(const std::string& text) {
   return trimmed.substr(trimmed.rfind('\n') + 1);
 }
 
+// Presses Add in the Explorer Menus box `box`: the menus are then in place
+// for `program`, and Add is off.
+void PressAddAndExpectTheMenusFor(HWND box, const std::string& program) {
+  const HWND check = GetDlgItem(box, IDC_MENUS_CHECK), add = GetDlgItem(box, IDC_MENUS_ADD);
+  e2e::Click(add);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(check).rfind("Added Explorer's menus.\r\n", 0) == 0; }))
+      << TextOf(check);
+  EXPECT_EQ(LastLine(TextOf(check)), "Explorer's menus are in place, for " + program + ".");
+  EXPECT_EQ(UserClassesValue(kBuildCommand), "\"" + program + "\" --build \"%1\"");
+  EXPECT_FALSE(IsWindowEnabled(add));
+}
+
 // Add and Remove in the Explorer Menus box, in this test prefix's registry:
 // the text shows the check after each, and the buttons that can change
 // something are the ones on.
@@ -871,12 +883,8 @@ TEST_F(PackagerDialog, ExplorerMenusBoxAddsAndRemovesTheMenus) {
   EXPECT_TRUE(IsWindowEnabled(add));
   EXPECT_FALSE(IsWindowEnabled(remove));
 
-  e2e::Click(add);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return TextOf(check).rfind("Added Explorer's menus.\r\n", 0) == 0; }))
-      << TextOf(check);
-  EXPECT_EQ(LastLine(TextOf(check)), "Explorer's menus are in place, for " + program + ".");
-  EXPECT_EQ(UserClassesValue(kBuildCommand), "\"" + program + "\" --build \"%1\"");
-  EXPECT_FALSE(IsWindowEnabled(add));
+  PressAddAndExpectTheMenusFor(box, program);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(IsWindowEnabled(remove));
 
   e2e::Click(remove);
@@ -890,6 +898,43 @@ TEST_F(PackagerDialog, ExplorerMenusBoxAddsAndRemovesTheMenus) {
   e2e::Click(GetDlgItem(box, IDCANCEL));
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stays open";
   EXPECT_TRUE(e2e::WaitUntil([&] { return IsWindowEnabled(dialog_) != FALSE; }));
+}
+
+// Menus in place for another copy of the program: the box says so and Add
+// points them at this one.
+TEST_F(PackagerDialog, ExplorerMenusBoxPointsTheMenusOfAnotherCopyAtThisOne) {
+  const std::string program = QuorvelExeLongPath();
+  const fs::path otherFolder = workingFolder() / "Other Copy";
+  fs::create_directories(otherFolder);
+  fs::copy_file(fs::u8path(program), otherFolder / "quorvel.exe");
+  std::string error;
+  const std::unique_ptr<shell::RegistryEditor> registry = shell::OpenUserClasses(&error);
+  ASSERT_NE(registry, nullptr) << error;
+  ASSERT_EQ(UserClassesValue(kBuildCommand), "(none)") << "an earlier run left the menus in this prefix";
+  const shell::MenuChange added = shell::AddMenus(*registry, otherFolder.u8string());
+  ASSERT_TRUE(added.ok) << added.error;
+  // This prefix is bare again for the tests after this one, whatever happens.
+  const std::unique_ptr<shell::RegistryEditor, void (*)(shell::RegistryEditor*)> removal(
+      registry.get(), [](shell::RegistryEditor* r) { shell::RemoveMenus(*r); });
+
+  PostMessageA(dialog_, WM_SYSCOMMAND, IDM_EXPLORER_MENUS, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return (box = e2e::FindOwnedWindow(dialog_, "#32770", e2e::kExplorerMenusDialog.caption));
+  })) << "no Explorer Menus box";
+  const HWND check = GetDlgItem(box, IDC_MENUS_CHECK), add = GetDlgItem(box, IDC_MENUS_ADD);
+  EXPECT_EQ(LastLine(TextOf(check)),
+            "They start another copy of quorvel.exe: press Add to have them start this one.");
+  EXPECT_NE(TextOf(check).find("Explorer's menus are in place, for " +
+                               (otherFolder / "quorvel.exe").u8string() + "."),
+            std::string::npos)
+      << TextOf(check);
+  EXPECT_TRUE(IsWindowEnabled(add));
+
+  PressAddAndExpectTheMenusFor(box, program);
+  if (HasFatalFailure()) return;
+  e2e::Click(GetDlgItem(box, IDCANCEL));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stays open";
 }
 
 class EndingTheProgram : public PackagerDialog, public ::testing::WithParamInterface<Closing> {};
