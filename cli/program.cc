@@ -60,7 +60,17 @@ const Verb* VerbNamed(const char* name) {
 
 int RunVerbNamed(int argc, char** argv, std::FILE* out, std::FILE* err) {
   const bool help = argc >= 2 && std::strcmp(argv[1], "help") == 0;
-  if ((argc >= 2 && std::strcmp(argv[1], "--help") == 0) || (help && argc == 2)) {
+  const bool option =
+      argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0);
+  if (option && argc > 2) {
+    std::fprintf(err, "quorvel-pack: %s takes no argument: %s\n", argv[1],
+                 package::DisplayText(argv[2]).c_str());
+    std::fputs(ProgramUsage().c_str(), err);
+    return kExitFailed;
+  }
+  // The help of "help" is the program's.
+  if ((argc >= 2 && std::strcmp(argv[1], "--help") == 0) || (help && argc == 2) ||
+      (help && argc == 3 && std::strcmp(argv[2], "help") == 0)) {
     std::fputs(ProgramHelp().c_str(), out);
     return kExitOk;
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/program.h"
@@ -236,6 +237,7 @@ TEST(VerbUsage, HelpVerbAndTheDefaultsEachVerbStates) {
   VerbOutput help = RunProgram({"help"});
   EXPECT_EQ(kExitOk, help.exitCode);
   EXPECT_EQ(ProgramHelp(), help.out);
+  EXPECT_EQ(ProgramHelp(), RunProgram({"help", "help"}).out);
   for (const Verb& verb : Verbs()) {
     SCOPED_TRACE(verb.name);
     EXPECT_NE(std::string::npos, help.out.find("\n  " + std::string(verb.name) + " "))
@@ -250,11 +252,18 @@ TEST(VerbUsage, HelpVerbAndTheDefaultsEachVerbStates) {
     // Stated once, by the option: no description says it again otherwise.
     EXPECT_EQ(std::string::npos, verbHelp.out.find("the system's)")) << verbHelp.out;
   }
-  for (const Arguments& wrong : {Arguments{"help", "frob"}, Arguments{"help", "build", "list"}}) {
+  const std::pair<Arguments, std::string> wrongs[] = {
+      {{"help", "frob"}, "quorvel-pack: unknown verb \"frob\"\n"},
+      {{"help", "build", "list"}, "quorvel-pack: help takes one verb\n"},
+      {{"--help", "build"}, "quorvel-pack: --help takes no argument: build\n"},
+      {{"--version", "x"}, "quorvel-pack: --version takes no argument: x\n"},
+  };
+  for (const auto& [wrong, said] : wrongs) {
+    SCOPED_TRACE(testing::PrintToString(wrong));
     VerbOutput run = RunProgram(wrong);
     EXPECT_EQ(kExitFailed, run.exitCode);
     EXPECT_EQ("", run.out);
-    EXPECT_NE(std::string::npos, run.err.find(ProgramUsage())) << run.err;
+    EXPECT_EQ(said + ProgramUsage(), run.err);
   }
 }
 
