@@ -14,10 +14,10 @@ namespace {
 const char kListDescription[] =
     "Prints the header's file name and content path, then each packed file's\n"
     "path inside the item and its size, tab-separated, then the totals. Names\n"
-    "are read in Windows code page N; control bytes\n"
-    "are shown as \\xNN. A package that breaks any rule verify checks is\n"
-    "listed up to the fault, which is named with its byte offset. With --json\n"
-    "one JSON document instead.\n"
+    "are read in Windows code page N; control bytes are shown as \\xNN. A\n"
+    "package that breaks any rule verify checks is listed up to the fault,\n"
+    "which is named with its byte offset. With --json one JSON document\n"
+    "instead.\n"
     "Exit status: 0 listed, 2 a fault, unreadable or wrong usage.\n";
 
 struct ListVerb {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "cli/verb_parser.h"
 #include "package/display_text.h"
@@ -59,22 +60,24 @@ const Verb* VerbNamed(const char* name) {
 }
 
 int RunVerbNamed(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  const bool help = argc >= 2 && std::strcmp(argv[1], "help") == 0;
-  const bool option =
-      argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0);
-  if (option && argc > 2) {
+  const std::string_view first = argc >= 2 ? argv[1] : "";
+  if ((first == "--help" || first == "--version") && argc > 2) {
     std::fprintf(err, "quorvel-pack: %s takes no argument: %s\n", argv[1],
                  package::DisplayText(argv[2]).c_str());
     std::fputs(ProgramUsage().c_str(), err);
     return kExitFailed;
   }
-  // The help of "help" is the program's.
-  if ((argc >= 2 && std::strcmp(argv[1], "--help") == 0) || (help && argc == 2) ||
-      (help && argc == 3 && std::strcmp(argv[2], "help") == 0)) {
+  if (first == "--version") {
+    std::fprintf(out, "%s\n", kVersionLine);
+    return kExitOk;
+  }
+  // "help" is --help, and so is the help of "help"; "help VERB" is "VERB --help".
+  const bool help = first == "help";
+  if (first == "--help" || (help && argc == 2) ||
+      (help && argc == 3 && std::string_view(argv[2]) == "help")) {
     std::fputs(ProgramHelp().c_str(), out);
     return kExitOk;
   }
-  // "help VERB" is "VERB --help".
   if (help && argc == 3 && VerbNamed(argv[2]) != nullptr) {
     char helpFlag[] = "--help";
     char* arguments[] = {helpFlag, nullptr};
@@ -88,10 +91,6 @@ int RunVerbNamed(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     std::fputs(ProgramUsage().c_str(), err);
     return kExitFailed;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fprintf(out, "%s\n", kVersionLine);
-    return kExitOk;
   }
   if (argc >= 2) {
     if (const Verb* verb = VerbNamed(argv[1])) return verb->run(argc - 2, argv + 2, out, err);

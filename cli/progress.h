@@ -1,9 +1,8 @@
 // The progress line of build and extract: once a run has gone on for half
 // a second, one line of standard error, redrawn in place a few times a
 // second, shows the files and bytes done, of how many ("counting..." until
-// that is known), and every item being worked on. Nothing is shown when standard error is not a terminal, or
-// with
-// --quiet.
+// that is known), and every item being worked on. Nothing is shown when
+// standard error is not a terminal, or with --quiet.
 #ifndef QUORVEL_CLI_PROGRESS_H_
 #define QUORVEL_CLI_PROGRESS_H_
 

@@ -20,9 +20,9 @@ const std::string kVerifyDescription =
     std::to_string(package::kMaxLineLength) +
     "\n"
     "bytes, and every folder and file name: text in code page N that extract\n"
-    "would create. list and extract apply the same\n"
-    "rules. Prints OK with the file count and byte total, or the first fault\n"
-    "with its byte offset; with --json one JSON document instead.\n"
+    "would create. list and extract apply the same rules. Prints OK with the\n"
+    "file count and byte total, or the first fault with its byte offset; with\n"
+    "--json one JSON document instead.\n"
     "Exit status: 0 OK, 2 a fault, unreadable or wrong usage.\n";
 
 // The verb's one declaration: its arguments and how they are parsed.
